@@ -1,0 +1,97 @@
+#pragma once
+// Components and behaviours: what scene objects are made of.
+#include <string>
+#include <string_view>
+
+#include "platform/core/Ref.h"
+#include "platform/core/Transform.h"
+
+namespace engine {
+
+class GameObject;
+class Scene;
+class Reflector;
+class Validator;
+class Collider;
+struct Collision;
+class Sequence;
+struct SequenceHandle;
+
+class Component : public Object {
+ public:
+  ~Component() override = default;
+
+  GameObject* gameObject() const { return gameObject_; }
+  Transform* transform() const;
+  Scene* scene() const;
+  const std::string& tag() const;
+  bool CompareTag(std::string_view t) const;
+
+  // The registered type name, as written in data files.
+  virtual const char* TypeName() const = 0;
+  // Declares the component's data fields once; loading, saving and cloning all use it.
+  virtual void Reflect(Reflector&) {}
+  // Checks rules that span fields (table sizes, required references) after loading.
+  virtual void Validate(Validator&) const {}
+
+  // Lifecycle hooks, all empty by default.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void FixedUpdate() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnCollisionEnter(const Collision&) {}
+  virtual void OnCollisionExit(const Collision&) {}
+  virtual void OnTriggerEnter(Collider&) {}
+  virtual void OnTriggerExit(Collider&) {}
+  virtual void OnMouseDown() {}
+
+  // Plain components (colliders, renderers) are always "enabled"; behaviours can switch.
+  virtual bool IsBehaviour() const { return false; }
+  bool IsActiveAndEnabled() const;
+
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  GameObject* gameObject_ = nullptr;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
+  bool destroyed_ = false;
+  uint64_t order_ = 0;  // creation order within the scene
+};
+
+class Behaviour : public Component {
+ public:
+  bool IsBehaviour() const override { return true; }
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+
+  // Timed sequences hosted by this behaviour; they end with the host object's life or activity.
+  SequenceHandle StartSequence(Sequence seq);
+  void StopSequence(SequenceHandle handle);
+  void StopAllSequences();
+
+  // Calls a registered method by name after `seconds` of game time (dropped if this dies first).
+  void Invoke(std::string_view method, float seconds);
+  void CancelInvoke();
+
+ private:
+  bool enabled_ = true;
+};
+
+// Declares the boilerplate a concrete component needs: its data-file type name.
+#define ENGINE_COMPONENT(Type)                                  \
+ public:                                                        \
+  static constexpr const char* kTypeName = #Type;               \
+  const char* TypeName() const override { return kTypeName; }
+
+}  // namespace engine

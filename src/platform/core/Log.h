@@ -1,0 +1,29 @@
+#pragma once
+// The game's log: an information and an error channel behind one process-wide switch.
+// Engine diagnostics (bad files, faults in hooks) use Diagnostic and are never silenced.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Log {
+ public:
+  enum class Channel { Info, Error, Diagnostic };
+  struct Entry {
+    Channel channel;
+    std::string text;
+  };
+
+  static void Info(std::string_view text);
+  static void Error(std::string_view text);
+  static void Diagnostic(std::string_view text);
+
+  static void SetEnabled(bool on);
+  static bool IsEnabled();
+  // When set, game lines (and diagnostics) are appended here instead of printed.
+  static void SetCapture(std::vector<Entry>* sink);
+  static std::vector<Entry>* Capture();
+};
+
+}  // namespace engine

@@ -1,0 +1,139 @@
+#pragma once
+// A scene owns its objects and the per-scene systems: physics (as a module), timed sequences,
+// tweens, delayed calls and the destruction queue. The frame loop (Engine) drives it.
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+
+namespace engine {
+
+class SequenceScheduler;
+class TweenManager;
+class Template;
+
+// A per-scene system the frame loop calls at fixed points (physics, animation).
+class SceneModule {
+ public:
+  virtual ~SceneModule() = default;
+  virtual void FixedStep(float /*dt*/) {}        // after FixedUpdate, once per fixed step
+  virtual void Animate(float /*dt*/) {}          // after the tweens, once per frame
+  virtual void OnObjectDestroyed(GameObject&) {}  // before the object leaves the scene
+};
+
+class Scene {
+ public:
+  Scene(std::string name, int buildIndex);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& name() const { return name_; }
+  int buildIndex() const { return buildIndex_; }
+
+  // Creates an empty object (root, or under parent). It is live at once.
+  GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+  // Builds a template's objects, resolves their references, then wakes them depth-first.
+  GameObject* Instantiate(const Template& tmpl, Transform* parent = nullptr);
+  GameObject* Instantiate(const Template& tmpl, const glm::vec3& position, const glm::quat& rotation,
+                          Transform* parent = nullptr);
+  // Copies an existing object (and its subtree); references inside the copy point into the copy.
+  GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
+                          Transform* parent = nullptr);
+
+  // Marks for destruction at the end of this frame (or after `delay` seconds of game time).
+  void Destroy(GameObject* obj, float delay = 0.0f);
+  void Destroy(Component* component);
+
+  std::vector<GameObject*> RootObjects() const;
+  GameObject* Find(std::string_view path) const;  // "Root/child/grandchild"
+  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+  template <class T>
+  T* FindObjectOfType() const {
+    for (const auto& o : objects_)
+      if (!o->IsDestroying())
+        if (auto* c = o->GetComponent<T>()) return c;
+    return nullptr;
+  }
+  GameObject* FindById(uint64_t id) const;
+
+  template <class M>
+  M& Module() {
+    auto& slot = modules_[std::type_index(typeid(M))];
+    if (!slot) {
+      slot = std::make_unique<M>(*this);
+      moduleOrder_.push_back(slot.get());
+    }
+    return static_cast<M&>(*slot);
+  }
+  template <class M>
+  M* FindModule() const {
+    auto it = modules_.find(std::type_index(typeid(M)));
+    return it == modules_.end() ? nullptr : static_cast<M*>(it->second.get());
+  }
+
+  SequenceScheduler& sequences() { return *sequences_; }
+  TweenManager& tweens() { return *tweens_; }
+
+  // Frame phases, called by the Engine in the order of the frame.
+  void RunPendingStarts();
+  void RunFixedUpdate();
+  void RunModulesFixedStep(float dt);
+  void RunUpdate();
+  void RunLateUpdate();
+  void RunModulesAnimate(float dt);
+  void RunInvokes(float now);
+  void FlushDestroyed(float now);
+
+  // Loading support: while loading, new components wait; WakeAll wakes them in creation order.
+  void BeginLoad() { loading_ = true; }
+  void EndLoad(const std::vector<GameObject*>& created);
+  bool IsLoading() const { return loading_; }
+
+  // Internal bookkeeping used by GameObject and Behaviour.
+  uint64_t NextObjectId() { return ++lastId_; }
+  void OnComponentAttached(Component& c);
+  void WakeComponent(Component& c);
+  void EnableComponent(Component& c);
+  void DisableComponent(Component& c);
+  void ScheduleInvoke(Behaviour& host, std::string method, float at);
+  void CancelInvokes(const Behaviour& host);
+  size_t liveComponentCount() const { return updateList_.size(); }
+
+ private:
+  void DestroyNow(GameObject* obj);
+  void WakeSubtree(GameObject* obj);
+  void CompactUpdateList();
+
+  std::string name_;
+  int buildIndex_;
+  bool loading_ = false;
+  uint64_t lastId_ = 0;
+  uint64_t componentOrder_ = 0;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Component*> updateList_;   // awoken components in creation order
+  std::vector<Component*> pendingStart_;
+  bool updateListHasHoles_ = false;
+  struct PendingDestroy {
+    Ref<GameObject> obj;
+    float at;
+  };
+  std::vector<PendingDestroy> pendingDestroy_;
+  std::vector<Ref<Component>> pendingComponentDestroy_;
+  struct PendingInvoke {
+    Ref<Behaviour> host;
+    std::string method;
+    float at;
+  };
+  std::vector<PendingInvoke> invokes_;
+  std::unordered_map<std::type_index, std::unique_ptr<SceneModule>> modules_;
+  std::vector<SceneModule*> moduleOrder_;
+  std::unique_ptr<SequenceScheduler> sequences_;
+  std::unique_ptr<TweenManager> tweens_;
+};
+
+}  // namespace engine

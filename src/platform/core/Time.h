@@ -1,0 +1,33 @@
+#pragma once
+// Game time, read through static accessors like an engine's Time class.
+#include <cstdint>
+
+namespace engine {
+
+class Time {
+ public:
+  static float time() { return state().time; }
+  static float deltaTime() { return state().inFixedStep ? state().fixedDeltaTime : state().deltaTime; }
+  static float unscaledDeltaTime() { return state().deltaTime; }
+  static float fixedDeltaTime() { return state().fixedDeltaTime; }
+  static float fixedTime() { return state().fixedTime; }
+  static int64_t frameCount() { return state().frameCount; }
+  static bool inFixedStep() { return state().inFixedStep; }
+  static int targetFrameRate() { return state().targetFrameRate; }
+  static void SetTargetFrameRate(int fps) { state().targetFrameRate = fps; }
+
+  struct State {
+    float time = 0.0f;
+    float deltaTime = 1.0f / 60.0f;
+    float fixedDeltaTime = 0.02f;
+    float fixedTime = 0.0f;
+    float fixedAccumulator = 0.0f;
+    int64_t frameCount = 0;
+    bool inFixedStep = false;
+    int targetFrameRate = -1;
+  };
+  static State& state();
+  static void Reset() { state() = State{}; }
+};
+
+}  // namespace engine

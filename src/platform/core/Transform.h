@@ -1,0 +1,106 @@
+#pragma once
+// Position, rotation and scale of a GameObject, with its place in the hierarchy.
+//
+// Local values are the truth; the world matrix is cached and invalidated for the whole subtree on
+// any change. Every change also bumps a stamp, which lets physics notice "moved by code" cheaply.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/Ref.h"
+
+namespace engine {
+
+class GameObject;
+
+class Transform {
+ public:
+  explicit Transform(GameObject* owner) : gameObject_(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject* gameObject() const { return gameObject_; }
+  const std::shared_ptr<LifeFlag>& Life() const;
+
+  // Local space.
+  glm::vec3 localPosition() const { return localPosition_; }
+  glm::quat localRotation() const { return localRotation_; }
+  glm::vec3 localScale() const { return localScale_; }
+  glm::vec3 localEulerAngles() const;
+  void SetLocalPosition(const glm::vec3& p);
+  void SetLocalRotation(const glm::quat& q);
+  void SetLocalScale(const glm::vec3& s);
+  void SetLocalEulerAngles(const glm::vec3& degrees);
+
+  // World space.
+  glm::vec3 position() const;
+  glm::quat rotation() const;
+  glm::vec3 lossyScale() const;
+  glm::vec3 eulerAngles() const;  // degrees, each in [0, 360)
+  void SetPosition(const glm::vec3& p);
+  void SetRotation(const glm::quat& q);
+  void SetEulerAngles(const glm::vec3& degrees);
+  void SetPositionAndRotation(const glm::vec3& p, const glm::quat& q);
+
+  glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+  glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+  glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+
+  const glm::mat4& localToWorldMatrix() const;
+  glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+  glm::vec3 TransformPoint(const glm::vec3& p) const;
+  glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
+  glm::vec3 TransformDirection(const glm::vec3& d) const { return rotation() * d; }
+  glm::vec3 InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
+  void LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp = {0, 1, 0});
+  void Translate(const glm::vec3& worldDelta) { SetPosition(position() + worldDelta); }
+
+  // Hierarchy.
+  Transform* parent() const { return parent_; }
+  // Re-parents; with worldPositionStays the world pose is kept, else the local values are.
+  void SetParent(Transform* newParent, bool worldPositionStays = true);
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int i) const { return children_.at(static_cast<size_t>(i)); }
+  const std::vector<Transform*>& children() const { return children_; }
+  // Finds a descendant by a "a/b/c" path of child names.
+  Transform* Find(std::string_view path) const;
+  bool IsChildOf(const Transform* ancestor) const;
+  Transform* root();
+  int GetSiblingIndex() const;
+
+  // Bumped on every change of this transform or of an ancestor.
+  uint64_t changeStamp() const { return stamp_; }
+
+  // Physics writes simulated poses back through here without counting it as a code move.
+  void SetWorldPoseFromPhysics(const glm::vec3& p, const glm::quat& q, uint64_t& stampOut);
+
+ private:
+  friend class GameObject;
+  void Invalidate();
+  void DetachFromParent();
+
+  GameObject* gameObject_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  glm::vec3 localPosition_{0.0f};
+  glm::quat localRotation_{1, 0, 0, 0};
+  glm::vec3 localScale_{1.0f};
+  mutable glm::mat4 world_{1.0f};
+  mutable bool worldDirty_ = true;
+  uint64_t stamp_ = 1;
+};
+
+// Euler angles in degrees, applied z (roll), then x (pitch), then y (yaw) — the usual game-engine order.
+glm::quat QuatFromEuler(const glm::vec3& degrees);
+glm::vec3 EulerFromQuat(const glm::quat& q);  // each component in [0, 360)
+// A rotation whose forward (+z) points along direction, with up as close to `up` as possible.
+glm::quat LookRotation(const glm::vec3& direction, const glm::vec3& up = {0, 1, 0});
+// Normalised linear interpolation, t clamped to [0, 1].
+glm::quat QuatLerp(const glm::quat& a, const glm::quat& b, float t);
+float NormalizeAngle360(float degrees);
+
+}  // namespace engine

@@ -1,0 +1,131 @@
+#pragma once
+// The frame's input state: the primary pointer (mouse or first finger), keys, named axes and the
+// finger-drag event. Sources (window, scripted file, bot) feed raw events; Poll turns them into
+// this frame's state at the start of the frame.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+namespace engine {
+
+// Key codes follow ASCII for printable keys, like most engines; specials sit above 256.
+namespace Key {
+constexpr int Space = 32;
+constexpr int Escape = 27;
+constexpr int Return = 13;
+constexpr int Left = 276, Right = 275, Up = 273, Down = 274;
+constexpr int F1 = 282, F11 = 292, F12 = 293;
+}  // namespace Key
+
+struct InputEvent {
+  enum class Type : uint8_t { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Axis };
+  Type type = Type::PointerMove;
+  glm::vec2 position{0.0f};  // screen pixels, origin top-left
+  int key = 0;
+  std::string axis;  // for Axis events (gamepad): name and value
+  float value = 0.0f;
+};
+
+// Something that produces input events for a frame (the window, a script, the bot).
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  // Appends the events due up to game time `now`.
+  virtual void Collect(float now, std::vector<InputEvent>& out) = 0;
+};
+
+class Input {
+ public:
+  Input();
+
+  // Screen size in pixels (pointer positions are in these); headless default 540x960.
+  void SetScreenSize(int width, int height);
+  glm::ivec2 screenSize() const { return screen_; }
+  void AddSource(std::shared_ptr<InputSource> source);
+  void ClearSources() { sources_.clear(); }
+  // Events fed directly (tests, the window's event pump).
+  void Push(const InputEvent& e) { queued_.push_back(e); }
+
+  // Start of a frame: gathers events and computes the frame's state.
+  void Poll(float now, float dt);
+
+  // Pointer.
+  bool GetMouseButtonDown(int button = 0) const { return button == 0 && pressedThisFrame_; }
+  bool GetMouseButton(int button = 0) const { return button == 0 && held_; }
+  bool GetMouseButtonUp(int button = 0) const { return button == 0 && releasedThisFrame_; }
+  glm::vec2 mousePosition() const { return pointer_; }
+  glm::vec2 pointerDelta() const { return pointerDelta_; }
+  // The press that started this frame was taken by a UI button (so it starts no drag).
+  bool pressConsumedByUi() const { return pressConsumedByUi_; }
+  void ConsumePressForUi() { pressConsumedByUi_ = true; }
+
+  // Keys.
+  bool GetKey(int key) const { return keysHeld_.count(key) != 0; }
+  bool GetKeyDown(int key) const { return keysDown_.count(key) != 0; }
+  bool GetKeyUp(int key) const { return keysUp_.count(key) != 0; }
+
+  // Axes: "Horizontal", "Vertical" (arrows, WASD, gamepad), "Mouse X", "Mouse Y".
+  float GetAxis(std::string_view name) const;
+  float GetAxisRaw(std::string_view name) const;
+
+  // Finger drag: while the pointer is held, its movement this frame in pixels of a
+  // 1080-pixel-wide reference screen, delivered every frame to the subscribers.
+  using DragHandler = std::function<void(glm::vec2)>;
+  int SubscribeDrag(DragHandler handler);
+  void UnsubscribeDrag(int token);
+  void DeliverDrag();
+  glm::vec2 dragDelta() const { return dragDelta_; }
+  bool dragActive() const { return dragActive_; }
+
+ private:
+  void Apply(const InputEvent& e);
+  float RawDigitalAxis(int neg1, int neg2, int pos1, int pos2) const;
+
+  glm::ivec2 screen_{540, 960};
+  std::vector<std::shared_ptr<InputSource>> sources_;
+  std::vector<InputEvent> queued_;
+  std::vector<InputEvent> frameEvents_;
+  bool held_ = false, pressedThisFrame_ = false, releasedThisFrame_ = false, pressConsumedByUi_ = false;
+  glm::vec2 pointer_{0.0f}, lastPointer_{0.0f}, pointerDelta_{0.0f};
+  std::unordered_set<int> keysHeld_, keysDown_, keysUp_;
+  float smoothH_ = 0.0f, smoothV_ = 0.0f;
+  float padH_ = 0.0f, padV_ = 0.0f;
+  glm::vec2 dragDelta_{0.0f};
+  bool dragActive_ = false;
+  struct Subscriber {
+    int token;
+    DragHandler handler;
+  };
+  std::vector<Subscriber> dragSubscribers_;
+  int nextToken_ = 1;
+};
+
+// Plays a JSON list of timed events: [{"t": 0.5, "type": "down", "x": 270, "y": 800}, ...]
+// Types: "down", "move", "up" (pointer, x/y in screen pixels), "keydown"/"keyup" with "key".
+class ScriptedInput : public InputSource {
+ public:
+  // Throws DataError naming the file and the event on a malformed entry.
+  static std::shared_ptr<ScriptedInput> FromFile(const std::string& path);
+  static std::shared_ptr<ScriptedInput> FromJson(const std::string& json, const std::string& displayName);
+  void Collect(float now, std::vector<InputEvent>& out) override;
+  size_t remaining() const { return events_.size() - next_; }
+
+ private:
+  struct Timed {
+    float t;
+    InputEvent e;
+  };
+  std::vector<Timed> events_;
+  size_t next_ = 0;
+};
+
+// The current engine's input, for game code.
+Input& CurrentInput();
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+#pragma once
+// The preference store: named integers in <data-dir>/prefs.json.
+// Read once; every write is saved at once and atomically (temp file, fsync, rename), and the
+// previous good file is kept as prefs.json.bak to fall back to. A damaged file is moved aside as
+// prefs.json.corrupt-<unix time>, reported once, and the game goes on with the backup or defaults.
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace engine {
+
+class PrefsStore {
+ public:
+  // An empty dataDir keeps everything in memory (nothing is written).
+  explicit PrefsStore(std::filesystem::path dataDir);
+
+  int GetInt(const std::string& key, int fallback = 0) const;
+  bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
+  void SetInt(const std::string& key, int value);
+  void DeleteKey(const std::string& key);
+  const std::map<std::string, int>& values() const { return values_; }
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  bool TryLoad(const std::filesystem::path& file, std::string& problem);
+  void Save() const;
+
+  std::filesystem::path file_;
+  std::map<std::string, int> values_;
+};
+
+// The current engine's store, as game code reaches it.
+class Prefs {
+ public:
+  static int GetInt(const std::string& key, int fallback = 0);
+  static bool HasKey(const std::string& key);
+  static void SetInt(const std::string& key, int value);
+};
+
+}  // namespace engine

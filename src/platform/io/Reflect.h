@@ -1,0 +1,432 @@
+#pragma once
+// Field reflection: each component and record declares its data fields once, in Reflect().
+// The same declaration loads from JSON (strictly: unknown fields, wrong types and missing
+// required values are errors naming the file and JSON pointer), saves to JSON and clones.
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/io/DataError.h"
+
+namespace engine {
+
+using json = nlohmann::json;
+class Template;
+
+// A bit mask of physics layers, stored in data as a list of layer names (or a plain integer).
+struct LayerMask {
+  uint32_t value = 0;
+  bool Contains(int layer) const { return layer >= 0 && layer < 32 && (value >> layer) & 1u; }
+};
+
+// A reference to an object template by resource path ("templates/Human").
+struct TemplateRef {
+  std::string path;
+  std::shared_ptr<const Template> tmpl;
+  explicit operator bool() const { return static_cast<bool>(tmpl); }
+  const Template& operator*() const { return *tmpl; }
+};
+
+// How references in the data being read are found: by path in a file, or by object id in a clone.
+class LoadContext {
+ public:
+  virtual ~LoadContext() = default;
+  std::string file;
+  // Resolves {"ref": "a/b"} (or {"id": N} for clones); null when absent.
+  virtual GameObject* ResolveObject(const json& refValue) = 0;
+  // Encodes an object reference when saving (clones use ids).
+  virtual json EncodeObject(const GameObject* obj) const;
+  // Fixups run once every object of the file exists.
+  std::vector<std::function<void()>> fixups;
+  int LayerByName(const std::string& name) const;
+  std::shared_ptr<const Template> LoadTemplate(const std::string& path, const std::string& pointer) const;
+};
+
+class Reflector {
+ public:
+  enum class Mode { Load, Save };
+
+  // Load mode: reads fields from `in`, an object at `pointer` of ctx.file.
+  Reflector(const json& in, std::string pointer, LoadContext& ctx)
+      : mode_(Mode::Load), in_(&in), pointer_(std::move(pointer)), ctx_(&ctx) {}
+  // Save mode: writes fields into `out`.
+  Reflector(json& out, LoadContext* ctx) : mode_(Mode::Save), out_(&out), ctx_(ctx) {}
+
+  bool loading() const { return mode_ == Mode::Load; }
+  const std::string& pointer() const { return pointer_; }
+  LoadContext& context() { return *ctx_; }
+
+  template <class T>
+  Reflector& Field(const char* name, T& value);
+  // A field the data must set.
+  template <class T>
+  Reflector& Required(const char* name, T& value);
+  // A table the data must fill with at least `minSize` entries.
+  template <class T>
+  Reflector& Table(const char* name, std::vector<T>& value, size_t minSize);
+
+  // After Reflect in load mode: every key of the object must have been declared.
+  void RejectUnknown(std::initializer_list<const char*> alsoAllowed = {}) const;
+
+  [[noreturn]] void Fail(const std::string& at, const std::string& message) const {
+    throw DataError(ctx_ ? ctx_->file : std::string(), at, message);
+  }
+  std::string PointerOf(const char* name) const { return pointer_ + "/" + name; }
+
+ private:
+  template <class T>
+  bool LoadField(const char* name, T& value);
+
+  Mode mode_;
+  const json* in_ = nullptr;
+  json* out_ = nullptr;
+  std::string pointer_;
+  LoadContext* ctx_ = nullptr;
+  std::vector<std::string> seen_;
+};
+
+// ---- Per-type conversion ---------------------------------------------------------------------
+
+template <class T>
+concept Reflectable = requires(T t, Reflector& r) { t.Reflect(r); };
+
+template <class T>
+struct FieldIO;  // Load(const json&, T&, Reflector&, pointer) / Save(const T&, LoadContext*) -> json
+
+inline const char* JsonTypeName(const json& j) { return j.type_name(); }
+
+template <>
+struct FieldIO<bool> {
+  static void Load(const json& j, bool& v, Reflector& r, const std::string& at) {
+    if (!j.is_boolean()) r.Fail(at, std::string("expected true or false, found ") + JsonTypeName(j));
+    v = j.get<bool>();
+  }
+  static json Save(const bool& v, LoadContext*) { return v; }
+};
+
+template <class T>
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+struct FieldIO<T> {
+  static void Load(const json& j, T& v, Reflector& r, const std::string& at) {
+    if (!j.is_number_integer()) r.Fail(at, std::string("expected a whole number, found ") + JsonTypeName(j));
+    if (j.is_number_unsigned()) {
+      const auto u = j.get<uint64_t>();
+      if (u > static_cast<uint64_t>(std::numeric_limits<T>::max())) r.Fail(at, "number out of range");
+      v = static_cast<T>(u);
+      return;
+    }
+    const auto s = j.get<int64_t>();
+    if (s < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+        (s > 0 && static_cast<uint64_t>(s) > static_cast<uint64_t>(std::numeric_limits<T>::max())))
+      r.Fail(at, "number out of range");
+    v = static_cast<T>(s);
+  }
+  static json Save(const T& v, LoadContext*) { return v; }
+};
+
+template <>
+struct FieldIO<float> {
+  static void Load(const json& j, float& v, Reflector& r, const std::string& at) {
+    if (!j.is_number()) r.Fail(at, std::string("expected a number, found ") + JsonTypeName(j));
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || std::abs(d) > 1e30) r.Fail(at, "number out of range");
+    v = static_cast<float>(d);
+  }
+  static json Save(const float& v, LoadContext*) { return v; }
+};
+
+template <>
+struct FieldIO<std::string> {
+  static void Load(const json& j, std::string& v, Reflector& r, const std::string& at) {
+    if (!j.is_string()) r.Fail(at, std::string("expected a string, found ") + JsonTypeName(j));
+    v = j.get<std::string>();
+  }
+  static json Save(const std::string& v, LoadContext*) { return v; }
+};
+
+template <int N>
+struct VecIO {
+  template <class V>
+  static void Load(const json& j, V& v, Reflector& r, const std::string& at) {
+    if (!j.is_array() || j.size() != N)
+      r.Fail(at, "expected a list of " + std::to_string(N) + " numbers, found " + JsonTypeName(j));
+    for (int i = 0; i < N; ++i) FieldIO<float>::Load(j[i], v[i], r, at + "/" + std::to_string(i));
+  }
+  template <class V>
+  static json Save(const V& v) {
+    json a = json::array();
+    for (int i = 0; i < N; ++i) a.push_back(v[i]);
+    return a;
+  }
+};
+template <>
+struct FieldIO<glm::vec2> {
+  static void Load(const json& j, glm::vec2& v, Reflector& r, const std::string& at) { VecIO<2>::Load(j, v, r, at); }
+  static json Save(const glm::vec2& v, LoadContext*) { return VecIO<2>::Save(v); }
+};
+template <>
+struct FieldIO<glm::vec3> {
+  static void Load(const json& j, glm::vec3& v, Reflector& r, const std::string& at) { VecIO<3>::Load(j, v, r, at); }
+  static json Save(const glm::vec3& v, LoadContext*) { return VecIO<3>::Save(v); }
+};
+// Colours are [r, g, b] or [r, g, b, a], each in 0..1.
+template <>
+struct FieldIO<glm::vec4> {
+  static void Load(const json& j, glm::vec4& v, Reflector& r, const std::string& at) {
+    if (j.is_array() && j.size() == 3) {
+      glm::vec3 c;
+      VecIO<3>::Load(j, c, r, at);
+      v = glm::vec4(c, 1.0f);
+      return;
+    }
+    VecIO<4>::Load(j, v, r, at);
+  }
+  static json Save(const glm::vec4& v, LoadContext*) { return VecIO<4>::Save(v); }
+};
+// Rotations are written as Euler angles in degrees.
+template <>
+struct FieldIO<glm::quat> {
+  static void Load(const json& j, glm::quat& q, Reflector& r, const std::string& at) {
+    glm::vec3 e;
+    VecIO<3>::Load(j, e, r, at);
+    q = QuatFromEuler(e);
+  }
+  static json Save(const glm::quat& q, LoadContext*) { return VecIO<3>::Save(EulerFromQuat(q)); }
+};
+
+template <class E>
+  requires std::is_enum_v<E>
+struct FieldIO<E> {
+  static void Load(const json& j, E& v, Reflector& r, const std::string& at) {
+    int raw = 0;
+    FieldIO<int>::Load(j, raw, r, at);
+    v = static_cast<E>(raw);
+  }
+  static json Save(const E& v, LoadContext*) { return static_cast<int>(v); }
+};
+
+template <>
+struct FieldIO<LayerMask> {
+  static void Load(const json& j, LayerMask& m, Reflector& r, const std::string& at) {
+    if (j.is_number_integer()) {
+      int64_t raw = 0;
+      FieldIO<int64_t>::Load(j, raw, r, at);
+      m.value = static_cast<uint32_t>(raw);
+      return;
+    }
+    if (!j.is_array()) r.Fail(at, std::string("expected a list of layer names, found ") + JsonTypeName(j));
+    m.value = 0;
+    for (size_t i = 0; i < j.size(); ++i) {
+      std::string name;
+      FieldIO<std::string>::Load(j[i], name, r, at + "/" + std::to_string(i));
+      const int layer = r.context().LayerByName(name);
+      if (layer < 0) r.Fail(at + "/" + std::to_string(i), "unknown layer \"" + name + "\"");
+      m.value |= 1u << layer;
+    }
+  }
+  static json Save(const LayerMask& m, LoadContext*) { return m.value; }
+};
+
+template <>
+struct FieldIO<TemplateRef> {
+  static void Load(const json& j, TemplateRef& t, Reflector& r, const std::string& at) {
+    if (j.is_null()) {
+      t = {};
+      return;
+    }
+    const json* path = &j;
+    if (j.is_object()) {
+      if (!j.contains("template") || j.size() != 1) r.Fail(at, "expected {\"template\": \"path\"}");
+      path = &j["template"];
+    }
+    FieldIO<std::string>::Load(*path, t.path, r, at);
+    t.tmpl = r.context().LoadTemplate(t.path, at);
+  }
+  static json Save(const TemplateRef& t, LoadContext*) {
+    return t.path.empty() ? json(nullptr) : json{{"template", t.path}};
+  }
+};
+
+// Object references: {"ref": "path/to/object"} with an optional "component" type name.
+GameObject* ResolveReference(const json& j, Reflector& r, const std::string& at, std::string* componentType);
+
+template <>
+struct FieldIO<Ref<GameObject>> {
+  static void Load(const json& j, Ref<GameObject>& v, Reflector& r, const std::string& at) {
+    if (j.is_null()) {
+      v = nullptr;
+      return;
+    }
+    auto* slot = &v;
+    const json copy = j;
+    const std::string where = at;
+    r.context().fixups.push_back([slot, copy, where, ctx = &r.context()] {
+      Reflector local(copy, where, *ctx);
+      slot->Reset(ResolveReference(copy, local, where, nullptr));
+    });
+  }
+  static json Save(const Ref<GameObject>& v, LoadContext* ctx) { return ctx ? ctx->EncodeObject(v.get()) : json(); }
+};
+
+template <>
+struct FieldIO<Ref<Transform>> {
+  static void Load(const json& j, Ref<Transform>& v, Reflector& r, const std::string& at) {
+    if (j.is_null()) {
+      v = nullptr;
+      return;
+    }
+    auto* slot = &v;
+    const json copy = j;
+    const std::string where = at;
+    r.context().fixups.push_back([slot, copy, where, ctx = &r.context()] {
+      Reflector local(copy, where, *ctx);
+      GameObject* obj = ResolveReference(copy, local, where, nullptr);
+      slot->Reset(obj ? obj->transform() : nullptr);
+    });
+  }
+  static json Save(const Ref<Transform>& v, LoadContext* ctx) {
+    return ctx ? ctx->EncodeObject(v ? v->gameObject() : nullptr) : json();
+  }
+};
+
+template <class C>
+  requires std::is_base_of_v<Component, C>
+struct FieldIO<Ref<C>> {
+  static void Load(const json& j, Ref<C>& v, Reflector& r, const std::string& at) {
+    if (j.is_null()) {
+      v = nullptr;
+      return;
+    }
+    auto* slot = &v;
+    const json copy = j;
+    const std::string where = at;
+    r.context().fixups.push_back([slot, copy, where, ctx = &r.context()] {
+      Reflector local(copy, where, *ctx);
+      std::string type;
+      GameObject* obj = ResolveReference(copy, local, where, &type);
+      if (!obj) {
+        slot->Reset();
+        return;
+      }
+      C* found = nullptr;
+      for (C* c : obj->GetComponents<C>())
+        if (type.empty() || type == c->TypeName()) {
+          found = c;
+          break;
+        }
+      if (!found)
+        local.Fail(where, "object \"" + obj->name() + "\" has no component of the referenced type" +
+                              (type.empty() ? std::string() : " " + type));
+      slot->Reset(found);
+    });
+  }
+  static json Save(const Ref<C>& v, LoadContext* ctx) {
+    if (!ctx || !v) return json();
+    json j = ctx->EncodeObject(v->gameObject());
+    j["component"] = v->TypeName();
+    return j;
+  }
+};
+
+template <class T>
+struct FieldIO<std::vector<T>> {
+  static void Load(const json& j, std::vector<T>& v, Reflector& r, const std::string& at) {
+    if (!j.is_array()) r.Fail(at, std::string("expected a list, found ") + JsonTypeName(j));
+    v.clear();
+    v.resize(j.size());
+    for (size_t i = 0; i < j.size(); ++i) FieldIO<T>::Load(j[i], v[i], r, at + "/" + std::to_string(i));
+  }
+  static json Save(const std::vector<T>& v, LoadContext* ctx) {
+    json a = json::array();
+    for (const auto& e : v) a.push_back(FieldIO<T>::Save(e, ctx));
+    return a;
+  }
+};
+
+// Plain records with their own Reflect (rows of tables).
+template <class T>
+  requires(Reflectable<T> && !std::is_base_of_v<Component, T>)
+struct FieldIO<T> {
+  static void Load(const json& j, T& v, Reflector& r, const std::string& at) {
+    if (!j.is_object()) r.Fail(at, std::string("expected an object, found ") + JsonTypeName(j));
+    Reflector inner(j, at, r.context());
+    v.Reflect(inner);
+    inner.RejectUnknown();
+  }
+  static json Save(const T& v, LoadContext* ctx) {
+    json o = json::object();
+    Reflector inner(o, ctx);
+    const_cast<T&>(v).Reflect(inner);
+    return o;
+  }
+};
+
+// Shared assets (sprites, materials, meshes) load through their own FromJson/ToJson.
+template <class T>
+concept JsonAsset = requires(const json& j, Reflector& r, const std::string& at, const T& t) {
+  { T::FromJson(j, r, at) } -> std::convertible_to<std::shared_ptr<const T>>;
+  { t.ToJson() } -> std::convertible_to<json>;
+};
+template <class T>
+  requires JsonAsset<T>
+struct FieldIO<std::shared_ptr<const T>> {
+  static void Load(const json& j, std::shared_ptr<const T>& v, Reflector& r, const std::string& at) {
+    v = j.is_null() ? nullptr : T::FromJson(j, r, at);
+  }
+  static json Save(const std::shared_ptr<const T>& v, LoadContext*) { return v ? v->ToJson() : json(); }
+};
+
+// ---- Reflector members -----------------------------------------------------------------------
+
+template <class T>
+bool Reflector::LoadField(const char* name, T& value) {
+  seen_.emplace_back(name);
+  auto it = in_->find(name);
+  if (it == in_->end()) return false;
+  FieldIO<T>::Load(*it, value, *this, PointerOf(name));
+  return true;
+}
+
+template <class T>
+Reflector& Reflector::Field(const char* name, T& value) {
+  if (mode_ == Mode::Load)
+    LoadField(name, value);
+  else
+    (*out_)[name] = FieldIO<T>::Save(value, ctx_);
+  return *this;
+}
+
+template <class T>
+Reflector& Reflector::Required(const char* name, T& value) {
+  if (mode_ == Mode::Load) {
+    if (!LoadField(name, value)) Fail(PointerOf(name), std::string("required field \"") + name + "\" is missing");
+    auto it = in_->find(name);
+    if (it->is_null()) Fail(PointerOf(name), std::string("required field \"") + name + "\" is null");
+  } else {
+    (*out_)[name] = FieldIO<T>::Save(value, ctx_);
+  }
+  return *this;
+}
+
+template <class T>
+Reflector& Reflector::Table(const char* name, std::vector<T>& value, size_t minSize) {
+  Field(name, value);
+  if (mode_ == Mode::Load && value.size() < minSize)
+    Fail(PointerOf(name), std::string("\"") + name + "\" needs at least " + std::to_string(minSize) +
+                              " entries, has " + std::to_string(value.size()));
+  return *this;
+}
+
+}  // namespace engine

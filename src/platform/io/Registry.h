@@ -1,0 +1,32 @@
+#pragma once
+// Component types by the names data files use.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/core/Component.h"
+
+namespace engine {
+
+class ComponentRegistry {
+ public:
+  using Factory = std::function<std::unique_ptr<Component>()>;
+  static ComponentRegistry& Get();
+
+  template <class T>
+  void Add() {
+    factories_[T::kTypeName] = [] { return std::make_unique<T>(); };
+  }
+  std::unique_ptr<Component> Create(std::string_view typeName) const;
+  bool Has(std::string_view typeName) const;
+
+ private:
+  std::unordered_map<std::string, Factory, std::hash<std::string>, std::equal_to<>> factories_;
+};
+
+// Registers the engine's own component types (colliders, renderers, UI...). Idempotent.
+void RegisterPlatformComponents();
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+#pragma once
+// Resources by path under assets/, confined to it. Templates are parsed and checked once, then
+// cached; a path that would leave assets/ is refused.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+class Template;
+
+class Resources {
+ public:
+  explicit Resources(std::filesystem::path assetsDir);
+
+  const std::filesystem::path& assetsDir() const { return assetsDir_; }
+  // The file behind a resource path ("AllLevels/Level3" -> assets/AllLevels/Level3.json), or
+  // nothing when the path is malformed or leaves assets/.
+  std::optional<std::filesystem::path> Locate(const std::string& resourcePath, const char* extension = ".json") const;
+  // Loads (and caches) a template; null when the file does not exist; throws DataError when it
+  // exists but is broken or the path is refused.
+  std::shared_ptr<const Template> LoadTemplate(const std::string& resourcePath);
+  // Reads and parses a JSON file under assets/; throws DataError naming it on any fault.
+  nlohmann::json ReadJson(const std::string& resourcePath) const;
+  void ClearCache() { templates_.clear(); }
+
+ private:
+  std::filesystem::path assetsDir_;
+  std::map<std::string, std::shared_ptr<const Template>> templates_;
+  std::map<std::string, bool> loading_;  // guards against templates that include themselves
+};
+
+// Parses a JSON file, turning I/O and syntax faults into DataError naming the file.
+nlohmann::json ReadJsonFile(const std::filesystem::path& file, const std::string& displayName);
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+#pragma once
+// Outside services the game talks to, behind interfaces chosen at start-up.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Haptic patterns (phones) or gamepad rumble (desktop).
+class Haptics {
+ public:
+  enum class Pattern { SoftImpact, MediumImpact, HeavyImpact, Success };
+  virtual ~Haptics() = default;
+  virtual void Play(Pattern pattern) = 0;
+};
+
+// Keeps what was played, for tests and headless runs.
+class RecordingHaptics : public Haptics {
+ public:
+  void Play(Pattern pattern) override { played.push_back(pattern); }
+  std::vector<Pattern> played;
+};
+
+// Progression events, appended as JSON lines to <data-dir>/analytics.jsonl.
+class Analytics {
+ public:
+  enum class Status { Start, Complete, Fail };
+  explicit Analytics(std::filesystem::path file);
+  // Before Initialize, events queue in memory; none is lost.
+  void Initialize();
+  bool initialized() const { return initialized_; }
+  void Progression(Status status, const std::string& name);
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  void Write(Status status, const std::string& name);
+  std::filesystem::path file_;
+  std::string session_;
+  bool initialized_ = false;
+  struct Pending {
+    Status status;
+    std::string name;
+  };
+  std::vector<Pending> queue_;
+};
+
+// Stand-in for the social/attribution SDK: keeps its state, records calls as JSON lines in
+// <data-dir>/attribution.jsonl.
+class Attribution {
+ public:
+  explicit Attribution(std::filesystem::path file);
+  bool IsInitialized() const { return initialized_; }
+  void Init(const std::string& appId);
+  void ActivateApp();
+  void SetAutoLogAppEvents(bool on);
+  void SetAdvertiserTracking(bool on);
+  std::vector<std::string> calls;
+
+ private:
+  void Record(const std::string& call, const std::string& detail = "");
+  std::filesystem::path file_;
+  bool initialized_ = false;
+};
+
+class Services {
+ public:
+  explicit Services(const std::filesystem::path& dataDir);
+  Haptics& haptics() { return *haptics_; }
+  void SetHaptics(std::unique_ptr<Haptics> h) { haptics_ = std::move(h); }
+  Analytics& analytics() { return analytics_; }
+  Attribution& attribution() { return attribution_; }
+
+ private:
+  std::unique_ptr<Haptics> haptics_;
+  Analytics analytics_;
+  Attribution attribution_;
+};
+
+Services& CurrentServices();
+
+}  // namespace engine
