@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 #include "platform/core/GameObject.h"
 
 namespace engine {
@@ -23,6 +25,10 @@ class SceneModule {
   virtual void FixedStep(float /*dt*/) {}        // after FixedUpdate, once per fixed step
   virtual void Animate(float /*dt*/) {}          // after the tweens, once per frame
   virtual void OnObjectDestroyed(GameObject&) {}  // before the object leaves the scene
+  // A pointer press this frame: UI modules may take it (return true) before the world sees it.
+  virtual bool OnUiPointerPressed(glm::vec2 /*screen*/) { return false; }
+  // A press the UI did not take (physics picks the collider under it for OnMouseDown).
+  virtual void OnWorldPointerPressed(glm::vec2 /*screen*/) {}
 };
 
 class Scene {
@@ -87,6 +93,7 @@ class Scene {
   void RunLateUpdate();
   void RunModulesAnimate(float dt);
   void RunInvokes(float now);
+  void DispatchPointerPressed(glm::vec2 screen);
   void FlushDestroyed(float now);
 
   // Loading support: while loading, new components wait; WakeAll wakes them in creation order.
