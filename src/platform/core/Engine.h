@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Guard.h"
 #include "platform/core/Scene.h"
 
 namespace engine {
@@ -57,6 +60,9 @@ class Engine {
   int faultCount() const { return faultCount_; }
   void ReportFault(const std::string& where, const std::string& what);
 
+  // The run's JSON summary; the app writes scene, frames and seconds, the game adds its own fields.
+  nlohmann::json report = nlohmann::json::object();
+
   // Called once per frame after LateUpdate, where a window draws (empty when headless).
   std::function<void()> onRender;
   // Called right after a new scene became active (before its first frame).
@@ -77,10 +83,6 @@ class Engine {
   int faultCount_ = 0;
   Engine* previous_ = nullptr;
 };
-
-// Runs a hook, turning an escaping exception into a reported fault (the frame goes on).
-template <class F>
-void Guarded(const char* hook, const Component& c, F&& f);
 
 // Convenience front doors onto the active scene, in the style game code expects.
 GameObject* Instantiate(const Template& tmpl, Transform* parent = nullptr);

@@ -20,6 +20,8 @@ class Log {
   static void Diagnostic(std::string_view text);
 
   static void SetEnabled(bool on);
+  // Keeps the game's log on whatever SetEnabled is told (the --log flag).
+  static void SetForcedOn(bool on);
   static bool IsEnabled();
   // When set, game lines (and diagnostics) are appended here instead of printed.
   static void SetCapture(std::vector<Entry>* sink);

@@ -99,6 +99,8 @@ class Scene {
   // Loading support: while loading, new components wait; WakeAll wakes them in creation order.
   void BeginLoad() { loading_ = true; }
   void EndLoad(const std::vector<GameObject*>& created);
+  // Removes objects that were built but never woken (a refused file), at once.
+  void DiscardObjects(const std::vector<GameObject*>& roots);
   bool IsLoading() const { return loading_; }
 
   // Internal bookkeeping used by GameObject and Behaviour.

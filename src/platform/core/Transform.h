@@ -80,6 +80,7 @@ class Transform {
 
  private:
   friend class GameObject;
+  friend class Scene;
   void Invalidate();
   void DetachFromParent();
 

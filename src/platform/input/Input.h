@@ -79,6 +79,7 @@ class Input {
   using DragHandler = std::function<void(glm::vec2)>;
   int SubscribeDrag(DragHandler handler);
   void UnsubscribeDrag(int token);
+  void ClearDragSubscribers() { dragSubscribers_.clear(); }
   void DeliverDrag();
   glm::vec2 dragDelta() const { return dragDelta_; }
   bool dragActive() const { return dragActive_; }

@@ -23,10 +23,10 @@ class ComponentRegistry {
   bool Has(std::string_view typeName) const;
 
  private:
-  std::unordered_map<std::string, Factory, std::hash<std::string>, std::equal_to<>> factories_;
+  std::unordered_map<std::string, Factory> factories_;
 };
 
 // Registers the engine's own component types (colliders, renderers, UI...). Idempotent.
-void RegisterPlatformComponents();
+// (see platform/app/PlatformComponents.h)
 
 }  // namespace engine

@@ -16,8 +16,9 @@ class Template;
 // validates. Throws DataError (and leaves nothing behind) on a fault.
 std::vector<GameObject*> BuildObjects(Scene& scene, const nlohmann::json& objectData, const std::string& file,
                                       Transform* parent);
-// Loads a whole scene file's objects into an empty scene and wakes them in file order.
-void PopulateScene(Scene& scene, const nlohmann::json& sceneData, const std::string& file);
+// Builds a whole scene file's objects into an empty scene, leaving them asleep; the caller
+// wakes them (Scene::EndLoad) once the scene is active.
+std::vector<GameObject*> PopulateScene(Scene& scene, const nlohmann::json& sceneData, const std::string& file);
 // Expands nested templates and overrides into plain object data (used when a template is loaded).
 nlohmann::json ExpandTemplates(const nlohmann::json& objectData, const std::string& file, const std::string& pointer);
 // Checks that data builds: a dry run into a scratch scene (content checks and the loader's refusal).

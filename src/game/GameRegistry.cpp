@@ -1,0 +1,17 @@
+#include "game/GameRegistry.h"
+
+namespace game {
+
+void RegisterGameComponents() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+}
+
+engine::GameHooks Hooks() {
+  engine::GameHooks hooks;
+  hooks.registerComponents = RegisterGameComponents;
+  return hooks;
+}
+
+}  // namespace game

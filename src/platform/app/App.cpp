@@ -1,0 +1,240 @@
+#include "platform/app/App.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "BuildInfo.h"
+#include "platform/app/PlatformComponents.h"
+#include "platform/app/WindowRun.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/io/DataError.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+std::string UsageText() {
+  return "usage: boatrace [options]\n"
+         "  --headless              run with no window or GPU (fixed frame time)\n"
+         "  --scene NAME|INDEX      scene to start (default: build index 0)\n"
+         "  --data-dir DIR          where prefs.json and the event logs live\n"
+         "                          (default: $XDG_DATA_HOME/boatrace)\n"
+         "  --assets-dir DIR        game data folder (default: the installed assets)\n"
+         "  --seed N                seed of the game's random numbers\n"
+         "  --bot                   an autopilot plays through the pointer\n"
+         "  --input FILE            timed pointer/key events (JSON)\n"
+         "  --races N               with --bot: restart until N races are decided\n"
+         "  --max-seconds T         stop after T seconds of game time\n"
+         "  --realtime              pace a headless run to the clock\n"
+         "  --report FILE|-         write a JSON summary of the run\n"
+         "  --screenshot FILE       save the frame at --at SECONDS as PNG\n"
+         "  --at SECONDS            game time of the screenshot\n"
+         "  --exit-after-screenshot stop once the screenshot is saved\n"
+         "  --size WxH              window size (default 540x960)\n"
+         "  --log                   keep the game's log on\n"
+         "  --help, --version\n";
+}
+
+namespace {
+
+bool ParseNumber(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(out);
+}
+
+bool ParseInt(const std::string& text, long long min, long long max, long long& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoll(text.c_str(), &end, 10);
+  return errno == 0 && end && *end == '\0' && out >= min && out <= max;
+}
+
+fs::path DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "boatrace";
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/boatrace";
+  return fs::path(".boatrace");
+}
+
+fs::path DefaultAssetsDir(const char* argv0) {
+  if (const char* env = std::getenv("BOATRACE_ASSETS"); env && *env) return env;
+  // Installed beside the program, else the source tree it was built from.
+  std::error_code ec;
+  const fs::path exe = fs::canonical("/proc/self/exe", ec);
+  if (!ec && fs::exists(exe.parent_path() / "assets" / "project.json")) return exe.parent_path() / "assets";
+  (void)argv0;
+  return BOATRACE_SOURCE_ASSETS_DIR;
+}
+
+}  // namespace
+
+std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode) {
+  AppOptions o;
+  exitCode = 2;
+  auto bad = [&](const std::string& msg) -> std::optional<AppOptions> {
+    std::fprintf(stderr, "boatrace: %s\n(see boatrace --help)\n", msg.c_str());
+    exitCode = 2;
+    return std::nullopt;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(UsageText().c_str(), stdout);
+      exitCode = 0;
+      return std::nullopt;
+    } else if (arg == "--version") {
+      std::printf("boatrace %s\n", BOATRACE_VERSION);
+      exitCode = 0;
+      return std::nullopt;
+    } else if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--bot") {
+      o.bot = true;
+    } else if (arg == "--realtime") {
+      o.realtime = true;
+    } else if (arg == "--log") {
+      o.log = true;
+    } else if (arg == "--exit-after-screenshot") {
+      o.exitAfterScreenshot = true;
+    } else if (arg == "--scene") {
+      if (!value(o.scene) || o.scene.empty()) return bad("--scene needs a scene name or index");
+    } else if (arg == "--data-dir") {
+      if (!value(o.dataDir) || o.dataDir.empty()) return bad("--data-dir needs a folder");
+    } else if (arg == "--assets-dir") {
+      if (!value(o.assetsDir) || o.assetsDir.empty()) return bad("--assets-dir needs a folder");
+    } else if (arg == "--input") {
+      if (!value(o.inputFile) || o.inputFile.empty()) return bad("--input needs a file");
+    } else if (arg == "--report") {
+      if (!value(o.reportFile) || o.reportFile.empty()) return bad("--report needs a file or -");
+    } else if (arg == "--screenshot") {
+      if (!value(o.screenshotFile) || o.screenshotFile.empty()) return bad("--screenshot needs a file");
+    } else if (arg == "--seed") {
+      long long n = 0;
+      if (!value(v) || !ParseInt(v, 0, LLONG_MAX, n)) return bad("--seed needs a whole number, 0 or more");
+      o.seed = static_cast<uint64_t>(n);
+      o.seedGiven = true;
+    } else if (arg == "--races") {
+      long long n = 0;
+      if (!value(v) || !ParseInt(v, 1, 1000000, n)) return bad("--races needs a whole number from 1 to 1000000");
+      o.races = static_cast<int>(n);
+    } else if (arg == "--max-seconds") {
+      double t = 0;
+      if (!value(v) || !ParseNumber(v, t) || t <= 0 || t > 1e7) return bad("--max-seconds needs a positive number");
+      o.maxSeconds = t;
+    } else if (arg == "--at") {
+      double t = 0;
+      if (!value(v) || !ParseNumber(v, t) || t < 0 || t > 1e7) return bad("--at needs a time in seconds");
+      o.screenshotAt = t;
+    } else if (arg == "--size") {
+      long long w = 0, h = 0;
+      if (!value(v)) return bad("--size needs WIDTHxHEIGHT");
+      const size_t x = v.find('x');
+      if (x == std::string::npos || !ParseInt(v.substr(0, x), 64, 8192, w) || !ParseInt(v.substr(x + 1), 64, 8192, h))
+        return bad("--size needs WIDTHxHEIGHT, each 64 to 8192");
+      o.size = {static_cast<int>(w), static_cast<int>(h)};
+    } else {
+      return bad("unknown option \"" + arg + "\"");
+    }
+  }
+  if (o.races > 0 && !o.bot) return bad("--races needs --bot (someone has to press restart)");
+  if (o.exitAfterScreenshot && o.screenshotFile.empty()) return bad("--exit-after-screenshot needs --screenshot");
+  if (!o.screenshotFile.empty() && o.headless) return bad("--screenshot needs a window (drop --headless)");
+  exitCode = 0;
+  return o;
+}
+
+namespace {
+
+bool WriteReport(const AppOptions& o, const nlohmann::json& report) {
+  if (o.reportFile.empty()) return true;
+  const std::string text = report.dump(2) + "\n";
+  if (o.reportFile == "-") {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    return true;
+  }
+  std::ofstream out(o.reportFile, std::ios::trunc);
+  if (!out || !(out << text)) {
+    std::fprintf(stderr, "boatrace: cannot write the report to %s\n", o.reportFile.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunApp(int argc, char** argv, const GameHooks& hooks) {
+  int exitCode = 0;
+  const auto parsed = ParseCommandLine(argc, argv, exitCode);
+  if (!parsed) return exitCode;
+  const AppOptions& o = *parsed;
+
+  RegisterPlatformComponents();
+  if (hooks.registerComponents) hooks.registerComponents();
+  if (o.log) Log::SetForcedOn(true);
+
+  EngineConfig config;
+  config.assetsDir = o.assetsDir.empty() ? DefaultAssetsDir(argv[0]) : fs::path(o.assetsDir);
+  config.dataDir = o.dataDir.empty() ? DefaultDataDir() : fs::path(o.dataDir);
+  config.seed = o.seedGiven ? o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  if (!fs::exists(config.assetsDir / "project.json")) {
+    std::fprintf(stderr, "boatrace: no game data at %s (assets/project.json is missing)\n",
+                 config.assetsDir.string().c_str());
+    return 2;
+  }
+  try {
+    Engine engine(config);
+    if (!o.inputFile.empty()) engine.input().AddSource(ScriptedInput::FromFile(o.inputFile));
+    engine.LoadScene(o.scene.empty() ? std::string("0") : o.scene);
+    if (hooks.onStart) hooks.onStart(engine, o);
+
+    auto done = [&] {
+      if (o.maxSeconds && Time::time() + 1e-6 >= *o.maxSeconds) return true;
+      return hooks.isDone && hooks.isDone(engine, o);
+    };
+    int code = 0;
+    if (o.headless) {
+      engine.input().SetScreenSize(o.size.x, o.size.y);
+      const float dt = 1.0f / 60.0f;
+      auto next = std::chrono::steady_clock::now();
+      while (!done()) {
+        engine.RunFrame(dt);
+        if (o.realtime) {
+          next += std::chrono::microseconds(16667);
+          std::this_thread::sleep_until(next);
+        }
+      }
+    } else {
+      code = RunWindowed(engine, o, done);
+    }
+    engine.report["scene"] = engine.scene() ? engine.scene()->name() : "";
+    engine.report["frames"] = Time::frameCount();
+    engine.report["seconds"] = std::round(static_cast<double>(Time::time()) * 1000.0) / 1000.0;
+    if (engine.faultCount() > 0) engine.report["faults"] = engine.faultCount();
+    if (!WriteReport(o, engine.report)) return 1;
+    return code;
+  } catch (const DataError& e) {
+    std::fprintf(stderr, "boatrace: %s\n", e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "boatrace: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace engine

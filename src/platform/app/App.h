@@ -1,0 +1,48 @@
+#pragma once
+// The program: command line, headless or windowed run, report and exit codes.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+namespace engine {
+
+class Engine;
+
+struct AppOptions {
+  bool headless = false;
+  std::string scene;  // name or build index; empty: build index 0
+  std::string dataDir;
+  std::string assetsDir;
+  uint64_t seed = 0;
+  bool seedGiven = false;
+  bool bot = false;
+  std::string inputFile;
+  int races = 0;
+  std::optional<double> maxSeconds;
+  bool realtime = false;
+  std::string reportFile;  // "-" for stdout
+  std::string screenshotFile;
+  double screenshotAt = 0.0;
+  bool exitAfterScreenshot = false;
+  glm::ivec2 size{540, 960};
+  bool log = false;
+};
+
+// What the game adds to the program: its components, and its say in when a run is done.
+struct GameHooks {
+  std::function<void()> registerComponents;
+  // After the first scene is loaded (the bot attaches here).
+  std::function<void(Engine&, const AppOptions&)> onStart;
+  // Asked every frame; true ends the run (say, once --races N races are decided).
+  std::function<bool(Engine&, const AppOptions&)> isDone;
+};
+
+// Parses the command line; on a bad one prints a message and returns nothing (exit code 2).
+// `exitCode` is set to 0 for --help / --version, which also return nothing.
+std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode);
+int RunApp(int argc, char** argv, const GameHooks& hooks);
+std::string UsageText();
+
+}  // namespace engine

@@ -1,0 +1,163 @@
+#include "platform/core/Engine.h"
+
+#include <stdexcept>
+
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/io/DataError.h"
+#include "platform/io/Prefs.h"
+#include "platform/io/Project.h"
+#include "platform/io/Resources.h"
+#include "platform/io/SceneLoader.h"
+#include "platform/sequence/Scheduler.h"
+#include "platform/services/Services.h"
+#include "platform/tween/Tween.h"
+
+namespace engine {
+
+namespace {
+Engine* g_current = nullptr;
+constexpr int kMaxFixedStepsPerFrame = 8;
+}  // namespace
+
+Engine::Engine(EngineConfig config) : config_(std::move(config)), previous_(g_current) {
+  g_current = this;
+  Time::Reset();
+  Random::Seed(config_.seed);
+  const auto projectFile = config_.assetsDir / "project.json";
+  project_ = std::make_unique<Project>(std::filesystem::exists(projectFile) ? Project::Load(projectFile) : Project());
+  Time::state().fixedDeltaTime = project_->fixedTimestep;
+  resources_ = std::make_unique<Resources>(config_.assetsDir);
+  prefs_ = std::make_unique<PrefsStore>(config_.dataDir);
+  input_ = std::make_unique<Input>();
+  services_ = std::make_unique<Services>(config_.dataDir);
+}
+
+Engine::~Engine() {
+  scene_.reset();
+  if (g_current == this) g_current = previous_;
+}
+
+Engine* Engine::Current() { return g_current; }
+
+Engine& Engine::Get() {
+  if (!g_current) throw std::logic_error("no engine is running");
+  return *g_current;
+}
+
+Scene& Engine::NewEmptyScene(std::string name) {
+  ActivateScene(std::make_unique<Scene>(std::move(name), -1));
+  return *scene_;
+}
+
+void Engine::ActivateScene(std::unique_ptr<Scene> scene) {
+  scene_.reset();  // the old scene ends completely before the new one starts
+  input_->ClearDragSubscribers();
+  scene_ = std::move(scene);
+}
+
+void Engine::LoadScene(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(project_->scenes.size()))
+    throw DataError("assets/project.json", "/scenes", "no scene with build index " + std::to_string(buildIndex));
+  const std::string& path = project_->scenes[static_cast<size_t>(buildIndex)];
+  const nlohmann::json data = resources_->ReadJson(path);
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  // Build into a fresh scene first, so a broken file leaves the running scene untouched.
+  auto fresh = std::make_unique<Scene>(name, buildIndex);
+  const std::vector<GameObject*> created = PopulateScene(*fresh, data, "assets/" + path + ".json");
+  ActivateScene(std::move(fresh));  // the old scene ends completely first
+  scene_->EndLoad(created);
+  if (onSceneLoaded) onSceneLoaded(*scene_);
+}
+
+void Engine::LoadScene(const std::string& nameOrIndex) {
+  const int index = project_->SceneIndex(nameOrIndex);
+  if (index < 0) throw DataError("assets/project.json", "/scenes", "no scene named \"" + nameOrIndex + "\"");
+  LoadScene(index);
+}
+
+void Engine::RequestSceneLoad(int buildIndex) {
+  if (!pendingLoad_) pendingLoad_ = buildIndex;
+}
+
+void Engine::ReportFault(const std::string& where, const std::string& what) {
+  ++faultCount_;
+  Log::Diagnostic("fault in " + where + ": " + what);
+}
+
+void ReportHookFault(const char* hook, const Component* c, const char* what) {
+  std::string where = hook;
+  if (c) where += std::string(" of ") + c->TypeName() + " on \"" + c->gameObject()->name() + "\"";
+  if (Engine* e = Engine::Current())
+    e->ReportFault(where, what);
+  else
+    Log::Diagnostic("fault in " + where + ": " + what);
+}
+
+void Engine::RunFixedSteps(float dt) {
+  auto& t = Time::state();
+  t.fixedAccumulator += dt;
+  int steps = 0;
+  while (t.fixedAccumulator + 1e-6f >= t.fixedDeltaTime && steps < kMaxFixedStepsPerFrame) {
+    t.fixedAccumulator -= t.fixedDeltaTime;
+    ++steps;
+    t.inFixedStep = true;
+    t.fixedTime += t.fixedDeltaTime;
+    scene_->RunFixedUpdate();
+    scene_->RunModulesFixedStep(t.fixedDeltaTime);
+    scene_->sequences().ResumePhysicsStep();
+    t.inFixedStep = false;
+  }
+  // A frame that falls far behind drops the backlog instead of spiralling.
+  if (steps == kMaxFixedStepsPerFrame && t.fixedAccumulator > t.fixedDeltaTime) t.fixedAccumulator = 0.0f;
+}
+
+void Engine::RunFrame(float dt) {
+  if (!scene_) NewEmptyScene();
+  auto& t = Time::state();
+  t.deltaTime = dt;
+  t.time += dt;
+  ++t.frameCount;
+  Scene& scene = *scene_;
+
+  input_->Poll(t.time, dt);                                              // 1
+  if (input_->GetMouseButtonDown()) scene.DispatchPointerPressed(input_->mousePosition());
+  scene.RunPendingStarts();                                               // 2
+  RunFixedSteps(dt);                                                      // 3
+  input_->DeliverDrag();                                                  // 4
+  scene.RunUpdate();
+  scene.sequences().ResumeFrame(t.time);                                  // 5
+  scene.RunInvokes(t.time);
+  scene.tweens().Update(dt);                                              // 6
+  scene.RunModulesAnimate(dt);
+  scene.RunLateUpdate();                                                  // 7
+  if (onRender) onRender();
+  scene.sequences().ResumeEndOfFrame();                                   // 8
+  scene.FlushDestroyed(t.time);                                           // 9
+  if (pendingLoad_) {
+    const int index = *pendingLoad_;
+    pendingLoad_.reset();
+    LoadScene(index);
+  }
+}
+
+// ---- Front doors ---------------------------------------------------------------------------------
+
+GameObject* Instantiate(const Template& tmpl, Transform* parent) { return Engine::Get().scene()->Instantiate(tmpl, parent); }
+GameObject* Instantiate(const Template& tmpl, const glm::vec3& position, const glm::quat& rotation, Transform* parent) {
+  return Engine::Get().scene()->Instantiate(tmpl, position, rotation, parent);
+}
+GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
+                        Transform* parent) {
+  return Engine::Get().scene()->Instantiate(original, position, rotation, parent);
+}
+void Destroy(GameObject* obj, float delay) {
+  if (obj) obj->scene()->Destroy(obj, delay);
+}
+void Destroy(Component* component) {
+  if (component) component->scene()->Destroy(component);
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#include "platform/core/GameObject.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/io/Registry.h"
+#include "platform/sequence/Scheduler.h"
+
+namespace engine {
+
+GameObject::GameObject(Scene* scene, std::string name)
+    : scene_(scene), name_(std::move(name)), id_(scene->NextObjectId()), transform_(this) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::SetLayer(int l) { layer_ = (l < 0 || l > 31) ? 0 : l; }
+
+bool GameObject::activeInHierarchy() const {
+  for (const Transform* t = &transform_; t; t = t->parent())
+    if (!t->gameObject()->activeSelf_) return false;
+  return true;
+}
+
+void GameObject::SetActive(bool on) {
+  if (activeSelf_ == on) return;
+  const bool wasActive = activeInHierarchy();
+  activeSelf_ = on;
+  PropagateActivity(wasActive);
+}
+
+// Delivers enable/disable to this subtree after its effective activity may have changed.
+void GameObject::PropagateActivity(bool wasActive) {
+  const bool nowActive = activeInHierarchy();
+  if (wasActive == nowActive || scene_->IsLoading()) return;
+  if (nowActive) {
+    for (auto& c : components_) {
+      if (!c->awoken_) scene_->WakeComponent(*c);
+      if (c->destroyed_) continue;
+      scene_->EnableComponent(*c);
+    }
+  } else {
+    // Sequences end when their host's object is deactivated.
+    scene_->sequences().StopAllOfObject(this);
+    for (auto& c : components_) scene_->DisableComponent(*c);
+  }
+  for (Transform* child : transform_.children()) {
+    GameObject* go = child->gameObject();
+    if (!go->activeSelf_) continue;  // its own flag keeps it inactive either way
+    go->PropagateActivity(wasActive);
+  }
+}
+
+void GameObject::AttachComponent(std::unique_ptr<Component> component) {
+  Component& c = *component;
+  c.gameObject_ = this;
+  components_.push_back(std::move(component));
+  scene_->OnComponentAttached(c);
+}
+
+Component* GameObject::AddComponentByName(std::string_view typeName) {
+  auto c = ComponentRegistry::Get().Create(typeName);
+  if (!c) return nullptr;
+  Component* raw = c.get();
+  AttachComponent(std::move(c));
+  return raw;
+}
+
+}  // namespace engine

@@ -1,0 +1,325 @@
+#include "platform/core/Scene.h"
+
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Guard.h"
+#include "platform/core/Log.h"
+#include "platform/core/Methods.h"
+#include "platform/core/Time.h"
+#include "platform/io/SceneLoader.h"
+#include "platform/io/Template.h"
+#include "platform/sequence/Scheduler.h"
+#include "platform/tween/Tween.h"
+
+namespace engine {
+
+Scene::Scene(std::string name, int buildIndex)
+    : name_(std::move(name)),
+      buildIndex_(buildIndex),
+      sequences_(std::make_unique<SequenceScheduler>()),
+      tweens_(std::make_unique<TweenManager>()) {}
+
+Scene::~Scene() {
+  // Nothing of the old scene may run again: sequences and tweens go first, then every object
+  // gets its OnDisable/OnDestroy, then modules (physics) go with the objects.
+  sequences_->StopEverything();
+  tweens_->Clear();
+  invokes_.clear();
+  for (GameObject* root : RootObjects()) DestroyNow(root);
+  objects_.clear();
+  modules_.clear();
+}
+
+GameObject* Scene::CreateObject(std::string name, Transform* parent) {
+  objects_.push_back(std::make_unique<GameObject>(this, std::move(name)));
+  GameObject* obj = objects_.back().get();
+  if (parent) obj->transform()->SetParent(parent, false);
+  return obj;
+}
+
+GameObject* Scene::Instantiate(const Template& tmpl, Transform* parent) {
+  const bool wasLoading = loading_;
+  loading_ = true;
+  std::vector<GameObject*> created;
+  try {
+    created = BuildObjects(*this, tmpl.root(), tmpl.file(), parent);
+  } catch (...) {
+    loading_ = wasLoading;
+    throw;
+  }
+  loading_ = wasLoading;
+  GameObject* root = created.empty() ? nullptr : created.front();
+  if (root && !loading_) WakeSubtree(root);
+  return root;
+}
+
+GameObject* Scene::Instantiate(const Template& tmpl, const glm::vec3& position, const glm::quat& rotation,
+                               Transform* parent) {
+  const bool wasLoading = loading_;
+  loading_ = true;
+  std::vector<GameObject*> created;
+  try {
+    created = BuildObjects(*this, tmpl.root(), tmpl.file(), parent);
+  } catch (...) {
+    loading_ = wasLoading;
+    throw;
+  }
+  GameObject* root = created.empty() ? nullptr : created.front();
+  if (root) root->transform()->SetPositionAndRotation(position, rotation);
+  loading_ = wasLoading;
+  if (root && !loading_) WakeSubtree(root);
+  return root;
+}
+
+GameObject* Scene::Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
+                               Transform* parent) {
+  const nlohmann::json data = SaveObject(original);
+  const bool wasLoading = loading_;
+  loading_ = true;
+  std::vector<GameObject*> created;
+  try {
+    created = BuildObjects(*this, data, "copy of " + original.name(), parent);
+  } catch (...) {
+    loading_ = wasLoading;
+    throw;
+  }
+  GameObject* root = created.empty() ? nullptr : created.front();
+  if (root) root->transform()->SetPositionAndRotation(position, rotation);
+  loading_ = wasLoading;
+  if (root && !loading_) WakeSubtree(root);
+  return root;
+}
+
+void Scene::EndLoad(const std::vector<GameObject*>& created) {
+  loading_ = false;
+  for (GameObject* obj : created)
+    if (obj->activeInHierarchy())
+      for (auto& c : obj->components_) {
+        WakeComponent(*c);
+        EnableComponent(*c);
+      }
+}
+
+void Scene::DiscardObjects(const std::vector<GameObject*>& roots) {
+  for (GameObject* root : roots)
+    if (root->IsAlive()) DestroyNow(root);
+  CompactUpdateList();
+  std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->IsAlive(); });
+}
+
+void Scene::WakeSubtree(GameObject* obj) {
+  if (!obj->activeInHierarchy()) return;  // woken later, when it becomes active
+  for (size_t i = 0; i < obj->components_.size(); ++i) {
+    Component& c = *obj->components_[i];
+    WakeComponent(c);
+    EnableComponent(c);
+  }
+  const auto children = obj->transform()->children();  // hooks may re-parent
+  for (Transform* child : children) WakeSubtree(child->gameObject());
+}
+
+void Scene::OnComponentAttached(Component& c) {
+  c.order_ = ++componentOrder_;
+  if (loading_ || !c.gameObject_->activeInHierarchy()) return;
+  WakeComponent(c);
+  EnableComponent(c);
+}
+
+void Scene::WakeComponent(Component& c) {
+  if (c.awoken_ || c.destroyed_) return;
+  c.awoken_ = true;
+  updateList_.push_back(&c);
+  pendingStart_.push_back(&c);
+  Guarded("Awake", &c, [&] { c.Awake(); });
+}
+
+void Scene::EnableComponent(Component& c) {
+  if (!c.awoken_) WakeComponent(c);
+  if (c.enabledCalled_ || !c.IsActiveAndEnabled()) return;
+  c.enabledCalled_ = true;
+  Guarded("OnEnable", &c, [&] { c.OnEnable(); });
+}
+
+void Scene::DisableComponent(Component& c) {
+  if (!c.enabledCalled_) return;
+  c.enabledCalled_ = false;
+  Guarded("OnDisable", &c, [&] { c.OnDisable(); });
+}
+
+void Scene::RunPendingStarts() {
+  // Objects created inside Start (the level, say) start in this same phase.
+  bool ranAny = true;
+  while (ranAny && !pendingStart_.empty()) {
+    ranAny = false;
+    std::vector<Component*> batch;
+    batch.swap(pendingStart_);
+    for (Component* c : batch) {
+      if (c->destroyed_ || c->started_) continue;
+      if (!c->IsActiveAndEnabled()) {
+        pendingStart_.push_back(c);
+        continue;
+      }
+      c->started_ = true;
+      ranAny = true;
+      Guarded("Start", c, [&] { c->Start(); });
+    }
+  }
+}
+
+void Scene::RunFixedUpdate() {
+  const size_t n = updateList_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = updateList_[i];
+    if (c->started_ && c->IsActiveAndEnabled()) Guarded("FixedUpdate", c, [&] { c->FixedUpdate(); });
+  }
+}
+
+void Scene::RunModulesFixedStep(float dt) {
+  for (SceneModule* m : moduleOrder_) m->FixedStep(dt);
+}
+
+void Scene::RunUpdate() {
+  const size_t n = updateList_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = updateList_[i];
+    if (c->started_ && c->IsActiveAndEnabled()) Guarded("Update", c, [&] { c->Update(); });
+  }
+}
+
+void Scene::RunLateUpdate() {
+  const size_t n = updateList_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = updateList_[i];
+    if (c->started_ && c->IsActiveAndEnabled()) Guarded("LateUpdate", c, [&] { c->LateUpdate(); });
+  }
+}
+
+void Scene::RunModulesAnimate(float dt) {
+  for (SceneModule* m : moduleOrder_) m->Animate(dt);
+}
+
+void Scene::DispatchPointerPressed(glm::vec2 screen) {
+  for (SceneModule* m : moduleOrder_)
+    if (m->OnUiPointerPressed(screen)) return;
+  for (SceneModule* m : moduleOrder_) m->OnWorldPointerPressed(screen);
+}
+
+void Scene::ScheduleInvoke(Behaviour& host, std::string method, float seconds) {
+  invokes_.push_back({Ref<Behaviour>(&host), std::move(method), Time::time() + seconds});
+}
+
+void Scene::CancelInvokes(const Behaviour& host) {
+  std::erase_if(invokes_, [&](const PendingInvoke& p) { return p.host.get() == &host; });
+}
+
+void Scene::RunInvokes(float now) {
+  if (invokes_.empty()) return;
+  // Calls may schedule further calls: take the due ones out first.
+  std::vector<PendingInvoke> due;
+  std::erase_if(invokes_, [&](PendingInvoke& p) {
+    if (!p.host) return true;  // its behaviour is gone: the call is dropped
+    if (p.at > now) return false;
+    due.push_back(std::move(p));
+    return true;
+  });
+  for (auto& call : due) {
+    Behaviour* host = call.host.get();
+    if (!host) continue;
+    Guarded("Invoke", host, [&] {
+      if (!MethodRegistry::Get().Call(*host, call.method))
+        Log::Diagnostic(std::string("Invoke: ") + host->TypeName() + " has no method \"" + call.method + "\"");
+    });
+  }
+}
+
+void Scene::Destroy(GameObject* obj, float delay) {
+  if (!obj || obj->scene_ != this) return;
+  if (delay <= 0.0f) obj->destroying_ = true;
+  pendingDestroy_.push_back({Ref<GameObject>(obj), Time::time() + std::max(0.0f, delay)});
+}
+
+void Scene::Destroy(Component* component) {
+  if (component) pendingComponentDestroy_.push_back(Ref<Component>(component));
+}
+
+void Scene::FlushDestroyed(float now) {
+  if (pendingDestroy_.empty() && pendingComponentDestroy_.empty()) return;
+  std::vector<GameObject*> due;
+  std::erase_if(pendingDestroy_, [&](const PendingDestroy& p) {
+    if (!p.obj) return true;
+    if (p.at > now) return false;
+    due.push_back(p.obj.get());
+    return true;
+  });
+  for (GameObject* obj : due)
+    if (obj->IsAlive()) DestroyNow(obj);
+
+  for (auto& ref : pendingComponentDestroy_) {
+    Component* c = ref.get();
+    if (!c || c->destroyed_) continue;
+    DisableComponent(*c);
+    if (c->awoken_) Guarded("OnDestroy", c, [&] { c->OnDestroy(); });
+    c->destroyed_ = true;
+  }
+  pendingComponentDestroy_.clear();
+  CompactUpdateList();
+
+  // Release the memory of what died.
+  for (auto& o : objects_) {
+    auto& comps = o->components_;
+    std::erase_if(comps, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+  }
+  std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->IsAlive(); });
+}
+
+// Ends an object and its subtree now: hooks, sequences, physics, then it reads as dead.
+void Scene::DestroyNow(GameObject* obj) {
+  obj->destroying_ = true;
+  sequences_->StopAllOfObject(obj);
+  for (auto& c : obj->components_) {
+    if (c->destroyed_) continue;
+    DisableComponent(*c);
+    if (c->awoken_) Guarded("OnDestroy", c.get(), [&] { c->OnDestroy(); });
+    c->destroyed_ = true;
+  }
+  const auto children = obj->transform()->children();
+  for (Transform* child : children) DestroyNow(child->gameObject());
+  for (SceneModule* m : moduleOrder_) m->OnObjectDestroyed(*obj);
+  obj->transform()->DetachFromParent();
+  for (auto& c : obj->components_) c->MarkDead();
+  obj->MarkDead();
+  updateListHasHoles_ = true;
+}
+
+void Scene::CompactUpdateList() {
+  std::erase_if(updateList_, [](Component* c) { return c->destroyed_; });
+  std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
+  updateListHasHoles_ = false;
+}
+
+std::vector<GameObject*> Scene::RootObjects() const {
+  std::vector<GameObject*> roots;
+  for (const auto& o : objects_)
+    if (!o->transform()->parent() && o->IsAlive()) roots.push_back(o.get());
+  return roots;
+}
+
+GameObject* Scene::Find(std::string_view path) const {
+  const size_t slash = path.find('/');
+  const std::string_view rootName = path.substr(0, slash);
+  for (const auto& o : objects_) {
+    if (o->transform()->parent() || o->IsDestroying() || o->name() != rootName) continue;
+    if (slash == std::string_view::npos) return o.get();
+    if (Transform* t = o->transform()->Find(path.substr(slash + 1))) return t->gameObject();
+  }
+  return nullptr;
+}
+
+GameObject* Scene::FindById(uint64_t id) const {
+  for (const auto& o : objects_)
+    if (o->id() == id && o->IsAlive()) return o.get();
+  return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,225 @@
+#include "platform/core/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include "platform/core/GameObject.h"
+
+namespace engine {
+
+const std::shared_ptr<LifeFlag>& Transform::Life() const { return gameObject_->Life(); }
+
+void Transform::Invalidate() {
+  ++stamp_;
+  worldDirty_ = true;
+  for (Transform* c : children_) c->Invalidate();
+}
+
+void Transform::SetLocalPosition(const glm::vec3& p) {
+  localPosition_ = p;
+  Invalidate();
+}
+void Transform::SetLocalRotation(const glm::quat& q) {
+  localRotation_ = glm::normalize(q);
+  Invalidate();
+}
+void Transform::SetLocalScale(const glm::vec3& s) {
+  localScale_ = s;
+  Invalidate();
+}
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
+glm::vec3 Transform::localEulerAngles() const { return EulerFromQuat(localRotation_); }
+
+const glm::mat4& Transform::localToWorldMatrix() const {
+  if (worldDirty_) {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                      glm::scale(glm::mat4(1.0f), localScale_);
+    world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+    worldDirty_ = false;
+  }
+  return world_;
+}
+
+glm::vec3 Transform::position() const { return glm::vec3(localToWorldMatrix()[3]); }
+
+glm::quat Transform::rotation() const {
+  glm::quat q = localRotation_;
+  for (const Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
+  return q;
+}
+
+glm::vec3 Transform::lossyScale() const {
+  glm::vec3 s = localScale_;
+  for (const Transform* p = parent_; p; p = p->parent_) s *= p->localScale_;
+  return s;
+}
+
+glm::vec3 Transform::eulerAngles() const { return EulerFromQuat(rotation()); }
+
+void Transform::SetPosition(const glm::vec3& p) {
+  localPosition_ = parent_ ? glm::vec3(glm::inverse(parent_->localToWorldMatrix()) * glm::vec4(p, 1.0f)) : p;
+  Invalidate();
+}
+
+void Transform::SetRotation(const glm::quat& q) {
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  Invalidate();
+}
+
+void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(QuatFromEuler(degrees)); }
+
+void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+void Transform::SetWorldPoseFromPhysics(const glm::vec3& p, const glm::quat& q, uint64_t& stampOut) {
+  SetPosition(p);
+  SetRotation(q);
+  stampOut = stamp_;
+}
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
+  return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.0f));
+}
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
+  return glm::vec3(glm::inverse(localToWorldMatrix()) * glm::vec4(p, 1.0f));
+}
+
+void Transform::LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp) {
+  const glm::vec3 dir = worldPoint - position();
+  if (glm::length(dir) < 1e-6f) return;
+  SetRotation(LookRotation(dir, worldUp));
+}
+
+void Transform::DetachFromParent() {
+  if (!parent_) return;
+  auto& siblings = parent_->children_;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  parent_ = nullptr;
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+  if (newParent == parent_) return;
+  if (newParent && (newParent == this || newParent->IsChildOf(this))) return;  // would make a cycle
+  const glm::vec3 worldPos = position();
+  const glm::quat worldRot = rotation();
+  const glm::vec3 worldScale = lossyScale();
+  const bool wasActive = gameObject_->activeInHierarchy();
+  DetachFromParent();
+  parent_ = newParent;
+  if (parent_) parent_->children_.push_back(this);
+  if (worldPositionStays) {
+    worldDirty_ = true;
+    SetPosition(worldPos);
+    SetRotation(worldRot);
+    const glm::vec3 parentScale = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
+    localScale_ = worldScale / glm::max(glm::abs(parentScale), glm::vec3(1e-6f)) * glm::sign(parentScale);
+  }
+  Invalidate();
+  gameObject_->PropagateActivity(wasActive);
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  const Transform* current = this;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    const Transform* next = nullptr;
+    for (Transform* c : current->children_)
+      if (c->gameObject_->name() == part && !c->gameObject_->IsDestroying()) {
+        next = c;
+        break;
+      }
+    if (!next) return nullptr;
+    current = next;
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return const_cast<Transform*>(current);
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+  for (const Transform* p = this; p; p = p->parent_)
+    if (p == ancestor) return true;
+  return false;
+}
+
+Transform* Transform::root() {
+  Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return t;
+}
+
+int Transform::GetSiblingIndex() const {
+  if (!parent_) return 0;
+  const auto& s = parent_->children_;
+  return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+// ---- Rotation helpers --------------------------------------------------------------------------
+
+float NormalizeAngle360(float degrees) {
+  float a = std::fmod(degrees, 360.0f);
+  if (a < 0.0f) a += 360.0f;
+  if (a >= 360.0f) a -= 360.0f;
+  return a;
+}
+
+glm::quat QuatFromEuler(const glm::vec3& degrees) {
+  const glm::vec3 r = glm::radians(degrees);
+  const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+  const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+  const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+  return glm::normalize(qy * qx * qz);
+}
+
+glm::vec3 EulerFromQuat(const glm::quat& qIn) {
+  // Decomposes R = Ry * Rx * Rz.
+  const glm::mat3 m = glm::mat3_cast(glm::normalize(qIn));
+  // m[col][row]; element (row 1, col 2) = -sin(x).
+  const float sx = -m[2][1];
+  float x, y, z;
+  if (std::abs(sx) > 0.99999f) {
+    x = std::copysign(glm::half_pi<float>(), sx);
+    y = std::atan2(-m[0][2], m[0][0]);
+    z = 0.0f;
+  } else {
+    x = std::asin(std::clamp(sx, -1.0f, 1.0f));
+    y = std::atan2(m[2][0], m[2][2]);
+    z = std::atan2(m[0][1], m[1][1]);
+  }
+  glm::vec3 out = glm::degrees(glm::vec3(x, y, z));
+  for (int i = 0; i < 3; ++i) {
+    // Round away float noise so an exact 10 degree pitch reads as 10, not 10.000001.
+    const float rounded = std::round(out[i] * 1e4f) / 1e4f;
+    out[i] = NormalizeAngle360(rounded);
+  }
+  return out;
+}
+
+glm::quat LookRotation(const glm::vec3& direction, const glm::vec3& up) {
+  const glm::vec3 f = glm::normalize(direction);
+  glm::vec3 r = glm::cross(up, f);
+  if (glm::length(r) < 1e-6f) r = glm::cross(glm::vec3(0, 0, 1), f);
+  if (glm::length(r) < 1e-6f) r = glm::vec3(1, 0, 0);
+  r = glm::normalize(r);
+  const glm::vec3 u = glm::cross(f, r);
+  glm::mat3 m;
+  m[0] = r;
+  m[1] = u;
+  m[2] = f;
+  return glm::normalize(glm::quat_cast(m));
+}
+
+glm::quat QuatLerp(const glm::quat& a, const glm::quat& b, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  glm::quat bb = glm::dot(a, b) < 0.0f ? -b : b;
+  return glm::normalize(glm::quat(a.w + (bb.w - a.w) * t, a.x + (bb.x - a.x) * t, a.y + (bb.y - a.y) * t,
+                                  a.z + (bb.z - a.z) * t));
+}
+
+}  // namespace engine

@@ -1,0 +1,124 @@
+#include "platform/io/Project.h"
+
+#include "platform/core/Engine.h"
+#include "platform/io/DataError.h"
+#include "platform/io/Resources.h"
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+using json = nlohmann::json;
+
+Project::Project() {
+  layers[0] = "Default";
+  layers[1] = "TransparentFX";
+  layers[2] = "Ignore Raycast";
+  layers[4] = "Water";
+  layers[5] = "UI";
+  collides.fill(0xFFFFFFFFu);
+}
+
+int Project::NameToLayer(const std::string& name) const {
+  for (int i = 0; i < 32; ++i)
+    if (!layers[static_cast<size_t>(i)].empty() && layers[static_cast<size_t>(i)] == name) return i;
+  return -1;
+}
+
+int Project::SceneIndex(const std::string& nameOrIndex) const {
+  if (!nameOrIndex.empty() && nameOrIndex.find_first_not_of("0123456789") == std::string::npos) {
+    if (nameOrIndex.size() > 6) return -1;
+    const int i = std::stoi(nameOrIndex);
+    return i < static_cast<int>(scenes.size()) ? i : -1;
+  }
+  for (size_t i = 0; i < scenes.size(); ++i) {
+    const std::string& s = scenes[i];
+    if (s == nameOrIndex || s.substr(s.find_last_of('/') + 1) == nameOrIndex) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void Project::SetCollision(int a, int b, bool collide) {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return;
+  if (collide) {
+    collides[static_cast<size_t>(a)] |= 1u << b;
+    collides[static_cast<size_t>(b)] |= 1u << a;
+  } else {
+    collides[static_cast<size_t>(a)] &= ~(1u << b);
+    collides[static_cast<size_t>(b)] &= ~(1u << a);
+  }
+}
+
+Project Project::Load(const std::filesystem::path& file) {
+  const std::string name = "assets/project.json";
+  const json data = ReadJsonFile(file, name);
+  if (!data.is_object()) throw DataError(name, "", "expected an object");
+  Project p;
+  for (auto it = data.begin(); it != data.end(); ++it)
+    if (it.key() != "layers" && it.key() != "ignoreCollisions" && it.key() != "scenes" && it.key() != "physics")
+      throw DataError(name, "/" + it.key(), "unknown field \"" + it.key() + "\"");
+  if (auto layers = data.find("layers"); layers != data.end()) {
+    if (!layers->is_object()) throw DataError(name, "/layers", "expected {\"index\": \"name\"}");
+    p.layers = {};
+    for (auto it = layers->begin(); it != layers->end(); ++it) {
+      const std::string& key = it.key();
+      if (key.empty() || key.size() > 2 || key.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoi(key) > 31)
+        throw DataError(name, "/layers/" + key, "layer index must be 0 to 31");
+      if (!it->is_string()) throw DataError(name, "/layers/" + key, "expected a layer name");
+      p.layers[static_cast<size_t>(std::stoi(key))] = it->get<std::string>();
+    }
+  }
+  if (auto ignore = data.find("ignoreCollisions"); ignore != data.end()) {
+    if (!ignore->is_array()) throw DataError(name, "/ignoreCollisions", "expected a list of [layer, layer] pairs");
+    for (size_t i = 0; i < ignore->size(); ++i) {
+      const json& pair = (*ignore)[i];
+      const std::string at = "/ignoreCollisions/" + std::to_string(i);
+      if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+        throw DataError(name, at, "expected a pair of layer names");
+      const int a = p.NameToLayer(pair[0].get<std::string>()), b = p.NameToLayer(pair[1].get<std::string>());
+      if (a < 0 || b < 0) throw DataError(name, at, "unknown layer name");
+      p.SetCollision(a, b, false);
+    }
+  }
+  if (auto scenes = data.find("scenes"); scenes != data.end()) {
+    if (!scenes->is_array()) throw DataError(name, "/scenes", "expected a list of scene paths");
+    for (size_t i = 0; i < scenes->size(); ++i) {
+      if (!(*scenes)[i].is_string()) throw DataError(name, "/scenes/" + std::to_string(i), "expected a path");
+      p.scenes.push_back((*scenes)[i].get<std::string>());
+    }
+  }
+  if (auto physics = data.find("physics"); physics != data.end()) {
+    if (!physics->is_object()) throw DataError(name, "/physics", "expected an object");
+    for (auto it = physics->begin(); it != physics->end(); ++it) {
+      const std::string at = "/physics/" + it.key();
+      if (it.key() == "gravity") {
+        if (!it->is_array() || it->size() != 3 || !(*it)[0].is_number() || !(*it)[1].is_number() ||
+            !(*it)[2].is_number())
+          throw DataError(name, at, "expected three numbers");
+        p.gravity = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+      } else if (it.key() == "fixedTimestep") {
+        if (!it->is_number() || it->get<double>() < 0.001 || it->get<double>() > 0.1)
+          throw DataError(name, at, "expected a step between 0.001 and 0.1 seconds");
+        p.fixedTimestep = it->get<float>();
+      } else {
+        throw DataError(name, at, "unknown field \"" + it.key() + "\"");
+      }
+    }
+  }
+  return p;
+}
+
+const Project& CurrentProject() {
+  static const Project defaults;
+  Engine* e = Engine::Current();
+  return e ? e->project() : defaults;
+}
+
+int NameToLayer(const std::string& name) { return CurrentProject().NameToLayer(name); }
+
+void IgnoreLayerCollision(int a, int b, bool ignore) {
+  if (Engine* e = Engine::Current()) const_cast<Project&>(e->project()).SetCollision(a, b, !ignore);
+}
+
+}  // namespace engine

@@ -1,0 +1,17 @@
+#include "platform/io/Registry.h"
+
+namespace engine {
+
+ComponentRegistry& ComponentRegistry::Get() {
+  static ComponentRegistry r;
+  return r;
+}
+
+std::unique_ptr<Component> ComponentRegistry::Create(std::string_view typeName) const {
+  auto it = factories_.find(std::string(typeName));
+  return it == factories_.end() ? nullptr : it->second();
+}
+
+bool ComponentRegistry::Has(std::string_view typeName) const { return factories_.find(std::string(typeName)) != factories_.end(); }
+
+}  // namespace engine

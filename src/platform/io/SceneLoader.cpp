@@ -1,0 +1,336 @@
+#include "platform/io/SceneLoader.h"
+
+#include <functional>
+#include <map>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/io/Project.h"
+#include "platform/io/Reflect.h"
+#include "platform/io/Registry.h"
+#include "platform/io/Resources.h"
+#include "platform/io/Template.h"
+#include "platform/io/Validator.h"
+
+namespace engine {
+
+namespace {
+
+const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "transform", "components", "children", "_id"};
+
+// Resolves references by path within the objects one file creates (or, with a leading "/", in
+// the scene they are built into), and by id for copies of live objects.
+class BuildContext : public LoadContext {
+ public:
+  BuildContext(Scene& scene, std::string fileName) : scene_(scene) { file = std::move(fileName); }
+
+  std::vector<GameObject*> roots;
+  std::map<uint64_t, GameObject*> byOldId;
+
+  GameObject* ResolveObject(const json& ref) override {
+    if (auto id = ref.find("id"); id != ref.end()) {
+      if (!id->is_number_unsigned()) return nullptr;
+      const auto old = id->get<uint64_t>();
+      if (auto it = byOldId.find(old); it != byOldId.end()) return it->second;
+      return scene_.FindById(old);  // a reference out of the copied subtree stays as it was
+    }
+    const std::string path = ref["ref"].get<std::string>();
+    if (!path.empty() && path[0] == '/') return scene_.Find(std::string_view(path).substr(1));
+    if (roots.empty()) return nullptr;
+    if (path.empty() || path == ".") return roots.front();
+    const size_t slash = path.find('/');
+    const std::string first = path.substr(0, slash);
+    for (GameObject* root : roots)
+      if (root->name() == first) {
+        if (slash == std::string::npos) return root;
+        if (Transform* t = root->transform()->Find(std::string_view(path).substr(slash + 1))) return t->gameObject();
+      }
+    // Inside a template, paths are relative to its root object.
+    if (Transform* t = roots.front()->transform()->Find(path)) return t->gameObject();
+    return nullptr;
+  }
+
+ private:
+  Scene& scene_;
+};
+
+void Fail(const std::string& file, const std::string& at, const std::string& msg) { throw DataError(file, at, msg); }
+
+template <class T>
+T Get(const json& obj, const char* key, const std::string& file, const std::string& at, T fallback) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return fallback;
+  struct Ctx : LoadContext {
+    GameObject* ResolveObject(const json&) override { return nullptr; }
+  } ctx;
+  ctx.file = file;
+  Reflector r(obj, at, ctx);
+  T value = fallback;
+  FieldIO<T>::Load(*it, value, r, at + "/" + key);
+  return value;
+}
+
+void ApplyTransform(GameObject& obj, const json& data, const std::string& file, const std::string& at) {
+  auto it = data.find("transform");
+  if (it == data.end()) return;
+  if (!it->is_object()) Fail(file, at + "/transform", "expected an object");
+  for (auto k = it->begin(); k != it->end(); ++k)
+    if (k.key() != "position" && k.key() != "rotation" && k.key() != "scale")
+      Fail(file, at + "/transform/" + k.key(), "unknown field \"" + k.key() + "\"");
+  const std::string tp = at + "/transform";
+  Transform* t = obj.transform();
+  t->SetLocalPosition(Get<glm::vec3>(*it, "position", file, tp, glm::vec3(0.0f)));
+  t->SetLocalRotation(Get<glm::quat>(*it, "rotation", file, tp, glm::quat(1, 0, 0, 0)));
+  t->SetLocalScale(Get<glm::vec3>(*it, "scale", file, tp, glm::vec3(1.0f)));
+}
+
+int LayerOf(const json& data, const std::string& file, const std::string& at) {
+  auto it = data.find("layer");
+  if (it == data.end()) return 0;
+  if (it->is_string()) {
+    const int layer = CurrentProject().NameToLayer(it->get<std::string>());
+    if (layer < 0) Fail(file, at + "/layer", "unknown layer \"" + it->get<std::string>() + "\"");
+    return layer;
+  }
+  const int layer = Get<int>(data, "layer", file, at, 0);
+  if (layer < 0 || layer > 31) Fail(file, at + "/layer", "layer must be 0 to 31");
+  return layer;
+}
+
+GameObject* BuildOne(Scene& scene, const json& data, const std::string& at, Transform* parent, BuildContext& ctx,
+                     std::vector<GameObject*>& created) {
+  const std::string& file = ctx.file;
+  if (!data.is_object()) Fail(file, at, std::string("expected an object, found ") + data.type_name());
+  for (auto k = data.begin(); k != data.end(); ++k)
+    if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), k.key()) == std::end(kObjectKeys))
+      Fail(file, at + "/" + k.key(), "unknown field \"" + k.key() + "\"");
+
+  GameObject* obj = scene.CreateObject(Get<std::string>(data, "name", file, at, "GameObject"), parent);
+  created.push_back(obj);
+  if (auto id = data.find("_id"); id != data.end() && id->is_number_unsigned()) ctx.byOldId[id->get<uint64_t>()] = obj;
+  obj->SetTag(Get<std::string>(data, "tag", file, at, "Untagged"));
+  obj->SetLayer(LayerOf(data, file, at));
+  obj->SetActive(Get<bool>(data, "active", file, at, true));
+  ApplyTransform(*obj, data, file, at);
+
+  if (auto comps = data.find("components"); comps != data.end()) {
+    if (!comps->is_array()) Fail(file, at + "/components", "expected a list");
+    for (size_t i = 0; i < comps->size(); ++i) {
+      const json& entry = (*comps)[i];
+      const std::string cp = at + "/components/" + std::to_string(i);
+      if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string())
+        Fail(file, cp, "a component needs a \"type\"");
+      const std::string type = entry["type"].get<std::string>();
+      auto component = ComponentRegistry::Get().Create(type);
+      if (!component) Fail(file, cp + "/type", "unknown component type \"" + type + "\"");
+      Component* c = component.get();
+      obj->AttachComponent(std::move(component));
+      Reflector r(entry, cp, ctx);
+      c->Reflect(r);
+      r.RejectUnknown({"type", "enabled"});
+      const bool enabled = Get<bool>(entry, "enabled", file, cp, true);
+      if (c->IsBehaviour()) static_cast<Behaviour*>(c)->SetEnabled(enabled);
+    }
+  }
+  if (auto children = data.find("children"); children != data.end()) {
+    if (!children->is_array()) Fail(file, at + "/children", "expected a list");
+    for (size_t i = 0; i < children->size(); ++i)
+      BuildOne(scene, (*children)[i], at + "/children/" + std::to_string(i), obj->transform(), ctx, created);
+  }
+  return obj;
+}
+
+void ValidateAll(const std::vector<GameObject*>& created, const std::string& file, const std::vector<std::string>& paths,
+                 const Scene& scene) {
+  Engine* engine = Engine::Current();
+  const Scene* active = engine ? engine->scene() : nullptr;
+  Validator v(file, created, active && active != &scene ? active : nullptr);
+  for (size_t i = 0; i < created.size(); ++i) {
+    const auto& comps = created[i]->components();
+    for (size_t k = 0; k < comps.size(); ++k) {
+      v.SetPointer(paths[i] + "/components/" + std::to_string(k));
+      comps[k]->Validate(v);
+    }
+  }
+}
+
+// Pointers of the created objects, in creation (pre-)order, for messages.
+void CollectPointers(const json& data, const std::string& at, std::vector<std::string>& out) {
+  out.push_back(at);
+  if (auto children = data.find("children"); children != data.end() && children->is_array())
+    for (size_t i = 0; i < children->size(); ++i)
+      CollectPointers((*children)[i], at + "/children/" + std::to_string(i), out);
+}
+
+std::vector<GameObject*> BuildList(Scene& scene, const std::vector<const json*>& roots,
+                                   const std::vector<std::string>& rootPointers, const std::string& file,
+                                   Transform* parent) {
+  BuildContext ctx(scene, file);
+  std::vector<GameObject*> created;
+  std::vector<std::string> pointers;
+  try {
+    for (size_t i = 0; i < roots.size(); ++i) {
+      ctx.roots.push_back(BuildOne(scene, *roots[i], rootPointers[i], parent, ctx, created));
+      CollectPointers(*roots[i], rootPointers[i], pointers);
+    }
+    for (auto& fix : ctx.fixups) fix();
+    ValidateAll(created, file, pointers, scene);
+  } catch (...) {
+    scene.DiscardObjects(created);  // pre-order: parents go first, taking their children
+    throw;
+  }
+  return created;
+}
+
+}  // namespace
+
+std::vector<GameObject*> BuildObjects(Scene& scene, const json& objectData, const std::string& file,
+                                      Transform* parent) {
+  return BuildList(scene, {&objectData}, {""}, file, parent);
+}
+
+std::vector<GameObject*> PopulateScene(Scene& scene, const json& sceneData, const std::string& file) {
+  if (!sceneData.is_object()) Fail(file, "", "a scene file holds an object with \"objects\"");
+  for (auto k = sceneData.begin(); k != sceneData.end(); ++k)
+    if (k.key() != "objects") Fail(file, "/" + k.key(), "unknown field \"" + k.key() + "\"");
+  auto objects = sceneData.find("objects");
+  if (objects == sceneData.end() || !objects->is_array()) Fail(file, "/objects", "expected a list of objects");
+  std::vector<json> expanded;
+  expanded.reserve(objects->size());
+  std::vector<const json*> roots;
+  std::vector<std::string> pointers;
+  for (size_t i = 0; i < objects->size(); ++i)
+    expanded.push_back(ExpandTemplates((*objects)[i], file, "/objects/" + std::to_string(i)));
+  for (size_t i = 0; i < expanded.size(); ++i) {
+    roots.push_back(&expanded[i]);
+    pointers.push_back("/objects/" + std::to_string(i));
+  }
+  scene.BeginLoad();
+  return BuildList(scene, roots, pointers, file, nullptr);
+}
+
+namespace {
+
+json* FindChildByPath(json& obj, const std::string& path) {
+  json* current = &obj;
+  size_t start = 0;
+  while (start < path.size()) {
+    const size_t slash = path.find('/', start);
+    const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    auto children = current->find("children");
+    if (children == current->end()) return nullptr;
+    json* next = nullptr;
+    for (auto& child : *children)
+      if (child.value("name", std::string()) == part) {
+        next = &child;
+        break;
+      }
+    if (!next) return nullptr;
+    current = next;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return current;
+}
+
+void ApplyOverride(json& root, const json& ov, const std::string& file, const std::string& at) {
+  if (!ov.is_object() || !ov.contains("type") || !ov["type"].is_string())
+    Fail(file, at, "an override needs a component \"type\" (and an optional \"path\")");
+  const std::string path = ov.value("path", std::string());
+  json* target = FindChildByPath(root, path);
+  if (!target) Fail(file, at + "/path", "no child \"" + path + "\" in the template");
+  const std::string type = ov["type"].get<std::string>();
+  auto comps = target->find("components");
+  if (comps != target->end())
+    for (auto& c : *comps)
+      if (c.value("type", std::string()) == type) {
+        for (auto it = ov.begin(); it != ov.end(); ++it)
+          if (it.key() != "type" && it.key() != "path") c[it.key()] = it.value();
+        return;
+      }
+  Fail(file, at + "/type", "the template's object \"" + path + "\" has no component " + type);
+}
+
+}  // namespace
+
+json ExpandTemplates(const json& objectData, const std::string& file, const std::string& pointer) {
+  if (!objectData.is_object()) Fail(file, pointer, std::string("expected an object, found ") + objectData.type_name());
+  json result;
+  auto tmplKey = objectData.find("template");
+  if (tmplKey == objectData.end()) {
+    result = objectData;
+  } else {
+    if (!tmplKey->is_string()) Fail(file, pointer + "/template", "expected a template path");
+    Engine* engine = Engine::Current();
+    if (!engine) Fail(file, pointer + "/template", "templates need a running engine");
+    auto tmpl = engine->resources().LoadTemplate(tmplKey->get<std::string>());
+    if (!tmpl) Fail(file, pointer + "/template", "no template at \"" + tmplKey->get<std::string>() + "\"");
+    result = tmpl->root();
+    for (auto it = objectData.begin(); it != objectData.end(); ++it) {
+      const std::string& key = it.key();
+      if (key == "template") continue;
+      if (key == "overrides") {
+        if (!it->is_array()) Fail(file, pointer + "/overrides", "expected a list");
+        for (size_t i = 0; i < it->size(); ++i)
+          ApplyOverride(result, (*it)[i], file, pointer + "/overrides/" + std::to_string(i));
+      } else if (key == "components" || key == "children") {
+        if (!it->is_array()) Fail(file, pointer + "/" + key, "expected a list");
+        for (const auto& e : *it) result[key].push_back(e);
+      } else {
+        result[key] = it.value();
+      }
+    }
+  }
+  if (auto children = result.find("children"); children != result.end() && children->is_array())
+    for (size_t i = 0; i < children->size(); ++i)
+      (*children)[i] = ExpandTemplates((*children)[i], file, pointer + "/children/" + std::to_string(i));
+  return result;
+}
+
+void CheckObjectData(const json& objectData, const std::string& file) {
+  Scene scratch("check", -1);
+  scratch.BeginLoad();
+  BuildObjects(scratch, objectData, file, nullptr);
+}
+
+namespace {
+json SaveOne(const GameObject& obj, LoadContext& ctx) {
+  json o;
+  o["_id"] = obj.id();
+  o["name"] = obj.name();
+  o["tag"] = obj.tag();
+  o["layer"] = obj.layer();
+  o["active"] = obj.activeSelf();
+  const Transform* t = obj.transform();
+  o["transform"] = {{"position", FieldIO<glm::vec3>::Save(t->localPosition(), nullptr)},
+                    {"rotation", FieldIO<glm::quat>::Save(t->localRotation(), nullptr)},
+                    {"scale", FieldIO<glm::vec3>::Save(t->localScale(), nullptr)}};
+  json comps = json::array();
+  for (const auto& c : obj.components()) {
+    if (!c->IsAlive()) continue;
+    json entry = json::object();
+    Reflector r(entry, &ctx);
+    c->Reflect(r);
+    entry["type"] = c->TypeName();
+    if (c->IsBehaviour()) entry["enabled"] = static_cast<const Behaviour*>(c.get())->enabled();
+    comps.push_back(std::move(entry));
+  }
+  o["components"] = std::move(comps);
+  json children = json::array();
+  for (const Transform* child : t->children())
+    if (!child->gameObject()->IsDestroying()) children.push_back(SaveOne(*child->gameObject(), ctx));
+  o["children"] = std::move(children);
+  return o;
+}
+struct SaveCtx : LoadContext {
+  GameObject* ResolveObject(const json&) override { return nullptr; }
+};
+}  // namespace
+
+json SaveObject(const GameObject& obj) {
+  SaveCtx ctx;
+  ctx.file = obj.name();
+  return SaveOne(obj, ctx);
+}
+
+}  // namespace engine

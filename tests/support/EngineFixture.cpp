@@ -1,0 +1,89 @@
+#include "support/EngineFixture.h"
+
+#include <fstream>
+#include <random>
+
+#include "game/GameRegistry.h"
+#include "platform/app/PlatformComponents.h"
+#include "platform/core/Random.h"
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::random_device rd;
+  for (;;) {
+    path_ = fs::temp_directory_path() / ("boatrace-test-" + std::to_string(rd()));
+    if (fs::create_directories(path_)) break;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+fs::path TempDir::Write(const std::string& relative, const std::string& text) const {
+  const fs::path file = path_ / relative;
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  return file;
+}
+
+EngineFixture::EngineFixture(fs::path assetsDir)
+    : assetsDir_(assetsDir.empty() ? fs::path(BOATRACE_TEST_ASSETS) : std::move(assetsDir)) {}
+
+void EngineFixture::SetUp() {
+  engine::RegisterPlatformComponents();
+  game::RegisterGameComponents();
+  engine::Log::SetForcedOn(false);
+  engine::Log::SetEnabled(true);
+  engine::Log::SetCapture(&log_);
+  Restart();
+}
+
+void EngineFixture::Restart() {
+  engine_.reset();
+  engine::EngineConfig config;
+  config.assetsDir = assetsDir_;
+  config.dataDir = dataDir_.path() / "data";
+  config.seed = 12345;
+  engine_ = std::make_unique<engine::Engine>(config);
+  engine_->NewEmptyScene();
+}
+
+void EngineFixture::TearDown() {
+  const int faults = engine_ ? engine_->faultCount() : 0;
+  engine_.reset();
+  engine::Log::SetCapture(nullptr);
+  engine::Log::SetEnabled(true);
+  if (!expectFaults_) {
+    EXPECT_EQ(faults, 0) << "a hook or sequence threw during the test; see the captured diagnostics";
+    for (const auto& e : log_)
+      if (e.channel == engine::Log::Channel::Diagnostic && faults > 0) ADD_FAILURE() << e.text;
+  }
+}
+
+void EngineFixture::Step(int frames, float dt) {
+  for (int i = 0; i < frames; ++i) engine_->RunFrame(dt);
+}
+
+void EngineFixture::RunUntil(float t, float dt) {
+  while (engine::Time::time() + 1e-6f < t) engine_->RunFrame(dt);
+}
+
+std::vector<std::string> EngineFixture::LogLines(engine::Log::Channel channel) const {
+  std::vector<std::string> out;
+  for (const auto& e : log_)
+    if (e.channel == channel) out.push_back(e.text);
+  return out;
+}
+
+bool EngineFixture::LogContains(const std::string& text) const {
+  for (const auto& e : log_)
+    if (e.text.find(text) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace testing_support
