@@ -6,6 +6,14 @@ void RegisterGameComponents() {
   static bool done = false;
   if (done) return;
   done = true;
+  RegisterRaceComponents();
+  RegisterBoatComponents();
+  RegisterMovementComponents();
+  RegisterCameraComponents();
+  RegisterScreenComponents();
+  RegisterEffectComponents();
+  RegisterRunnerComponents();
+  RegisterAnalyticsComponents();
 }
 
 engine::GameHooks Hooks() {
