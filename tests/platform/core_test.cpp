@@ -1,1 +1,245 @@
+// Object model, lifecycle order, the frame's phase order, fixed steps, weak references and the
+// registration rule for managers.
 #include <gtest/gtest.h>
+
+#include "platform/core/Instance.h"
+#include "platform/core/Methods.h"
+#include "platform/core/Random.h"
+#include "platform/io/Registry.h"
+#include "support/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>* g_events = nullptr;
+void Note(const std::string& what) {
+  if (g_events) g_events->push_back(what);
+}
+
+class Recorder : public Behaviour {
+  ENGINE_COMPONENT(Recorder)
+ public:
+  std::string label = "r";
+  GameObject* spawnInStart = nullptr;  // parent for an object created in Start
+  void Awake() override { Note(label + ".Awake"); }
+  void OnEnable() override { Note(label + ".OnEnable"); }
+  void Start() override {
+    Note(label + ".Start");
+    if (spawnInStart) {
+      GameObject* child = scene()->CreateObject("spawned", spawnInStart->transform());
+      child->AddComponent<Recorder>()->label = "spawned";
+    }
+  }
+  void Update() override { Note(label + ".Update"); }
+  void FixedUpdate() override { Note(label + ".FixedUpdate"); }
+  void LateUpdate() override { Note(label + ".LateUpdate"); }
+  void OnDisable() override { Note(label + ".OnDisable"); }
+  void OnDestroy() override { Note(label + ".OnDestroy"); }
+};
+
+class Manager : public Behaviour {
+  ENGINE_COMPONENT(Manager)
+ public:
+  static Manager* Instance() { return Registered<Manager>::Get(); }
+  void Awake() override { Registered<Manager>::Register(this); }
+};
+
+class CoreTest : public testing_support::EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    g_events = &events;
+  }
+  void TearDown() override {
+    g_events = nullptr;
+    EngineFixture::TearDown();
+  }
+  std::vector<std::string> events;
+  std::vector<std::string> Take() { return std::exchange(events, {}); }
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(CoreTest, AddComponentWakesAtOnceAndStartsBeforeFirstUpdate) {
+  GameObject* a = Make("a");
+  a->AddComponent<Recorder>()->label = "a";
+  // Awake and OnEnable ran inside AddComponent with the default label; the label set after.
+  EXPECT_EQ(Take(), (Strings{"r.Awake", "r.OnEnable"}));
+  Step(1, 0.01f);  // no fixed step in a 10 ms frame
+  EXPECT_EQ(Take(), (Strings{"a.Start", "a.Update", "a.LateUpdate"}));
+}
+
+TEST_F(CoreTest, ObjectsCreatedInStartStartInTheSameFrame) {
+  GameObject* a = Make("a");
+  auto* r = a->AddComponent<Recorder>();
+  r->label = "a";
+  r->spawnInStart = a;
+  Take();
+  Step(1, 0.01f);
+  EXPECT_EQ(Take(), (Strings{"a.Start", "r.Awake", "r.OnEnable", "spawned.Start", "a.Update", "spawned.Update",
+                             "a.LateUpdate", "spawned.LateUpdate"}));
+}
+
+TEST_F(CoreTest, InactiveObjectsWaitForAwakeUntilActivated) {
+  GameObject* parent = Make("parent");
+  parent->SetActive(false);
+  GameObject* child = Make("child", parent->transform());
+  child->AddComponent<Recorder>();
+  Step(2);
+  EXPECT_TRUE(Take().empty());
+  parent->SetActive(true);
+  EXPECT_EQ(Take(), (Strings{"r.Awake", "r.OnEnable"}));
+  parent->SetActive(false);
+  EXPECT_EQ(Take(), (Strings{"r.OnDisable"}));
+}
+
+TEST_F(CoreTest, FixedStepsPerFrameFollowTheAccumulator) {
+  struct Case {
+    float dt;
+    int frames;
+    int expectedSteps;
+  };
+  for (const Case c : {Case{1.0f / 60.0f, 60, 50}, Case{1.0f / 30.0f, 30, 50}, Case{0.5f, 1, 8}}) {
+    Restart();
+    GameObject* a = Make("a");
+    a->AddComponent<Recorder>();
+    Take();
+    Step(c.frames, c.dt);
+    const auto all = Take();
+    const auto fixed = std::count(all.begin(), all.end(), "r.FixedUpdate");
+    EXPECT_EQ(fixed, c.expectedSteps) << "dt " << c.dt;
+  }
+}
+
+TEST_F(CoreTest, DeltaTimeReadsTheStepLengthInsideFixedUpdate) {
+  struct Probe : Behaviour {
+    const char* TypeName() const override { return "Probe"; }
+    float fixedDt = 0, frameDt = 0;
+    void FixedUpdate() override { fixedDt = Time::deltaTime(); }
+    void Update() override { frameDt = Time::deltaTime(); }
+  };
+  auto* p = Make("p")->AddComponent<Probe>();
+  Step(3, 1.0f / 30.0f);
+  EXPECT_FLOAT_EQ(p->fixedDt, 0.02f);
+  EXPECT_FLOAT_EQ(p->frameDt, 1.0f / 30.0f);
+}
+
+TEST_F(CoreTest, DestroyTakesEffectAtTheEndOfTheFrame) {
+  GameObject* parent = Make("parent");
+  GameObject* child = Make("child", parent->transform());
+  child->AddComponent<Recorder>()->label = "c";
+  Ref<GameObject> parentRef(parent), childRef(child);
+  Ref<Recorder> recRef(child->GetComponent<Recorder>());
+  Step(1);
+  Take();
+  Destroy(parent);
+  EXPECT_TRUE(parentRef) << "still readable until the frame ends";
+  EXPECT_EQ(scene().Find("parent"), nullptr) << "but no longer found";
+  Step(1);
+  EXPECT_FALSE(parentRef);
+  EXPECT_FALSE(childRef);
+  EXPECT_FALSE(recRef);
+  const auto e = Take();
+  ASSERT_GE(e.size(), 2u);
+  EXPECT_EQ(e[e.size() - 2], "c.OnDisable");
+  EXPECT_EQ(e.back(), "c.OnDestroy");
+}
+
+TEST_F(CoreTest, DelayedDestroyWaitsItsTime) {
+  Ref<GameObject> obj(Make("timed"));
+  Destroy(obj.get(), 0.5f);
+  RunUntil(0.45f);
+  EXPECT_TRUE(obj);
+  RunUntil(0.55f);
+  EXPECT_FALSE(obj);
+}
+
+TEST_F(CoreTest, ReparentingKeepsTheWorldPose) {
+  GameObject* a = Make("a");
+  a->transform()->SetPosition({10, 0, 0});
+  a->transform()->SetEulerAngles({0, 90, 0});
+  GameObject* b = Make("b");
+  b->transform()->SetPosition({10, 0, 5});
+  b->transform()->SetParent(a->transform());
+  const glm::vec3 world = b->transform()->position();
+  EXPECT_NEAR(world.x, 10, 1e-4);
+  EXPECT_NEAR(world.z, 5, 1e-4);
+  EXPECT_NEAR(b->transform()->localPosition().x, -5, 1e-4) << "local z of 5 is along the parent's -x after a 90° yaw";
+  b->transform()->SetParent(nullptr, false);
+  EXPECT_NEAR(b->transform()->position().x, -5, 1e-4);
+}
+
+TEST_F(CoreTest, EulerAnglesAreNormalisedToAFullTurn) {
+  GameObject* a = Make("a");
+  struct Case {
+    glm::vec3 in, out;
+  };
+  for (const Case c : {Case{{-20, 0, 0}, {340, 0, 0}}, Case{{10, 0, 0}, {10, 0, 0}}, Case{{0, -90, 0}, {0, 270, 0}},
+                       Case{{30, 45, 15}, {30, 45, 15}}}) {
+    a->transform()->SetEulerAngles(c.in);
+    const glm::vec3 e = a->transform()->eulerAngles();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(e[i], c.out[i], 1e-3) << i << " of " << c.in[i];
+  }
+}
+
+TEST_F(CoreTest, FirstLiveManagerWinsAndAReloadedOneTakesOver) {
+  auto* first = Make("m1")->AddComponent<Manager>();
+  auto* second = Make("m2")->AddComponent<Manager>();
+  EXPECT_EQ(Manager::Instance(), first);
+  (void)second;
+  engine().NewEmptyScene("Next");
+  EXPECT_EQ(Manager::Instance(), nullptr) << "a destroyed instance counts as none";
+  auto* third = Make("m3")->AddComponent<Manager>();
+  EXPECT_EQ(Manager::Instance(), third);
+}
+
+TEST_F(CoreTest, AFaultInAHookIsCountedAndTheFrameGoesOn) {
+  ExpectFaults();
+  struct Thrower : Behaviour {
+    const char* TypeName() const override { return "Thrower"; }
+    void Update() override { throw std::runtime_error("boom"); }
+  };
+  Make("bad")->AddComponent<Thrower>();
+  Make("good")->AddComponent<Recorder>()->label = "g";
+  Take();
+  Step(1, 0.01f);
+  EXPECT_EQ(engine().faultCount(), 1);
+  EXPECT_TRUE(LogContains("Update of Thrower on \"bad\": boom"));
+  const auto e = Take();
+  EXPECT_NE(std::find(e.begin(), e.end(), "g.LateUpdate"), e.end());
+}
+
+TEST_F(CoreTest, RandomRangesStayInsideAndEmptyRangesReturnTheStart) {
+  for (int i = 0; i < 2000; ++i) {
+    const int n = Random::Range(0, 3);
+    EXPECT_TRUE(n >= 0 && n < 3);
+    const float f = Random::Range(0.0f, 0.75f);
+    EXPECT_TRUE(f >= 0.0f && f <= 0.75f);
+  }
+  EXPECT_EQ(Random::Range(5, 5), 5);
+  EXPECT_EQ(Random::Range(7, 2), 7);
+  EXPECT_EQ(Random::Range(1.5f, 1.5f), 1.5f);
+}
+
+TEST_F(CoreTest, InvokeByNameCallsLaterAndDiesWithItsBehaviour) {
+  struct Caller : Behaviour {
+    const char* TypeName() const override { return "Caller"; }
+    int calls = 0;
+    void Ping() { ++calls; }
+  };
+  MethodRegistry::Get().Register<Caller>("Caller", "Ping", &Caller::Ping);
+  auto* c = Make("c")->AddComponent<Caller>();
+  c->Invoke("Ping", 0.5f);
+  RunUntil(0.4f);
+  EXPECT_EQ(c->calls, 0);
+  RunUntil(0.6f);
+  EXPECT_EQ(c->calls, 1);
+  GameObject* doomed = Make("d");
+  auto* d = doomed->AddComponent<Caller>();
+  d->Invoke("Ping", 0.1f);
+  Destroy(doomed);
+  RunUntil(1.0f);  // nothing left to call: no fault, no crash
+}
+
+}  // namespace

@@ -1,1 +1,231 @@
+// Data files: field reflection, references, templates with overrides, strict refusal of bad
+// files with the file and JSON pointer named, confinement to assets/, and scene reloads.
+#include <fstream>
+
 #include <gtest/gtest.h>
+
+#include "platform/core/Instance.h"
+#include "platform/io/DataError.h"
+#include "platform/io/Reflect.h"
+#include "platform/io/Registry.h"
+#include "platform/io/Resources.h"
+#include "platform/io/SceneLoader.h"
+#include "platform/io/Template.h"
+#include "platform/io/Validator.h"
+#include "platform/sequence/Scheduler.h"
+#include "platform/tween/Tween.h"
+#include "support/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+struct Row {
+  std::string About;
+  int afterPlayrcount = 0;
+  int Speed = 0;
+  void Reflect(Reflector& r) { r.Field("About", About).Field("afterPlayrcount", afterPlayrcount).Field("Speed", Speed); }
+};
+
+class Tuning : public Behaviour {
+  ENGINE_COMPONENT(Tuning)
+ public:
+  static Tuning* Instance() { return Registered<Tuning>::Get(); }
+  float speed = 7;
+  int seats = 0;
+  bool flag = false;
+  std::string label;
+  glm::vec3 offset{0.0f};
+  std::vector<Row> rows;
+  std::vector<Ref<Transform>> seatsList;
+  Ref<GameObject> target;
+  Ref<Tuning> peer;
+  TemplateRef spawn;
+  LayerMask mask;
+  int awakeOrder = -1;
+  static inline int awakeCounter = 0;
+  void Reflect(Reflector& r) override {
+    r.Field("speed", speed).Field("seats", seats).Field("flag", flag).Field("label", label).Field("offset", offset);
+    r.Field("rows", rows).Field("seatsList", seatsList).Field("target", target).Field("peer", peer);
+    r.Field("spawn", spawn).Field("mask", mask);
+  }
+  void Validate(Validator& v) const override {
+    v.RequireSize(seatsList, static_cast<size_t>(seats), "seatsList", "one per seat");
+  }
+  void Awake() override {
+    Registered<Tuning>::Register(this);
+    awakeOrder = awakeCounter++;
+  }
+};
+
+class Spinner : public Behaviour {
+  ENGINE_COMPONENT(Spinner)
+ public:
+  int ticks = 0;
+  float value = 0;
+  void Start() override {
+    auto loop = [this]() -> Sequence {
+      for (;;) {
+        ++ticks;
+        co_await NextFrame();
+      }
+    };
+    StartSequence(loop());
+    tween::To(gameObject(), [this] { return value; }, [this](float v) { value = v; }, 100.0f, 10.0f);
+  }
+};
+
+class DataTest : public testing_support::EngineFixture {
+ protected:
+  DataTest() : EngineFixture(MakeAssets()) {}
+  static std::filesystem::path MakeAssets() {
+    static testing_support::TempDir dir;  // shared by the tests of this file
+    dir.Write("project.json", R"({"layers": {"0": "Default", "2": "Ignore Raycast", "8": "Ground", "9": "Ground1"},
+                                  "scenes": ["scenes/A", "scenes/B"]})");
+    dir.Write("templates/Seat.json", R"({"name": "Seat", "children": [{"name": "Cushion"}]})");
+    dir.Write("templates/Boat.json", R"({"name": "Boat", "components": [{"type": "Tuning", "seats": 2, "speed": 3,
+        "seatsList": [{"ref": "Seats/S0"}, {"ref": "Seats/S1"}], "target": {"ref": "."}}],
+        "children": [{"name": "Seats", "children": [{"template": "templates/Seat", "name": "S0"},
+                                                    {"template": "templates/Seat", "name": "S1"}]}]})");
+    dir.Write("scenes/A.json", R"({"objects": [
+        {"name": "Manager", "components": [{"type": "Tuning", "label": "first", "peer": {"ref": "Other", "component": "Tuning"}}]},
+        {"name": "Other", "layer": "Ground", "components": [{"type": "Tuning", "label": "second", "mask": ["Ground", "Ground1"],
+          "rows": [{"About": "slow", "afterPlayrcount": 0, "Speed": 5}, {"afterPlayrcount": 3, "Speed": 6}]},
+          {"type": "Spinner"}]},
+        {"template": "templates/Boat", "name": "PlayerBoat", "transform": {"position": [0, 1, 2]},
+         "overrides": [{"type": "Tuning", "speed": 9}]}]})");
+    dir.Write("scenes/B.json", R"({"objects": [{"name": "Fresh", "components": [{"type": "Tuning", "label": "fresh"}]}]})");
+    return dir.path();
+  }
+  void SetUp() override {
+    ComponentRegistry::Get().Add<Tuning>();
+    ComponentRegistry::Get().Add<Spinner>();
+    EngineFixture::SetUp();
+  }
+  std::string LoadError(const std::string& sceneJson) {
+    testing_support::TempDir tmp;
+    const auto file = assetsDir_ / "scenes" / "Broken.json";
+    std::ofstream(file) << sceneJson;
+    try {
+      const json data = engine().resources().ReadJson("scenes/Broken");
+      Scene scratch("Broken", -1);
+      PopulateScene(scratch, data, "assets/scenes/Broken.json");
+    } catch (const DataError& e) {
+      return e.what();
+    }
+    return "loaded";
+  }
+};
+
+TEST_F(DataTest, LoadsFieldsReferencesTablesAndTemplatesWithOverrides) {
+  engine().LoadScene("A");
+  GameObject* manager = scene().Find("Manager");
+  GameObject* other = scene().Find("Other");
+  ASSERT_TRUE(manager && other);
+  auto* m = manager->GetComponent<Tuning>();
+  auto* o = other->GetComponent<Tuning>();
+  EXPECT_EQ(m->peer.get(), o);
+  EXPECT_EQ(o->rows.size(), 2u);
+  EXPECT_EQ(o->rows[1].Speed, 6);
+  EXPECT_EQ(o->mask.value, (1u << 8) | (1u << 9));
+  EXPECT_EQ(other->layer(), 8);
+  auto* boat = scene().Find("PlayerBoat")->GetComponent<Tuning>();
+  EXPECT_FLOAT_EQ(boat->speed, 9) << "override applied";
+  ASSERT_EQ(boat->seatsList.size(), 2u);
+  EXPECT_EQ(boat->seatsList[1]->gameObject()->name(), "S1");
+  EXPECT_EQ(boat->target.get(), boat->gameObject());
+  EXPECT_NE(scene().Find("PlayerBoat/Seats/S0/Cushion"), nullptr) << "nested template expanded";
+  EXPECT_FLOAT_EQ(scene().Find("PlayerBoat")->transform()->position().z, 2);
+  // Awake in file order, after every reference was resolved.
+  EXPECT_LT(m->awakeOrder, o->awakeOrder);
+  EXPECT_LT(o->awakeOrder, boat->awakeOrder);
+}
+
+TEST_F(DataTest, BadFilesAreRefusedNamingFileAndPointer) {
+  struct Case {
+    const char* json;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})",
+       "assets/scenes/Broken.json at /objects/0/components/0/type: unknown component type \"Nope\""},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "sped": 1}]}]})",
+       "at /objects/0/components/0/sped: unknown field \"sped\""},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "speed": "fast"}]}]})",
+       "at /objects/0/components/0/speed: expected a number, found string"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "seats": 2.5}]}]})",
+       "at /objects/0/components/0/seats: expected a whole number"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "seats": 2147483648}]}]})",
+       "at /objects/0/components/0/seats: number out of range"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "target": {"ref": "Missing"}}]}]})",
+       "at /objects/0/components/0/target: reference \"Missing\" names no object"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "seats": 1}]}]})",
+       "at /objects/0/components/0/seatsList: \"seatsList\" needs at least 1 entries (one per seat), has 0"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "mask": ["Lava"]}]}]})",
+       "at /objects/0/components/0/mask/0: unknown layer \"Lava\""},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "spawn": {"template": "templates/None"}}]}]})",
+       "no template at \"templates/None\""},
+      {R"({"objects": [{"template": "../outside"}]})", "path is outside the assets folder"},
+      {R"({"objects": [{"name": "X", "colour": 1}]})", "at /objects/0/colour: unknown field \"colour\""},
+      {R"({"objects": [{"name": "X", "transform": {"position": [1, 2]}}]})",
+       "at /objects/0/transform/position: expected a list of 3 numbers"},
+      {R"({"objects": [ {"name": )", "is not valid JSON"},
+      {R"([])", "a scene file holds an object"},
+  };
+  for (const Case& c : cases) {
+    const std::string message = LoadError(c.json);
+    EXPECT_NE(message.find(c.expected), std::string::npos) << "got: " << message << "\nfor: " << c.json;
+  }
+}
+
+TEST_F(DataTest, ARefusedFileLeavesNothingBehind) {
+  engine().LoadScene("B");
+  EXPECT_THROW(
+      {
+        json bad = json::parse(R"({"name": "Half", "children": [{"name": "ok"}, {"name": "bad", "components": [{"type": "Nope"}]}]})");
+        BuildObjects(scene(), bad, "inline", nullptr);
+      },
+      DataError);
+  EXPECT_EQ(scene().Find("Half"), nullptr);
+  EXPECT_EQ(scene().RootObjects().size(), 1u);
+}
+
+TEST_F(DataTest, ResourcePathsStayInsideAssets) {
+  auto& res = engine().resources();
+  EXPECT_TRUE(res.Locate("templates/Boat").has_value());
+  for (const char* bad : {"../project", "/etc/passwd", "templates/../../x", ""}) EXPECT_FALSE(res.Locate(bad)) << bad;
+  EXPECT_EQ(res.LoadTemplate("templates/NotThere"), nullptr);
+  EXPECT_THROW(res.LoadTemplate("../../etc/passwd"), DataError);
+}
+
+TEST_F(DataTest, InstantiatingACopyRemapsInnerReferences) {
+  engine().LoadScene("A");
+  GameObject* original = scene().Find("PlayerBoat");
+  GameObject* copy = Instantiate(*original, {5, 0, 0}, glm::quat(1, 0, 0, 0), nullptr);
+  auto* t = copy->GetComponent<Tuning>();
+  EXPECT_EQ(t->target.get(), copy);
+  EXPECT_TRUE(t->seatsList[0]->IsChildOf(copy->transform()));
+  EXPECT_FLOAT_EQ(t->speed, 9);
+}
+
+TEST_F(DataTest, AReloadEndsTheOldSceneAndItsManagersGiveWay) {
+  engine().LoadScene("A");
+  Step(2);
+  auto* spinner = scene().Find("Other")->GetComponent<Spinner>();
+  Ref<Spinner> old(spinner);
+  EXPECT_EQ(Tuning::Instance()->label, "first");
+  EXPECT_EQ(scene().sequences().running(), 1u);
+  engine().RequestSceneLoad(1);
+  engine().RequestSceneLoad(1);  // a second request in the same frame changes nothing
+  Step(1);
+  EXPECT_FALSE(old);
+  EXPECT_EQ(scene().name(), "B");
+  EXPECT_EQ(scene().sequences().running(), 0u);
+  EXPECT_EQ(scene().tweens().active(), 0u);
+  ASSERT_NE(Tuning::Instance(), nullptr);
+  EXPECT_EQ(Tuning::Instance()->label, "fresh");
+  Step(3);
+  EXPECT_EQ(scene().name(), "B");
+}
+
+}  // namespace
