@@ -14,7 +14,7 @@ struct Result {
   std::string out;
 };
 
-Result Run(const std::string& args) {
+Result RunProgram(const std::string& args) {
   const std::string cmd = std::string(BOATRACE_BINARY) + " " + args + " 2>&1";
   Result r;
   FILE* p = popen(cmd.c_str(), "r");
@@ -33,8 +33,8 @@ class AppTest : public ::testing::Test {
 };
 
 TEST_F(AppTest, HelpAndVersionExitZero) {
-  EXPECT_EQ(Run("--help").code, 0);
-  const Result v = Run("--version");
+  EXPECT_EQ(RunProgram("--help").code, 0);
+  const Result v = RunProgram("--version");
   EXPECT_EQ(v.code, 0);
   EXPECT_NE(v.out.find("boatrace "), std::string::npos);
 }
@@ -49,7 +49,7 @@ TEST_F(AppTest, BadCommandLinesExitTwoWithOneMessage) {
                        Case{"--races 3", "--races needs --bot"}, Case{"--scene", "--scene needs"},
                        Case{"--headless --scene Nowhere", "no scene named \"Nowhere\""},
                        Case{"--headless --input /nonexistent/input.json", "/nonexistent/input.json: cannot be read"}}) {
-    const Result r = Run(std::string(c.args) + " " + DataArg());
+    const Result r = RunProgram(std::string(c.args) + " " + DataArg());
     EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.args << "\n" << r.out;
   }
@@ -58,7 +58,7 @@ TEST_F(AppTest, BadCommandLinesExitTwoWithOneMessage) {
 TEST_F(AppTest, ABrokenDataFileExitsTwoNamingTheFile) {
   testing_support::TempDir assets;
   assets.Write("project.json", R"({"layers": {"0": "Default"}, "scenes": ["scenes/X"], "colour": 1})");
-  const Result r = Run("--headless --max-seconds 1 --assets-dir " + assets.path().string() + " " + DataArg());
+  const Result r = RunProgram("--headless --max-seconds 1 --assets-dir " + assets.path().string() + " " + DataArg());
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("assets/project.json at /colour: unknown field \"colour\""), std::string::npos) << r.out;
 }
@@ -67,7 +67,7 @@ TEST_F(AppTest, HeadlessRunPrintsItsReport) {
   testing_support::TempDir assets;
   assets.Write("project.json", R"({"scenes": ["scenes/Tiny"]})");
   assets.Write("scenes/Tiny.json", R"({"objects": [{"name": "Empty"}]})");
-  const Result r = Run("--headless --max-seconds 2 --report - --seed 7 --assets-dir " + assets.path().string() + " " +
+  const Result r = RunProgram("--headless --max-seconds 2 --report - --seed 7 --assets-dir " + assets.path().string() + " " +
                        DataArg());
   ASSERT_EQ(r.code, 0) << r.out;
   const auto report = nlohmann::json::parse(r.out);

@@ -88,7 +88,7 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
+      if (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0) return false;
       out = argv[++i];
       return true;
     };
@@ -204,7 +204,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     if (hooks.onStart) hooks.onStart(engine, o);
 
     auto done = [&] {
-      if (o.maxSeconds && Time::time() + 1e-6 >= *o.maxSeconds) return true;
+      if (o.maxSeconds && Time::time() + 0.5 / 60.0 >= *o.maxSeconds) return true;  // within half a frame
       return hooks.isDone && hooks.isDone(engine, o);
     };
     int code = 0;

@@ -54,6 +54,7 @@ void Input::Apply(const InputEvent& e) {
 }
 
 void Input::Poll(float now, float dt) {
+  const bool uiGesture = pressConsumedByUi_;
   pressedThisFrame_ = releasedThisFrame_ = pressConsumedByUi_ = false;
   keysDown_.clear();
   keysUp_.clear();
@@ -65,6 +66,8 @@ void Input::Poll(float now, float dt) {
   lastPointer_ = pointer_;
   for (const auto& e : frameEvents_) Apply(e);
   pointerDelta_ = pointer_ - lastPointer_;
+  // A press the UI took stays the UI's until the finger lifts: a finger held on a button never drags.
+  pressConsumedByUi_ = uiGesture && held_ && !pressedThisFrame_;
 
   // A drag reports movement of a held pointer, scaled to a 1080-pixel-wide screen.
   dragActive_ = held_ || (heldBefore && releasedThisFrame_);

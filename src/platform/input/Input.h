@@ -61,7 +61,7 @@ class Input {
   bool GetMouseButtonUp(int button = 0) const { return button == 0 && releasedThisFrame_; }
   glm::vec2 mousePosition() const { return pointer_; }
   glm::vec2 pointerDelta() const { return pointerDelta_; }
-  // The press that started this frame was taken by a UI button (so it starts no drag).
+  // The current press was taken by a UI button (so it drags nothing until the pointer lifts).
   bool pressConsumedByUi() const { return pressConsumedByUi_; }
   void ConsumePressForUi() { pressConsumedByUi_ = true; }
 

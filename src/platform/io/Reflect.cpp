@@ -33,7 +33,8 @@ void Reflector::RejectUnknown(std::initializer_list<const char*> alsoAllowed) co
   }
 }
 
-GameObject* ResolveReference(const json& j, Reflector& r, const std::string& at, std::string* componentType) {
+GameObject* ResolveReference(const json& j, Reflector& r, const std::string& at, std::string* componentType,
+                             GameObject* scope) {
   if (!j.is_object()) r.Fail(at, std::string("expected a reference {\"ref\": \"path\"}, found ") + j.type_name());
   for (auto it = j.begin(); it != j.end(); ++it)
     if (it.key() != "ref" && it.key() != "id" && it.key() != "component")
@@ -47,7 +48,7 @@ GameObject* ResolveReference(const json& j, Reflector& r, const std::string& at,
   }
   if (!j.contains("ref") && !j.contains("id")) r.Fail(at, "a reference needs \"ref\"");
   if (j.contains("ref") && !j["ref"].is_string()) r.Fail(at + "/ref", "expected a path string");
-  GameObject* obj = r.context().ResolveObject(j);
+  GameObject* obj = r.context().ResolveObject(j, scope);
   if (!obj) {
     const std::string what = j.contains("ref") ? "\"" + j["ref"].get<std::string>() + "\"" : j["id"].dump();
     r.Fail(at, "reference " + what + " names no object");

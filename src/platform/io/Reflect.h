@@ -44,8 +44,10 @@ class LoadContext {
  public:
   virtual ~LoadContext() = default;
   std::string file;
-  // Resolves {"ref": "a/b"} (or {"id": N} for clones); null when absent.
-  virtual GameObject* ResolveObject(const json& refValue) = 0;
+  // Resolves {"ref": "a/b"} (or {"id": N} for clones); null when absent. `scope` is the
+  // template instance the reference was written in (paths are relative to it), if any.
+  virtual GameObject* ResolveObject(const json& refValue, GameObject* scope) = 0;
+  GameObject* scope = nullptr;  // the template instance being read now
   // Encodes an object reference when saving (clones use ids).
   virtual json EncodeObject(const GameObject* obj) const;
   // Fixups run once every object of the file exists.
@@ -260,7 +262,8 @@ struct FieldIO<TemplateRef> {
 };
 
 // Object references: {"ref": "path/to/object"} with an optional "component" type name.
-GameObject* ResolveReference(const json& j, Reflector& r, const std::string& at, std::string* componentType);
+GameObject* ResolveReference(const json& j, Reflector& r, const std::string& at, std::string* componentType,
+                             GameObject* scope);
 
 template <>
 struct FieldIO<Ref<GameObject>> {
@@ -272,9 +275,9 @@ struct FieldIO<Ref<GameObject>> {
     auto* slot = &v;
     const json copy = j;
     const std::string where = at;
-    r.context().fixups.push_back([slot, copy, where, ctx = &r.context()] {
+    r.context().fixups.push_back([slot, copy, where, ctx = &r.context(), scope = r.context().scope] {
       Reflector local(copy, where, *ctx);
-      slot->Reset(ResolveReference(copy, local, where, nullptr));
+      slot->Reset(ResolveReference(copy, local, where, nullptr, scope));
     });
   }
   static json Save(const Ref<GameObject>& v, LoadContext* ctx) { return ctx ? ctx->EncodeObject(v.get()) : json(); }
@@ -290,9 +293,9 @@ struct FieldIO<Ref<Transform>> {
     auto* slot = &v;
     const json copy = j;
     const std::string where = at;
-    r.context().fixups.push_back([slot, copy, where, ctx = &r.context()] {
+    r.context().fixups.push_back([slot, copy, where, ctx = &r.context(), scope = r.context().scope] {
       Reflector local(copy, where, *ctx);
-      GameObject* obj = ResolveReference(copy, local, where, nullptr);
+      GameObject* obj = ResolveReference(copy, local, where, nullptr, scope);
       slot->Reset(obj ? obj->transform() : nullptr);
     });
   }
@@ -312,10 +315,10 @@ struct FieldIO<Ref<C>> {
     auto* slot = &v;
     const json copy = j;
     const std::string where = at;
-    r.context().fixups.push_back([slot, copy, where, ctx = &r.context()] {
+    r.context().fixups.push_back([slot, copy, where, ctx = &r.context(), scope = r.context().scope] {
       Reflector local(copy, where, *ctx);
       std::string type;
-      GameObject* obj = ResolveReference(copy, local, where, &type);
+      GameObject* obj = ResolveReference(copy, local, where, &type, scope);
       if (!obj) {
         slot->Reset();
         return;

@@ -16,7 +16,7 @@ namespace engine {
 
 namespace {
 
-const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "transform", "components", "children", "_id"};
+const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "transform", "components", "children", "_id", "_template"};
 
 // Resolves references by path within the objects one file creates (or, with a leading "/", in
 // the scene they are built into), and by id for copies of live objects.
@@ -27,7 +27,7 @@ class BuildContext : public LoadContext {
   std::vector<GameObject*> roots;
   std::map<uint64_t, GameObject*> byOldId;
 
-  GameObject* ResolveObject(const json& ref) override {
+  GameObject* ResolveObject(const json& ref, GameObject* scope) override {
     if (auto id = ref.find("id"); id != ref.end()) {
       if (!id->is_number_unsigned()) return nullptr;
       const auto old = id->get<uint64_t>();
@@ -36,6 +36,10 @@ class BuildContext : public LoadContext {
     }
     const std::string path = ref["ref"].get<std::string>();
     if (!path.empty() && path[0] == '/') return scene_.Find(std::string_view(path).substr(1));
+    if (scope) {
+      if (path.empty() || path == ".") return scope;
+      if (Transform* t = scope->transform()->Find(path)) return t->gameObject();
+    }
     if (roots.empty()) return nullptr;
     if (path.empty() || path == ".") return roots.front();
     const size_t slash = path.find('/');
@@ -61,7 +65,7 @@ T Get(const json& obj, const char* key, const std::string& file, const std::stri
   auto it = obj.find(key);
   if (it == obj.end()) return fallback;
   struct Ctx : LoadContext {
-    GameObject* ResolveObject(const json&) override { return nullptr; }
+    GameObject* ResolveObject(const json&, GameObject*) override { return nullptr; }
   } ctx;
   ctx.file = file;
   Reflector r(obj, at, ctx);
@@ -112,6 +116,9 @@ GameObject* BuildOne(Scene& scene, const json& data, const std::string& at, Tran
   obj->SetLayer(LayerOf(data, file, at));
   obj->SetActive(Get<bool>(data, "active", file, at, true));
   ApplyTransform(*obj, data, file, at);
+  // References written inside a template are relative to the template's instance.
+  GameObject* const outerScope = ctx.scope;
+  if (data.contains("_template")) ctx.scope = obj;
 
   if (auto comps = data.find("components"); comps != data.end()) {
     if (!comps->is_array()) Fail(file, at + "/components", "expected a list");
@@ -137,6 +144,7 @@ GameObject* BuildOne(Scene& scene, const json& data, const std::string& at, Tran
     for (size_t i = 0; i < children->size(); ++i)
       BuildOne(scene, (*children)[i], at + "/children/" + std::to_string(i), obj->transform(), ctx, created);
   }
+  ctx.scope = outerScope;
   return obj;
 }
 
@@ -266,6 +274,7 @@ json ExpandTemplates(const json& objectData, const std::string& file, const std:
     auto tmpl = engine->resources().LoadTemplate(tmplKey->get<std::string>());
     if (!tmpl) Fail(file, pointer + "/template", "no template at \"" + tmplKey->get<std::string>() + "\"");
     result = tmpl->root();
+    result["_template"] = tmplKey->get<std::string>();
     for (auto it = objectData.begin(); it != objectData.end(); ++it) {
       const std::string& key = it.key();
       if (key == "template") continue;
@@ -323,7 +332,7 @@ json SaveOne(const GameObject& obj, LoadContext& ctx) {
   return o;
 }
 struct SaveCtx : LoadContext {
-  GameObject* ResolveObject(const json&) override { return nullptr; }
+  GameObject* ResolveObject(const json&, GameObject*) override { return nullptr; }
 };
 }  // namespace
 

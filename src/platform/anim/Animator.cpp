@@ -1,0 +1,369 @@
+#include "platform/anim/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/anim/AnimModule.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/io/Reflect.h"
+#include "platform/ui/CanvasGroup.h"
+
+namespace engine {
+
+// ---- Module ----------------------------------------------------------------------------------
+
+void AnimModule::Add(Animator* animator) { animators_.emplace_back(animator); }
+
+void AnimModule::Animate(float dt) {
+  // Animators enabled during this pass (a clip switching an object on) start next frame.
+  const size_t n = animators_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Animator* a = animators_[i].get();
+    if (a && a->IsActiveAndEnabled()) a->Advance(dt);
+  }
+  std::erase_if(animators_, [](const Ref<Animator>& a) { return !a; });
+}
+
+// ---- Set-up ----------------------------------------------------------------------------------
+
+void Animator::Reflect(Reflector& r) { r.Field("controller", controller); }
+
+void Animator::Awake() { EnsureMachine(); }
+
+void Animator::OnEnable() {
+  if (registered_ || !scene()) return;
+  registered_ = true;
+  scene()->Module<AnimModule>().Add(this);
+}
+
+bool Animator::EnsureMachine() {
+  if (controller.get() != builtFor_) ResetMachine();
+  return builtFor_ != nullptr;
+}
+
+void Animator::ResetMachine() {
+  builtFor_ = controller.get();
+  values_.clear();
+  fading_ = false;
+  stopped_ = false;
+  previous_ = {};
+  previousBindings_.clear();
+  snapshot_.clear();
+  current_ = {};
+  currentBindings_.clear();
+  if (!builtFor_) return;
+  for (const AnimatorParameter& p : builtFor_->parameters)
+    values_.push_back(p.type == AnimatorParameter::Type::Bool && p.defaultValue);
+  current_ = {builtFor_->defaultState, 0.0f};
+  currentBindings_ = Bind(current_.state);
+  OnMachineReset();
+}
+
+const AnimatorState* Animator::StateAt(int index) const {
+  if (!builtFor_ || index < 0 || index >= static_cast<int>(builtFor_->states.size())) return nullptr;
+  return &builtFor_->states[static_cast<size_t>(index)];
+}
+
+void Animator::Warn(const std::string& key, const std::string& text) const {
+  if (std::find(warned_.begin(), warned_.end(), key) != warned_.end()) return;
+  warned_.push_back(key);
+  const std::string where = gameObject() ? gameObject()->name() : std::string("?");
+  Log::Diagnostic("Animator on \"" + where + "\": " + text);
+}
+
+// ---- Parameters ------------------------------------------------------------------------------
+
+int Animator::ParamIndex(std::string_view name, bool wantTrigger, const char* op) const {
+  if (!builtFor_) {
+    Warn("nocontroller", std::string(op) + "(\"" + std::string(name) + "\") with no controller");
+    return -1;
+  }
+  const int i = builtFor_->FindParameter(name);
+  if (i < 0) {
+    Warn("param:" + std::string(name), std::string(op) + ": no parameter \"" + std::string(name) + "\"");
+    return -1;
+  }
+  const bool isTrigger = builtFor_->parameters[static_cast<size_t>(i)].type == AnimatorParameter::Type::Trigger;
+  if (isTrigger != wantTrigger) {
+    Warn("kind:" + std::string(name),
+         std::string(op) + ": \"" + std::string(name) + "\" is a " + (isTrigger ? "trigger" : "bool"));
+    return -1;
+  }
+  return i;
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+  EnsureMachine();
+  if (int i = ParamIndex(name, false, "SetBool"); i >= 0) values_[static_cast<size_t>(i)] = value;
+}
+
+bool Animator::GetBool(std::string_view name) const {
+  if (!builtFor_ || builtFor_ != controller.get()) return false;
+  const int i = builtFor_->FindParameter(name);
+  return i >= 0 && values_[static_cast<size_t>(i)];
+}
+
+void Animator::SetTrigger(std::string_view name) {
+  EnsureMachine();
+  if (int i = ParamIndex(name, true, "SetTrigger"); i >= 0) values_[static_cast<size_t>(i)] = true;
+}
+
+void Animator::ResetTrigger(std::string_view name) {
+  EnsureMachine();
+  if (int i = ParamIndex(name, true, "ResetTrigger"); i >= 0) values_[static_cast<size_t>(i)] = false;
+}
+
+// ---- Playing states --------------------------------------------------------------------------
+
+int Animator::StateIndex(std::string_view name, int layer, const char* op) const {
+  if (!builtFor_) {
+    Warn("nocontroller", std::string(op) + "(\"" + std::string(name) + "\") with no controller");
+    return -1;
+  }
+  if (layer != 0 && layer != -1) {
+    Warn("layer:" + std::to_string(layer), std::string(op) + ": no layer " + std::to_string(layer));
+    return -1;
+  }
+  const int i = builtFor_->FindState(name);
+  if (i < 0) Warn("state:" + std::string(name), std::string(op) + ": no state \"" + std::string(name) + "\"");
+  return i;
+}
+
+void Animator::Play(std::string_view state, int layer, float normalizedTime) {
+  EnsureMachine();
+  const int i = StateIndex(state, layer, "Play");
+  if (i < 0) return;
+  stopped_ = false;
+  Enter(i, normalizedTime, 0.0f);
+}
+
+void Animator::CrossFade(std::string_view state, float normalizedDuration, int layer, float normalizedTime) {
+  EnsureMachine();
+  const int i = StateIndex(state, layer, "CrossFade");
+  if (i < 0) return;
+  const bool wasStopped = stopped_;
+  stopped_ = false;
+  if (i == current_.state && !fading_ && !wasStopped) return;
+  Enter(i, normalizedTime, std::max(0.0f, normalizedDuration) * StateAt(i)->Duration());
+}
+
+void Animator::StopPlayback() {
+  EnsureMachine();
+  stopped_ = true;
+  fading_ = false;
+  previous_ = {};
+  previousBindings_.clear();
+  snapshot_.clear();
+}
+
+void Animator::Enter(int state, float normalizedTime, float fadeDuration) {
+  const AnimatorState* s = StateAt(state);
+  const float startTime = std::max(0.0f, normalizedTime) * s->length;
+  if (fadeDuration > 0.0f) {
+    previous_ = current_;
+    previousBindings_ = std::move(currentBindings_);
+    fading_ = true;
+    fadeElapsed_ = 0.0f;
+    fadeDuration_ = fadeDuration;
+  } else {
+    fading_ = false;
+    previous_ = {};
+    previousBindings_.clear();
+  }
+  current_ = {state, startTime};
+  currentBindings_ = Bind(state);
+  snapshot_.clear();
+  if (fading_) {
+    for (const Binding& b : currentBindings_)
+      if (Transform* t = b.target.get()) snapshot_.push_back({t, b.curve->property, ReadProperty(b)});
+    OnTransitionStarted();
+  }
+}
+
+const std::string& Animator::currentStateName() const {
+  static const std::string none;
+  const AnimatorState* s = builtFor_ == controller.get() ? StateAt(current_.state) : nullptr;
+  return s ? s->name : none;
+}
+
+const std::string& Animator::previousStateName() const {
+  static const std::string none;
+  const AnimatorState* s = fading_ ? StateAt(previous_.state) : nullptr;
+  return s ? s->name : none;
+}
+
+bool Animator::HasState(std::string_view name) const { return controller && controller->FindState(name) >= 0; }
+
+float Animator::NormalizedOf(const Playing& p) const {
+  const AnimatorState* s = StateAt(p.state);
+  if (!s) return 0.0f;
+  if (s->length <= 0.0f) return 1.0f;  // an empty state is over as soon as it starts
+  return p.time / s->length;
+}
+
+float Animator::normalizedTime() const { return builtFor_ == controller.get() ? NormalizedOf(current_) : 0.0f; }
+
+float Animator::SampleTime(const Playing& p) const {
+  const AnimatorState* s = StateAt(p.state);
+  if (!s || s->length <= 0.0f) return 0.0f;
+  if (!s->loop) return std::min(p.time, s->length);
+  return std::fmod(p.time, s->length);
+}
+
+float Animator::fadeWeight() const {
+  if (!fading_ || fadeDuration_ <= 0.0f) return 1.0f;
+  return std::clamp(fadeElapsed_ / fadeDuration_, 0.0f, 1.0f);
+}
+
+// ---- Stepping --------------------------------------------------------------------------------
+
+bool Animator::ConditionsHold(const AnimatorTransition& t) const {
+  for (const AnimatorCondition& c : t.conditions)
+    if (static_cast<bool>(values_[static_cast<size_t>(c.parameter)]) != c.value) return false;
+  return true;
+}
+
+void Animator::FireTransitions() {
+  // "Any state" transitions first, then the current state's, each in file order; one per step.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const AnimatorTransition& t : builtFor_->transitions) {
+      const bool fromAny = t.from == AnimatorTransition::kAnyState;
+      if (fromAny != (pass == 0)) continue;
+      if (!fromAny && t.from != current_.state) continue;
+      if (fromAny && t.to == current_.state) continue;  // no re-entry of the playing state
+      if (t.hasExitTime && NormalizedOf(current_) < t.exitTime) continue;
+      if (!ConditionsHold(t)) continue;
+      for (const AnimatorCondition& c : t.conditions)
+        if (builtFor_->parameters[static_cast<size_t>(c.parameter)].type == AnimatorParameter::Type::Trigger)
+          values_[static_cast<size_t>(c.parameter)] = false;  // a trigger is used up by the transition it fires
+      Enter(t.to, 0.0f, t.duration * StateAt(t.to)->Duration());
+      return;
+    }
+  }
+}
+
+void Animator::Advance(float dt) {
+  if (!EnsureMachine() || stopped_) return;
+  dt = std::max(0.0f, dt);
+  current_.time += dt * StateAt(current_.state)->speed;
+  if (fading_) {
+    previous_.time += dt * StateAt(previous_.state)->speed;
+    fadeElapsed_ += dt;
+  }
+  FireTransitions();
+  WritePose();
+  if (fading_ && fadeElapsed_ >= fadeDuration_) {
+    fading_ = false;
+    previous_ = {};
+    previousBindings_.clear();
+    snapshot_.clear();
+  }
+  WriteExtra(dt);
+}
+
+// ---- Property binding and writing ------------------------------------------------------------
+
+std::vector<Animator::Binding> Animator::Bind(int state) {
+  std::vector<Binding> out;
+  const AnimatorState* s = StateAt(state);
+  if (!s || !s->clip || !gameObject()) return out;
+  for (const ClipCurve& c : s->clip->curves) {
+    Transform* t = c.path.empty() ? transform() : transform()->Find(c.path);
+    if (!t) {
+      Warn("path:" + c.path, "state \"" + s->name + "\" animates \"" + c.path + "\", which is not a child");
+      continue;
+    }
+    Binding b{&c, Ref<Transform>(t), {}};
+    if (c.property == ClipProperty::Alpha) {
+      b.group = t->gameObject()->GetComponent<CanvasGroup>();
+      if (!b.group) {
+        Warn("alpha:" + c.path, "state \"" + s->name + "\" animates the alpha of \"" +
+                                    (c.path.empty() ? t->gameObject()->name() : c.path) +
+                                    "\", which has no CanvasGroup");
+        continue;
+      }
+    }
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
+namespace {
+int Axis(ClipProperty p) { return (static_cast<int>(p) - static_cast<int>(ClipProperty::PositionX)) % 3; }
+bool IsPosition(ClipProperty p) { return p <= ClipProperty::PositionZ; }
+bool IsRotation(ClipProperty p) { return p >= ClipProperty::RotationX && p <= ClipProperty::RotationZ; }
+bool IsScale(ClipProperty p) { return p >= ClipProperty::ScaleX && p <= ClipProperty::ScaleZ; }
+
+// Euler axes of one transform gathered in a frame, so a rotation is set once, not per axis.
+struct RotationWrite {
+  Transform* target;
+  glm::vec3 euler;
+};
+}  // namespace
+
+float Animator::ReadProperty(const Binding& b) {
+  Transform* t = b.target.get();
+  const ClipProperty p = b.curve->property;
+  if (IsPosition(p)) return t->localPosition()[Axis(p)];
+  if (IsRotation(p)) return t->localEulerAngles()[Axis(p)];
+  if (IsScale(p)) return t->localScale()[Axis(p)];
+  if (p == ClipProperty::Alpha) return b.group ? b.group->alpha : 1.0f;
+  return t->gameObject()->activeSelf() ? 1.0f : 0.0f;
+}
+
+void Animator::Evaluate(const Playing& p, const std::vector<Binding>& bindings, std::vector<Sample>& out) const {
+  out.clear();
+  const float t = SampleTime(p);
+  for (const Binding& b : bindings)
+    if (Transform* target = b.target.get())
+      out.push_back({target, b.curve->property, AnimationClip::Sample(*b.curve, t)});
+}
+
+void Animator::WritePose() {
+  Evaluate(current_, currentBindings_, scratchA_);
+  if (fading_) {
+    // Blend from the outgoing state where it animates the same property, else from the value
+    // the property had when the fade began; activation switches at once.
+    Evaluate(previous_, previousBindings_, scratchB_);
+    const float w = fadeWeight();
+    for (Sample& s : scratchA_) {
+      if (AnimationClip::IsStep(s.property)) continue;
+      auto match = [&](const Sample& o) { return o.target == s.target && o.property == s.property; };
+      auto from = std::find_if(scratchB_.begin(), scratchB_.end(), match);
+      float start = s.value;
+      if (from != scratchB_.end())
+        start = from->value;
+      else if (auto snap = std::find_if(snapshot_.begin(), snapshot_.end(), match); snap != snapshot_.end())
+        start = snap->value;
+      s.value = start + (s.value - start) * w;
+    }
+  }
+  std::vector<RotationWrite> rotations;
+  for (size_t i = 0; i < scratchA_.size(); ++i) {
+    const Sample& s = scratchA_[i];
+    Transform* t = s.target;
+    if (IsPosition(s.property)) {
+      glm::vec3 v = t->localPosition();
+      v[Axis(s.property)] = s.value;
+      t->SetLocalPosition(v);
+    } else if (IsScale(s.property)) {
+      glm::vec3 v = t->localScale();
+      v[Axis(s.property)] = s.value;
+      t->SetLocalScale(v);
+    } else if (IsRotation(s.property)) {
+      auto it = std::find_if(rotations.begin(), rotations.end(), [&](const RotationWrite& r) { return r.target == t; });
+      if (it == rotations.end()) it = rotations.insert(rotations.end(), {t, t->localEulerAngles()});
+      it->euler[Axis(s.property)] = s.value;
+    } else if (s.property == ClipProperty::Alpha) {
+      if (auto* g = t->gameObject()->GetComponent<CanvasGroup>()) g->alpha = s.value;
+    } else {
+      const bool on = s.value >= 0.5f;
+      if (t->gameObject()->activeSelf() != on) t->gameObject()->SetActive(on);
+    }
+  }
+  for (const RotationWrite& r : rotations) r.target->SetLocalEulerAngles(r.euler);
+}
+
+}  // namespace engine

@@ -1,0 +1,306 @@
+#include "platform/app/Window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "platform/input/Input.h"
+#include "platform/services/Services.h"
+
+namespace engine {
+
+// Open game controllers, shared with the haptics service so rumble outlives nothing it needs.
+struct Gamepads {
+  std::vector<SDL_GameController*> open;
+  bool alive = true;
+  void Close() {
+    for (auto* c : open) SDL_GameControllerClose(c);
+    open.clear();
+    alive = false;
+  }
+};
+
+namespace {
+
+constexpr float kStickDeadZone = 0.15f;
+
+double NowSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+class GamepadHaptics : public Haptics {
+ public:
+  explicit GamepadHaptics(std::shared_ptr<Gamepads> pads) : pads_(std::move(pads)) {}
+  void Play(Pattern pattern) override {
+    if (!pads_->alive) return;
+    struct Rumble {
+      float low, high;
+      Uint32 ms;
+    };
+    static constexpr Rumble kPatterns[] = {{0.2f, 0.35f, 40}, {0.45f, 0.55f, 80}, {0.9f, 1.0f, 140}, {0.5f, 0.7f, 250}};
+    const Rumble& r = kPatterns[static_cast<int>(pattern)];
+    for (auto* pad : pads_->open)
+      SDL_GameControllerRumble(pad, static_cast<Uint16>(r.low * 0xFFFF), static_cast<Uint16>(r.high * 0xFFFF), r.ms);
+  }
+
+ private:
+  std::shared_ptr<Gamepads> pads_;
+};
+
+float StickValue(Sint16 raw) {
+  const float v = std::clamp(raw / 32767.0f, -1.0f, 1.0f);
+  if (std::abs(v) < kStickDeadZone) return 0.0f;
+  return (v - std::copysign(kStickDeadZone, v)) / (1.0f - kStickDeadZone);
+}
+
+}  // namespace
+
+struct Window::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  SDL_FingerID finger = 0;
+  bool fingerDown = false;
+  ~Impl() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+  }
+};
+
+int EngineKeyFromSdl(int k) {
+  switch (k) {
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_DOWN:
+      return Key::Down;
+    case SDLK_RSHIFT:
+      return 303;
+    case SDLK_LSHIFT:
+      return 304;
+    case SDLK_RCTRL:
+      return 305;
+    case SDLK_LCTRL:
+      return 306;
+    case SDLK_RALT:
+      return 307;
+    case SDLK_LALT:
+      return 308;
+    default:
+      break;
+  }
+  if (k >= SDLK_F1 && k <= SDLK_F12) return Key::F1 + (k - SDLK_F1);
+  if (k > 0 && k < 128) return k;  // SDL's codes for printable keys are ASCII (letters lower case)
+  return 0;
+}
+
+std::unique_ptr<Window> Window::Open(int width, int height, std::string& error, const std::string& title) {
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // fingers come as finger events only
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a window (") + SDL_GetError() + "); run with --headless to play without one";
+    return nullptr;
+  }
+  std::unique_ptr<Window> w(new Window());
+  w->impl_ = std::make_unique<Impl>();
+  w->pads_ = std::make_shared<Gamepads>();
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // no gamepads is fine
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  w->impl_->window =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+  if (!w->impl_->window) {
+    error = std::string("cannot open a window (") + SDL_GetError() + "); run with --headless to play without one";
+    return nullptr;
+  }
+  w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
+  if (!w->impl_->context) {
+    error = std::string("OpenGL 3.3 core is not available (") + SDL_GetError() + "); run with --headless";
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
+  if (epoxy_gl_version() < 33) {
+    error = "OpenGL 3.3 core is not available (got " + w->glVersion() + "); run with --headless";
+    return nullptr;
+  }
+  w->SetVsync(true);
+  w->lastPresent_ = NowSeconds();
+  return w;
+}
+
+Window::~Window() {
+  if (pads_) pads_->Close();
+}
+
+void Window::SetVsync(bool on) { vsync_ = SDL_GL_SetSwapInterval(on ? 1 : 0) == 0 && on; }
+
+glm::ivec2 Window::drawableSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  return {w, h};
+}
+
+glm::ivec2 Window::windowSize() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(impl_->window, &w, &h);
+  return {w, h};
+}
+
+std::string Window::glVersion() const {
+  const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return std::string(v ? v : "?") + " (" + (r ? r : "?") + ")";
+}
+
+void Window::ToggleFullscreen() {
+  fullscreen_ = !fullscreen_;
+  SDL_SetWindowFullscreen(impl_->window, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+std::unique_ptr<Haptics> Window::CreateHaptics() const { return std::make_unique<GamepadHaptics>(pads_); }
+
+void Window::HandleWindowEvent(const void* event) {
+  const auto& e = *static_cast<const SDL_WindowEvent*>(event);
+  if (e.event == SDL_WINDOWEVENT_MINIMIZED || e.event == SDL_WINDOWEVENT_HIDDEN) minimized_ = true;
+  if (e.event == SDL_WINDOWEVENT_RESTORED || e.event == SDL_WINDOWEVENT_SHOWN ||
+      e.event == SDL_WINDOWEVENT_MAXIMIZED || e.event == SDL_WINDOWEVENT_EXPOSED)
+    minimized_ = false;
+}
+
+bool Window::PumpEvents(Input& input) {
+  const glm::ivec2 drawable = drawableSize();
+  const glm::ivec2 logical = windowSize();
+  // Mouse coordinates come in window units; scale them to drawable pixels (high-DPI screens).
+  const glm::vec2 scale = glm::vec2(drawable) / glm::max(glm::vec2(logical), glm::vec2(1.0f));
+  input.SetScreenSize(drawable.x, drawable.y);
+  bool keepOpen = true;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    InputEvent out;
+    bool emit = true;
+    switch (e.type) {
+      case SDL_QUIT:
+        keepOpen = false;
+        emit = false;
+        break;
+      case SDL_WINDOWEVENT:
+        HandleWindowEvent(&e.window);
+        emit = false;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        emit = e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID;
+        out.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
+        out.position = glm::vec2(e.button.x, e.button.y) * scale;
+        break;
+      case SDL_MOUSEMOTION:
+        emit = e.motion.which != SDL_TOUCH_MOUSEID;
+        out.type = InputEvent::Type::PointerMove;
+        out.position = glm::vec2(e.motion.x, e.motion.y) * scale;
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION: {
+        // Only the first finger on the screen steers; later ones are ignored until it lifts.
+        auto& impl = *impl_;
+        if (e.type == SDL_FINGERDOWN && !impl.fingerDown) {
+          impl.fingerDown = true;
+          impl.finger = e.tfinger.fingerId;
+        } else if (!impl.fingerDown || e.tfinger.fingerId != impl.finger) {
+          emit = false;
+          break;
+        } else if (e.type == SDL_FINGERDOWN) {
+          emit = false;
+          break;
+        }
+        out.type = e.type == SDL_FINGERDOWN ? InputEvent::Type::PointerDown
+                   : e.type == SDL_FINGERUP ? InputEvent::Type::PointerUp
+                                            : InputEvent::Type::PointerMove;
+        if (e.type == SDL_FINGERUP) impl.fingerDown = false;
+        out.position = glm::vec2(e.tfinger.x, e.tfinger.y) * glm::vec2(drawable);
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const int key = EngineKeyFromSdl(e.key.keysym.sym);
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+          if (key == Key::Escape) keepOpen = false;
+          if (key == Key::F11) ToggleFullscreen();
+        }
+        emit = key != 0 && !e.key.repeat;
+        out.type = e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+        out.key = key;
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_->open.push_back(pad);
+        emit = false;
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED: {
+        auto& open = pads_->open;
+        for (size_t i = 0; i < open.size(); ++i)
+          if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(open[i])) == e.cdevice.which) {
+            SDL_GameControllerClose(open[i]);
+            open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+          }
+        emit = false;
+        break;
+      }
+      case SDL_CONTROLLERAXISMOTION:
+        out.type = InputEvent::Type::Axis;
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+          out.axis = "Horizontal";
+          out.value = StickValue(e.caxis.value);
+        } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+          out.axis = "Vertical";
+          out.value = -StickValue(e.caxis.value);  // stick up is positive, as on the keyboard
+        } else {
+          emit = false;
+        }
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        // The south button jumps, like the space bar.
+        emit = e.cbutton.button == SDL_CONTROLLER_BUTTON_A;
+        out.type = e.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+        out.key = Key::Space;
+        break;
+      default:
+        emit = false;
+        break;
+    }
+    if (emit) input.Push(out);
+  }
+  return keepOpen;
+}
+
+void Window::Present() {
+  SDL_GL_SwapWindow(impl_->window);
+  // Pace the loop when vsync is missing or does not block (virtual displays report it but
+  // return at once).
+  if (targetFps_ > 0) {
+    const double frame = 1.0 / targetFps_;
+    const double due = lastPresent_ + frame;
+    const double now = NowSeconds();
+    if (now < due) std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
+    lastPresent_ = std::max(due, NowSeconds() - frame);
+  }
+}
+
+}  // namespace engine

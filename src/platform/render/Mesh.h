@@ -1,0 +1,50 @@
+#pragma once
+// A shared, immutable mesh: CPU data (for drawing and for mesh colliders) plus the spec it came
+// from. Equal specs give the same Mesh, so repeated objects share it and draw instanced.
+//
+// In data: {"shape": "box", "size": [1, 1, 1]}; shapes and their fields (all optional):
+//   box {size, center} · sphere {radius, segments, rings} · capsule {radius, height, segments}
+//   cylinder {radius, height, segments} · plane {size: [x, z], subdivisions}
+//   hull {length, width, depth, growth: [x, y, z]} · oar {length, bladeWidth} · human {height}
+//   slide {length, width, wallHeight, wallThickness, turn, drop, segments}
+//   ramp {length, width, height} · water {size: [x, z], subdivisions}
+// or a resource path "meshes/Rock" naming a JSON file that holds such an object.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/render/MeshData.h"
+
+namespace engine {
+
+class Reflector;
+
+class Mesh {
+ public:
+  static std::shared_ptr<const Mesh> FromJson(const nlohmann::json& j, Reflector& r, const std::string& at);
+  nlohmann::json ToJson() const { return spec_; }
+
+  // A mesh from a spec object made in code; throws DataError on a bad spec.
+  static std::shared_ptr<const Mesh> FromSpec(const nlohmann::json& spec);
+  // A mesh built by code; `name` must be unique for distinct data (clones find it again by name).
+  static std::shared_ptr<const Mesh> FromData(MeshData data, const std::string& name);
+
+  const MeshData& data() const { return data_; }
+  int subMeshCount() const { return subMeshCount_; }
+  int blendShapeCount() const { return static_cast<int>(data_.blendShapes.size()); }
+  glm::vec3 boundsMin() const { return lo_; }
+  glm::vec3 boundsMax() const { return hi_; }
+  uint64_t id() const { return id_; }  // unique per process, for GPU buffer caches
+
+ private:
+  void Finish();
+  MeshData data_;
+  nlohmann::json spec_;
+  glm::vec3 lo_{0}, hi_{0};
+  int subMeshCount_ = 1;
+  uint64_t id_ = 0;
+};
+
+}  // namespace engine
