@@ -13,7 +13,7 @@ namespace engine {
 
 // A load context for files that hold no scene-object references.
 struct AnimAssetContext : LoadContext {
-  GameObject* ResolveObject(const json&) override { return nullptr; }
+  GameObject* ResolveObject(const json&, GameObject*) override { return nullptr; }
 };
 
 using AssetParser = std::function<std::shared_ptr<const void>(const json& root, Reflector& r)>;

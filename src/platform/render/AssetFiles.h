@@ -16,7 +16,7 @@ namespace engine {
 class AssetLoadContext : public LoadContext {
  public:
   explicit AssetLoadContext(std::string fileName) { file = std::move(fileName); }
-  GameObject* ResolveObject(const json&) override { return nullptr; }
+  GameObject* ResolveObject(const json&, GameObject*) override { return nullptr; }
 };
 
 // The file behind `resourcePath` + extension under assets/; fails through `r` (naming the field
