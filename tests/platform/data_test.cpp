@@ -63,14 +63,15 @@ class Spinner : public Behaviour {
  public:
   int ticks = 0;
   float value = 0;
+  // A member coroutine, not a capturing lambda: a lambda's captures die with the lambda object.
+  Sequence Loop() {
+    for (;;) {
+      ++ticks;
+      co_await NextFrame();
+    }
+  }
   void Start() override {
-    auto loop = [this]() -> Sequence {
-      for (;;) {
-        ++ticks;
-        co_await NextFrame();
-      }
-    };
-    StartSequence(loop());
+    StartSequence(Loop());
     tween::To(gameObject(), [this] { return value; }, [this](float v) { value = v; }, 100.0f, 10.0f);
   }
 };
