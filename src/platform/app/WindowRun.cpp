@@ -1,15 +1,89 @@
 #include "platform/app/WindowRun.h"
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/app/App.h"
+#include "platform/app/Window.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/render/Renderer.h"
+#include "platform/services/Services.h"
 
 namespace engine {
 
-int RunWindowed(Engine&, const AppOptions&, const std::function<bool()>&) {
-  std::fprintf(stderr, "boatrace: this build cannot open a window yet; run with --headless\n");
-  return 1;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string OverlayText(const Renderer& renderer, double frameMs, double drawMs) {
+  const RenderStats& s = renderer.stats();
+  char text[256];
+  std::snprintf(text, sizeof text, "%.0f fps  frame %.2f ms\ndraw %.2f ms  calls %d  instances %d",
+                frameMs > 0 ? 1000.0 / frameMs : 0.0, frameMs, drawMs, s.drawCalls, s.instances);
+  return text;
+}
+
+}  // namespace
+
+int RunWindowed(Engine& engine, const AppOptions& options, const std::function<bool()>& done) {
+  std::string error;
+  auto window = Window::Open(options.size.x, options.size.y, error);
+  if (!window) {
+    std::fprintf(stderr, "boatrace: %s (try --headless)\n", error.c_str());
+    return 1;
+  }
+  Renderer renderer;
+  if (!renderer.Init(error)) {
+    std::fprintf(stderr, "boatrace: %s\n", error.c_str());
+    return 1;
+  }
+  window->SetTargetFrameRate(Time::targetFrameRate() > 0 ? Time::targetFrameRate() : 60);
+  engine.services().SetHaptics(window->CreateHaptics());
+
+  bool overlay = false;
+  bool screenshotTaken = false;
+  bool stopAfterShot = false;
+  double frameMs = 0.0;
+  int shots = 0;
+  engine.onRender = [&] {
+    Input& in = engine.input();
+    if (in.GetKeyDown(Key::F1)) overlay = !overlay;
+    if (window->minimized() || !engine.scene()) return;  // nothing to show: save the work
+    const glm::ivec2 size = window->drawableSize();
+    renderer.SetOverlayText(overlay ? OverlayText(renderer, frameMs, renderer.stats().cpuMs) : std::string());
+    renderer.Render(*engine.scene(), size);
+    if (!options.screenshotFile.empty() && !screenshotTaken && Time::time() + 1e-4 >= options.screenshotAt) {
+      screenshotTaken = true;
+      if (!SaveScreenshot(options.screenshotFile, size))
+        Log::Diagnostic("cannot save the screenshot to " + options.screenshotFile);
+      stopAfterShot = options.exitAfterScreenshot;
+    }
+    if (in.GetKeyDown(Key::F12)) {
+      const auto file = engine.config().dataDir / ("screenshot-" + std::to_string(++shots) + ".png");
+      std::error_code ec;
+      std::filesystem::create_directories(file.parent_path(), ec);
+      if (SaveScreenshot(file.string(), size)) Log::Diagnostic("saved " + file.string());
+    }
+  };
+
+  auto last = Clock::now();
+  while (!done() && !stopAfterShot) {
+    if (!window->PumpEvents(engine.input())) break;
+    const auto now = Clock::now();
+    // Real frame time, held to a sane range so a stall does not fling the boats.
+    float dt = std::chrono::duration<float>(now - last).count();
+    last = now;
+    dt = std::clamp(dt, 1.0f / 240.0f, 0.1f);
+    frameMs = dt * 1000.0;
+    engine.RunFrame(dt);
+    if (!window->minimized()) window->Present();
+  }
+  engine.onRender = nullptr;
+  return 0;
 }
 
 }  // namespace engine
