@@ -184,7 +184,10 @@ void Animator::Enter(int state, float normalizedTime, float fadeDuration) {
 
 const std::string& Animator::currentStateName() const {
   static const std::string none;
-  const AnimatorState* s = builtFor_ == controller.get() ? StateAt(current_.state) : nullptr;
+  if (!controller) return none;
+  // A controller set since the last call starts in its default state.
+  if (builtFor_ != controller.get()) return controller->states[static_cast<size_t>(controller->defaultState)].name;
+  const AnimatorState* s = StateAt(current_.state);
   return s ? s->name : none;
 }
 

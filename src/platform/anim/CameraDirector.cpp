@@ -6,6 +6,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/io/Reflect.h"
 #include "platform/io/Registry.h"
+#include "platform/render/Camera.h"
 
 namespace engine {
 
@@ -34,7 +35,8 @@ CameraDirector::Pose CameraDirector::CurrentPose() const {
   if (hasLast_) return last_;
   // Nothing written yet: the camera as the scene placed it, looking ahead.
   const Transform* cam = cameraTransform();
-  return Pose{cam->position(), cam->position() + cam->forward() * 10.0f, last_.fov};
+  const Camera* lens = cam->gameObject()->GetComponent<Camera>();
+  return Pose{cam->position(), cam->position() + cam->forward() * 10.0f, lens ? lens->fieldOfView : last_.fov};
 }
 
 void CameraDirector::OnTransitionStarted() {
@@ -51,6 +53,7 @@ void CameraDirector::Apply(const Pose& pose) {
   cam->SetPosition(pose.position);
   const glm::vec3 dir = pose.look - pose.position;
   if (glm::length2(dir) > 1e-8f) cam->SetRotation(LookRotation(glm::normalize(dir)));
+  if (auto* lens = cam->gameObject()->GetComponent<Camera>()) lens->fieldOfView = pose.fov;
   last_ = pose;
   hasLast_ = true;
 }

@@ -6,7 +6,8 @@
 //
 // In data: {"type": "CameraDirector", "controller": "anim/CameraDirector", "target": {"ref": "Player/Follow"},
 //           "camera": {"ref": "Main Camera"}} — "camera" defaults to the director's own object.
-// States without a "shot" leave the camera where it is.
+// States without a "shot" leave the camera where it is. The field of view goes to the camera
+// object's Camera, when it has one.
 #include <glm/glm.hpp>
 
 #include "platform/anim/Animator.h"
