@@ -222,6 +222,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     } else {
       code = RunWindowed(engine, o, done);
     }
+    if (hooks.onFinish) hooks.onFinish(engine);
     engine.report["scene"] = engine.scene() ? engine.scene()->name() : "";
     engine.report["frames"] = Time::frameCount();
     engine.report["seconds"] = std::round(static_cast<double>(Time::time()) * 1000.0) / 1000.0;

@@ -37,6 +37,8 @@ struct GameHooks {
   std::function<void(Engine&, const AppOptions&)> onStart;
   // Asked every frame; true ends the run (say, once --races N races are decided).
   std::function<bool(Engine&, const AppOptions&)> isDone;
+  // When the run ends, before the report is written.
+  std::function<void(Engine&)> onFinish;
 };
 
 // Parses the command line; on a bad one prints a message and returns nothing (exit code 2).
