@@ -202,6 +202,7 @@ glm::vec3 EulerFromQuat(const glm::quat& qIn) {
 }
 
 glm::quat LookRotation(const glm::vec3& direction, const glm::vec3& up) {
+  if (glm::length(direction) < 1e-6f) return glm::quat(1, 0, 0, 0);  // no direction: no turn
   const glm::vec3 f = glm::normalize(direction);
   glm::vec3 r = glm::cross(up, f);
   if (glm::length(r) < 1e-6f) r = glm::cross(glm::vec3(0, 0, 1), f);
