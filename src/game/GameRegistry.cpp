@@ -1,5 +1,10 @@
 #include "game/GameRegistry.h"
 
+#include <memory>
+
+#include "bot/Bot.h"
+#include "game/RaceReport.h"
+
 namespace game {
 
 void RegisterGameComponents() {
@@ -17,8 +22,18 @@ void RegisterGameComponents() {
 }
 
 engine::GameHooks Hooks() {
+  // One recorder for the whole run: it outlives every scene reload.
+  auto recorder = std::make_shared<RaceRecorder>();
   engine::GameHooks hooks;
   hooks.registerComponents = RegisterGameComponents;
+  hooks.onStart = [](engine::Engine& engine, const engine::AppOptions& options) {
+    if (options.bot) engine.input().AddSource(std::make_shared<Bot>(options.races));
+  };
+  hooks.isDone = [recorder](engine::Engine& engine, const engine::AppOptions& options) {
+    recorder->Observe(engine);
+    return options.races > 0 && recorder->decided() >= options.races;
+  };
+  hooks.onFinish = [recorder](engine::Engine& engine) { recorder->Finish(engine); };
   return hooks;
 }
 

@@ -111,6 +111,15 @@ std::unique_ptr<Window> Window::Open(int width, int height, std::string& error, 
     error = std::string("cannot open a window (") + SDL_GetError() + "); run with --headless to play without one";
     return nullptr;
   }
+  // With no display SDL falls back to drivers that draw nowhere; a window nobody sees is no use,
+  // unless someone asked for one by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless";
+    return nullptr;
+  }
   std::unique_ptr<Window> w(new Window());
   w->impl_ = std::make_unique<Impl>();
   w->pads_ = std::make_shared<Gamepads>();
@@ -161,6 +170,12 @@ glm::ivec2 Window::windowSize() const {
   return {w, h};
 }
 
+glm::ivec2 Window::position() const {
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(impl_->window, &x, &y);
+  return {x, y};
+}
+
 std::string Window::glVersion() const {
   const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -183,6 +198,8 @@ void Window::HandleWindowEvent(const void* event) {
 }
 
 bool Window::PumpEvents(Input& input) {
+  // Minimised: nothing is drawn or presented, so wait for events instead of spinning.
+  if (minimized_) SDL_WaitEventTimeout(nullptr, 50);
   const glm::ivec2 drawable = drawableSize();
   const glm::ivec2 logical = windowSize();
   // Mouse coordinates come in window units; scale them to drawable pixels (high-DPI screens).

@@ -34,6 +34,8 @@ class Window {
 
   glm::ivec2 drawableSize() const;
   glm::ivec2 windowSize() const;
+  // Top-left corner on the desktop, in window units (where real pointer events must aim).
+  glm::ivec2 position() const;
   bool minimized() const { return minimized_; }
   void ToggleFullscreen();
   bool fullscreen() const { return fullscreen_; }

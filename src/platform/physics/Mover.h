@@ -49,12 +49,11 @@ class Mover : public Behaviour {
   void Awake() override;
 
  private:
-  void MeasureCollider();
+  // World-space probe start (the collider's centre) and the collider's reach below it along up.
+  void ProbeGeometry(const glm::vec3& up, glm::vec3& origin, float& centreToBottom) const;
 
   Ref<Rigidbody> body_;
   Ref<Collider> collider_;
-  glm::vec3 probeOriginLocal_{0.0f};  // collider centre, object space
-  float centreToBottom_ = 0.0f;        // object space, along local up
   bool grounded_ = false;
   bool extended_ = false;
   glm::vec3 groundNormal_{0.0f, 1.0f, 0.0f};

@@ -3,7 +3,10 @@
 // version line is prepended at build time (gl::VersionLine).
 namespace engine::shaders {
 
-// Meshes, instanced: per-instance model matrix, colour and blend-shape weight (0..1).
+// Meshes, instanced: per-instance model matrix, colour and blend-shape weight (0..1). Lighting
+// and fog are worked out per vertex and only blended per pixel: the software rasterisers that
+// draw the tests and phones without a fast GPU pay for every fragment instruction, and the
+// game's flat-shaded shapes look the same either way.
 inline constexpr const char* kMeshVertex = R"(
 precision highp float;
 layout(location = 0) in vec3 aPos;
@@ -19,10 +22,17 @@ layout(location = 9) in float iMorph;
 uniform mat4 uViewProj;
 uniform float uTime;
 uniform int uShading;  // 0 lit, 1 unlit, 2 water
-out vec3 vWorld;
-out vec3 vNormal;
+uniform vec3 uLightDir;  // the way the light travels
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uEye;
+uniform vec3 uFog;  // start, end, on (0 or 1)
+uniform vec3 uSkyTop;
 out vec2 vUv;
 out vec4 vColor;
+out vec3 vLight;  // multiplies the surface colour
+out vec3 vAdd;    // added after (sky reflection, highlight)
+out float vFog;
 
 // Two crossing wave trains; returns the height and its slope (d/dx, d/dz).
 vec3 Waves(vec2 p, float t) {
@@ -43,8 +53,21 @@ void main() {
     world.y += w.x;
     n = normalize(vec3(-w.y, 1.0, -w.z));
   }
-  vWorld = world.xyz;
-  vNormal = n;
+  vLight = vec3(1.0);
+  vAdd = vec3(0.0);
+  if (uShading != 1) {
+    float diffuse = max(dot(n, -uLightDir), 0.0);
+    // Sky light from above, a little less from the sides and below.
+    vLight = uAmbient * (0.8 + 0.2 * n.y) + uLightColor * diffuse;
+    if (uShading == 2) {
+      vec3 v = normalize(uEye - world.xyz);
+      float fresnel = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.6;
+      vec3 h = normalize(v - uLightDir);
+      vLight *= 1.0 - fresnel;
+      vAdd = uSkyTop * fresnel + uLightColor * pow(max(dot(n, h), 0.0), 60.0) * 0.5;
+    }
+  }
+  vFog = uFog.z * clamp((length(uEye - world.xyz) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
   vUv = aUv;
   vColor = iColor;
   gl_Position = uViewProj * world;
@@ -53,43 +76,20 @@ void main() {
 
 inline constexpr const char* kMeshFragment = R"(
 precision highp float;
-in vec3 vWorld;
-in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-uniform int uShading;
+in vec3 vLight;
+in vec3 vAdd;
+in float vFog;
 uniform int uHasTexture;
 uniform sampler2D uTexture;
-uniform vec3 uLightDir;  // the way the light travels
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uEye;
 uniform vec3 uFogColor;
-uniform vec3 uFog;  // start, end, on (0 or 1)
-uniform vec3 uSkyTop;
 layout(location = 0) out vec4 fragColor;
 
 void main() {
   vec4 base = vColor;
   if (uHasTexture == 1) base *= texture(uTexture, vUv);
-  vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
-  vec3 c = base.rgb;
-  if (uShading != 1) {
-    float diffuse = max(dot(n, -uLightDir), 0.0);
-    // Sky light from above, a little bounce from below.
-    vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
-    c = base.rgb * (ambient + uLightColor * diffuse);
-    if (uShading == 2) {
-      vec3 v = normalize(uEye - vWorld);
-      float fresnel = pow(1.0 - max(dot(n, v), 0.0), 3.0);
-      c = mix(c, uSkyTop, fresnel * 0.6);
-      vec3 h = normalize(v - uLightDir);
-      c += uLightColor * pow(max(dot(n, h), 0.0), 80.0) * 0.5;
-    }
-  }
-  float fog = uFog.z * clamp((length(uEye - vWorld) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-  fragColor = vec4(mix(c, uFogColor, fog), base.a);
+  fragColor = vec4(mix(base.rgb * vLight + vAdd, uFogColor, vFog), base.a);
 }
 )";
 
@@ -97,27 +97,28 @@ void main() {
 inline constexpr const char* kSkyVertex = R"(
 precision highp float;
 layout(location = 0) in vec2 aPos;
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uEye;
+out vec3 vDir;
 void main() {
-  vNdc = aPos;
-  gl_Position = vec4(aPos, 0.0, 1.0);
+  // Far-plane points are linear across the screen, so the view ray can be interpolated.
+  vec4 far = uInvViewProj * vec4(aPos, 1.0, 1.0);
+  vDir = far.xyz / far.w - uEye;
+  gl_Position = vec4(aPos, 1.0, 1.0);  // on the far plane: only where nothing else was drawn
 }
 )";
 
 inline constexpr const char* kSkyFragment = R"(
 precision highp float;
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uEye;
+in vec3 vDir;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uBelow;
 layout(location = 0) out vec4 fragColor;
 void main() {
-  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - uEye);
-  vec3 c = dir.y >= 0.0 ? mix(uHorizon, uTop, pow(clamp(dir.y * 1.8, 0.0, 1.0), 0.7))
-                        : mix(uHorizon, uBelow, clamp(-dir.y * 4.0, 0.0, 1.0));
+  float y = normalize(vDir).y;
+  vec3 c = y >= 0.0 ? mix(uHorizon, uTop, sqrt(clamp(y * 1.8, 0.0, 1.0)))
+                    : mix(uHorizon, uBelow, clamp(-y * 4.0, 0.0, 1.0));
   fragColor = vec4(c, 1.0);
 }
 )";

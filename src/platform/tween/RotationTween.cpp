@@ -10,7 +10,11 @@
 namespace engine {
 
 void RotationTween::Reflect(Reflector& r) {
-  r.Field("from", from).Field("to", to).Field("duration", duration).Field("ease", ease).Field("playOnStart", playOnStart);
+  r.Field("from", from)
+      .Field("to", to)
+      .Field("duration", duration)
+      .Field("ease", ease)
+      .Field("playOnStart", playOnStart);
   if (r.loading()) {
     if (duration < 0.0f) r.Fail(r.PointerOf("duration"), "\"duration\" must not be negative");
     const int e = static_cast<int>(ease);

@@ -1,0 +1,34 @@
+#include "analytics/AttributionManager.h"
+
+#include "platform/services/Services.h"
+
+namespace game {
+
+namespace {
+constexpr float kNetworkRegisterDelay = 1.0f;
+}
+
+void AttributionManager::Awake() {
+  Attribution& sdk = CurrentServices().attribution();
+  // A reloaded scene finds the SDK running: only the activation is reported again.
+  if (sdk.IsInitialized()) {
+    sdk.ActivateApp();
+    return;
+  }
+  sdk.Init("");
+  // The stand-in SDK finishes initialising inside Init, on this thread.
+  AttributionInitCallback();
+}
+
+void AttributionManager::AttributionInitCallback() {
+  Attribution& sdk = CurrentServices().attribution();
+  if (sdk.IsInitialized())
+    sdk.ActivateApp();
+  else
+    Log::Info("Failed to Initialize the attribution SDK");
+  sdk.SetAdvertiserTracking(true);
+  sdk.SetAutoLogAppEvents(true);
+  Invoke("RegisterAppForNetworkAttribution", kNetworkRegisterDelay);
+}
+
+}  // namespace game

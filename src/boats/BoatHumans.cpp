@@ -1,0 +1,36 @@
+#include "boats/BoatHumans.h"
+
+#include "boats/BoatTrigger.h"
+#include "boats/PlayerControl.h"
+#include "effects/EffectManager.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Collision.h"
+#include "race/GameManager.h"
+#include "race/TagHandler.h"
+
+namespace game {
+
+void BoatHumans::Reflect(Reflector& r) { r.Field("BoatAnim", BoatAnim).Field("BoatDummyOre", BoatDummyOre); }
+
+void BoatHumans::Start() {
+  // Figures boarding once the race is on never show the pre-race dummy oar.
+  const auto* gm = GameManager::Instance();
+  const GameStat state = gm ? gm->currentGameState : GameStat::START;
+  if (state != GameStat::START && state != GameStat::TRANSITION && BoatDummyOre) BoatDummyOre->SetActive(false);
+}
+
+void BoatHumans::OnCollisionExit(const Collision& other) {
+  if (!other.gameObject || !other.gameObject->CompareTag(TagHandler::WaterTag)) return;
+  if (auto* effects = EffectManager::Instance()) effects->ExecuteWaterSplashSoftEffect(transform()->position(), 1.0f);
+}
+
+void BoatTrigger::Reflect(Reflector& r) { r.Field("PC", PC); }
+
+void BoatTrigger::OnTriggerEnter(Collider& other) {
+  Log::Info("Trigger " + other.gameObject()->name());
+  if (PC) PC->GOnTriggerEnter(other);
+}
+
+void BoatScript::Reflect(Reflector& r) { r.Field("PC", PC); }
+
+}  // namespace game

@@ -1,0 +1,38 @@
+#pragma once
+// The autopilot: plays through the same pointer a person uses. It taps the start button where
+// it is drawn, then drags to steer toward passengers waiting on the water and around rocks, and
+// after a result presses restart while more races are wanted.
+#include <memory>
+
+#include "game/Common.h"
+#include "platform/input/Input.h"
+
+namespace game {
+
+class PlayerControl;
+
+class Bot : public InputSource {
+ public:
+  // racesWanted 0: play one race and stay on the result screen.
+  explicit Bot(int racesWanted = 0) : racesWanted_(racesWanted) {}
+  void Collect(float now, std::vector<InputEvent>& out) override;
+  // Races decided since the bot started (counted on the result screen).
+  int racesDecided() const { return racesDecided_; }
+
+ private:
+  void TapButton(const char* method, float now, std::vector<InputEvent>& out);
+  void Steer(float now, std::vector<InputEvent>& out);
+  float DesiredX(const PlayerControl& player) const;
+  void Press(glm::vec2 at, std::vector<InputEvent>& out);
+  void Release(std::vector<InputEvent>& out);
+
+  int racesWanted_;
+  int racesDecided_ = 0;
+  int lastState_ = -1;
+  float stateSince_ = 0.0f;
+  bool held_ = false;
+  bool tapPending_ = false;  // pressed a button last frame; release it now
+  glm::vec2 pointer_{0.0f};
+};
+
+}  // namespace game

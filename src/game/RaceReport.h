@@ -1,0 +1,31 @@
+#pragma once
+// Watches the race manager's state from outside the scene (so it survives restarts) and writes
+// one report entry per race: the stored level, the template loaded, the result, rank, passengers
+// aboard and race time.
+#include <nlohmann/json.hpp>
+
+#include "game/Common.h"
+
+namespace game {
+
+class RaceRecorder {
+ public:
+  // Call once per frame.
+  void Observe(Engine& engine);
+  // Call when the run ends: a race still running is reported as undecided.
+  void Finish(Engine& engine);
+  int decided() const { return decided_; }
+
+ private:
+  void Record(Engine& engine, const char* result);
+
+  int lastState_ = -1;
+  const void* lastManager_ = nullptr;
+  bool racing_ = false;
+  float raceStart_ = 0.0f;
+  int level_ = 0;
+  int template_ = 0;
+  int decided_ = 0;
+};
+
+}  // namespace game

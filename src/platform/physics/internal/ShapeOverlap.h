@@ -1,0 +1,14 @@
+#pragma once
+// Exact overlap of two collision shapes at given poses (the test that confirms trigger pairs and
+// sphere queries): GJK on convex cores plus margins, per triangle against meshes, per child for
+// compounds. Touching counts as overlapping; `slop` also counts shapes that far apart. Two concave
+// shapes never overlap.
+class btCollisionShape;
+class btTransform;
+
+namespace engine {
+
+bool ShapesOverlap(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb,
+                   float slop = 0.0f);
+
+}  // namespace engine

@@ -1,0 +1,90 @@
+#include "race/LevelDetails.h"
+
+#include "boats/PlayerControl.h"
+#include "race/GameManager.h"
+#include "race/LevelManager.h"
+
+namespace game {
+
+void LevelDetails::Reflect(Reflector& r) {
+  r.Field("aiNumber", aiNumber)
+      .Field("aiPlayerTemplate", aiPlayerTemplate)
+      .Field("LevelParent", LevelParent)
+      .Field("OffSet", OffSet)
+      .Field("Ground", Ground)
+      .Field("PlayerStartPos", PlayerStartPos)
+      .Field("AiStartPos", AiStartPos)
+      .Field("AiProbablities", AiProbablities);
+}
+
+int LevelDetails::RivalCount(int aiNumber, size_t startPositions) {
+  const int positions = static_cast<int>(startPositions);
+  return aiNumber > positions ? positions - 1 : aiNumber;
+}
+
+void LevelDetails::Validate(Validator& v) const {
+  const int rivals = RivalCount(aiNumber, AiStartPos.size());
+  if (rivals <= 0) return;
+  const std::string need = " (this level spawns " + std::to_string(rivals) + " rivals)";
+  v.Require(static_cast<bool>(aiPlayerTemplate), "aiPlayerTemplate", "\"aiPlayerTemplate\" must be set" + need);
+  v.Require(!AiProbablities.empty(), "AiProbablities", "\"AiProbablities\" needs at least one entry" + need);
+  for (const auto& a : AiProbablities)
+    v.Require(a != nullptr, "AiProbablities", "\"AiProbablities\" must not hold null entries");
+  for (int i = 0; i < rivals; ++i)
+    v.Require(static_cast<bool>(AiStartPos[static_cast<size_t>(i)]), "AiStartPos",
+              "\"AiStartPos\" entry " + std::to_string(i) + " is not set" + need);
+  if (const auto* gm = v.Find<GameManager>()) {
+    v.Require(!gm->NameStrings.empty(), "aiNumber", "GameManager \"NameStrings\" is empty" + need);
+    v.Require(!gm->icons.empty(), "aiNumber", "GameManager \"icons\" is empty" + need);
+  }
+  if (const auto* lm = v.Find<LevelManager>())
+    v.Require(lm->aiPlayerColors.size() >= static_cast<size_t>(rivals), "aiNumber",
+              "LevelManager \"aiPlayerColors\" has " + std::to_string(lm->aiPlayerColors.size()) +
+                  " colours, one per rival is needed" + need);
+}
+
+void LevelDetails::Awake() { Registered<LevelDetails>::Register(this); }
+
+Sequence LevelDetails::SetUp() {
+  aiNumber = RivalCount(aiNumber, AiStartPos.size());
+  for (int i = 0; i < aiNumber; ++i) {
+    SpawnRival(i);
+    const float wait = Random::Range(0.0f, 3.0f / static_cast<float>(aiNumber));
+    co_await Wait(wait);
+  }
+  if (auto* gm = GameManager::Instance()) StartSequence(gm->SetUp());
+}
+
+void LevelDetails::SpawnRival(int i) {
+  auto* lm = LevelManager::Instance();
+  auto* gm = GameManager::Instance();
+  Transform* parent = lm ? lm->levelParent.get() : nullptr;
+  GameObject* rival = Instantiate(*aiPlayerTemplate, parent);
+  auto* pc = rival->GetComponent<PlayerControl>();
+  if (!pc) pc = rival->GetComponentInChildren<PlayerControl>(true);
+  if (!pc) return;
+  if (!AiProbablities.empty())
+    pc->aiProprties = AiProbablities[static_cast<size_t>(Random::Range(0, static_cast<int>(AiProbablities.size())))];
+  pc->SetUp(i);
+  rival->transform()->SetPosition(AiStartPos[static_cast<size_t>(i)]->position());
+  if (!gm) return;
+  const int k = gm->GiveMeUniqueNameIndex();
+  const std::string name = (k >= 0 && k < static_cast<int>(gm->NameStrings.size()))
+                               ? gm->NameStrings[static_cast<size_t>(k)]
+                               : std::string();
+  std::shared_ptr<const Sprite> icon;
+  if (!gm->icons.empty()) icon = gm->icons[static_cast<size_t>(Random::Range(0, static_cast<int>(gm->icons.size())))];
+  pc->SetUpPlayerData(name, icon);
+}
+
+void LevelDetails::LoadGround() {
+  if (!Ground) return;
+  Transform* parent = LevelParent ? LevelParent->transform() : nullptr;
+  GameObject* copy = Instantiate(*Ground, Ground->transform()->position(), glm::quat(1, 0, 0, 0), parent);
+  glm::vec3 local = copy->transform()->localPosition();
+  local.z += OffSet;
+  copy->transform()->SetLocalPosition(local);
+  Ground = copy;
+}
+
+}  // namespace game

@@ -1,0 +1,66 @@
+#include "race/LevelManager.h"
+
+#include "analytics/EventManagerSDK.h"
+#include "platform/io/DataError.h"
+#include "platform/io/Prefs.h"
+#include "platform/io/Resources.h"
+#include "platform/io/Template.h"
+
+namespace game {
+
+void LevelManager::Reflect(Reflector& r) {
+  r.Field("Maxlevels", Maxlevels)
+      .Field("levelParent", levelParent)
+      .Field("isLevelTest", isLevelTest)
+      .Field("LevelTestNumber", LevelTestNumber)
+      .Field("aiPlayerColors", aiPlayerColors);
+}
+
+void LevelManager::Awake() { Registered<LevelManager>::Register(this); }
+
+void LevelManager::Start() { LoadLevel(CurrentLevelIndex()); }
+
+int LevelManager::CurrentLevelIndex() const {
+  if (isLevelTest) return LevelTestNumber;
+  // A damaged or hand-edited store can hold 0 or less; no template has such a number.
+  return std::max(1, Prefs::GetInt(kLevelKey, 1));
+}
+
+void LevelManager::SetCurrentLevelIndex(int value) { Prefs::SetInt(kLevelKey, value); }
+
+int LevelManager::TemplateNumberFor(int index) const {
+  // Past the numbered levels a template is drawn anew at every load; Range(1, 1) gives 1 when
+  // there are too few levels to draw from.
+  if (index >= Maxlevels) return Random::Range(1, Maxlevels);
+  return index;
+}
+
+void LevelManager::LoadLevel(int levelIndex) {
+  Log::Info("Level :  " + std::to_string(levelIndex));
+  if (!isLevelTest && Prefs::GetInt(kLevelKey, 1) < 1)
+    Log::Error("Stored CurrentLevelIndex " + std::to_string(Prefs::GetInt(kLevelKey, 1)) +
+               " is below 1; playing level 1");
+  const int current = CurrentLevelIndex();
+  if (levelParent) {
+    const std::vector<Transform*> children = levelParent->children();
+    for (Transform* child : children) Destroy(child->gameObject());
+  }
+  const int n = TemplateNumberFor(current);
+  const std::string path = kLevelPathPrefix + std::to_string(n);
+  // A broken level file is refused with the loader's message (file and field), like a missing one.
+  try {
+    const auto tmpl = Engine::Get().resources().LoadTemplate(path);
+    if (!tmpl) {
+      Log::Error("Level template \"" + path + "\" not found; no level loaded");
+      return;
+    }
+    Instantiate(*tmpl, levelParent.get());
+  } catch (const DataError& e) {
+    Log::Diagnostic(e.what());
+    return;
+  }
+  loadedTemplate_ = n;
+  if (auto* sdk = EventManagerSDK::Instance()) sdk->SSGameStarEventCall(std::to_string(current));
+}
+
+}  // namespace game

@@ -1,0 +1,17 @@
+#pragma once
+// A result row of the win and loss screens; the screen manager writes its two texts.
+#include "game/Common.h"
+#include "platform/ui/Graphics.h"
+
+namespace game {
+
+class RankHendler : public Behaviour {
+  ENGINE_COMPONENT(RankHendler)
+ public:
+  Ref<UiText> palyerRank;
+  Ref<UiText> palyerName;
+
+  void Reflect(Reflector& r) override { r.Field("palyerRank", palyerRank).Field("palyerName", palyerName); }
+};
+
+}  // namespace game

@@ -1,0 +1,225 @@
+#include "ui/UiManager.h"
+
+#include <string>
+
+#include "analytics/EventManagerSDK.h"
+#include "boats/PlayerControl.h"
+#include "camera/CameraAnimator.h"
+#include "platform/io/Prefs.h"
+#include "race/GameManager.h"
+#include "race/LevelDetails.h"
+#include "race/LevelManager.h"
+#include "ui/RankHendler.h"
+#include "ui/ScoreManager.h"
+
+namespace game {
+
+namespace {
+constexpr int kHeaderBlock = 5;  // levels per header row
+constexpr float kCountdownStartDelay = 0.2f;
+constexpr float kCountdownStep = 1.0f;
+constexpr int kSankTitle = 2;  // GameOverScreenOn's argument when the boat sank
+
+void SetAll(const std::vector<Ref<GameObject>>& objects, bool on) {
+  for (const auto& obj : objects) obj->SetActive(on);
+}
+
+int StoredLevel() { return LevelManager::Instance()->CurrentLevelIndex(); }
+}  // namespace
+
+int UiManager::isHapticOn() { return Prefs::GetInt(kHapticKey, 1); }
+void UiManager::SetisHapticOn(int value) { Prefs::SetInt(kHapticKey, value); }
+
+void UiManager::Reflect(Reflector& r) {
+  r.Field("StartScreen", StartScreen)
+      .Field("GameWinScreen", GameWinScreen)
+      .Field("GamePlayScreen", GamePlayScreen)
+      .Field("GameOverScreen", GameOverScreen)
+      .Field("SettingScreen", SettingScreen)
+      .Field("currentStartButton", currentStartButton)
+      .Field("startBtnObjectSimple", startBtnObjectSimple)
+      .Field("startBtnObjectSlide", startBtnObjectSlide)
+      .Field("CountDownScreen", CountDownScreen)
+      .Field("CountDowntext", CountDowntext)
+      .Field("HapticImg", HapticImg)
+      .Field("HapticOnSprite", HapticOnSprite)
+      .Field("HapticOffSprite", HapticOffSprite)
+      .Field("coinAnimtor", coinAnimtor)
+      .Field("CoinTxtHeader", CoinTxtHeader)
+      .Field("CoinTxtScreen", CoinTxtScreen)
+      .Field("textUpdateAnimationDelay", textUpdateAnimationDelay)
+      .Field("RestartSceneDelay", RestartSceneDelay)
+      .Field("WinParticleObject", WinParticleObject)
+      .Field("winScreenParant", winScreenParant)
+      .Field("lossScreenParant", lossScreenParant)
+      .Field("winTemplate", winTemplate)
+      .Field("lossScreenTitel", lossScreenTitel)
+      .Field("levelHeader", levelHeader)
+      .Field("LevelTxt", LevelTxt)
+      .Field("CurrentLevelColor", CurrentLevelColor)
+      .Field("RegularLevelColor", RegularLevelColor);
+}
+
+void UiManager::Awake() { Registered<UiManager>::Register(this); }
+
+void UiManager::Start() {
+  ShowLevelHeader();
+  SetUpStartControl();
+  OnGameStartHapticIcons();
+  UpdateCointxtHeader(ScoreManager::TotalCoins());
+}
+
+void UiManager::ShowLevelHeader() {
+  const int level = StoredLevel();
+  LevelTxt->text = "Level " + std::to_string(level);
+  // The header shows the block of five that holds the level (C++ % keeps the dividend's sign).
+  const int first = level - ((level - 1) % kHeaderBlock);
+  for (size_t i = 0; i < levelHeader.size(); ++i) {
+    levelHeader[i].levelImage->sprite = RegularLevelColor;
+    levelHeader[i].leveltext->text = std::to_string(first + static_cast<int>(i));
+  }
+  const int reached = level % kHeaderBlock;
+  Log::Info("RawLevel : " + std::to_string(reached));
+  // 0 means the level closes its block: every slot is reached.
+  const size_t marked = reached == 0 ? levelHeader.size() : reached > 0 ? static_cast<size_t>(reached) : 0;
+  for (size_t i = 0; i < marked && i < levelHeader.size(); ++i) levelHeader[i].levelImage->sprite = CurrentLevelColor;
+}
+
+void UiManager::SetUpStartControl() {
+  if (currentStartButton == StartButton::SIMPLE) {
+    SetAll(startBtnObjectSimple, true);
+    SetAll(startBtnObjectSlide, false);
+  } else if (currentStartButton == StartButton::SLIDE) {
+    SetAll(startBtnObjectSimple, false);
+    SetAll(startBtnObjectSlide, true);
+  }
+}
+
+void UiManager::TapToPlay() {
+  GameManager* gm = GameManager::Instance();
+  if (gm->currentGameState != GameStat::START) return;
+  gm->currentGameState = GameStat::TRANSITION;
+  Log::Error("Tap ToPlay");
+  StartSequence(StarWithSomeDelay());
+}
+
+Sequence UiManager::StarWithSomeDelay() {
+  co_await Wait(kCountdownStartDelay);
+  CountDowntext->text = "3";
+  StartScreen.ScreenObject->SetActive(false);
+  if (LevelDetails* details = LevelDetails::Instance()) StartSequence(details->SetUp());
+  if (CameraAnimator* cam = CameraAnimator::Instance()) cam->DoHomeToPlay();
+  CountDownScreen->SetActive(true);
+  co_await Wait(kCountdownStep);
+  CountDowntext->text = "2";
+  co_await Wait(kCountdownStep);
+  CountDowntext->text = "1";
+  co_await Wait(kCountdownStep);
+  CountDownScreen->SetActive(false);
+  GameManager* gm = GameManager::Instance();
+  gm->currentGameState = GameStat::PLAYING;
+  for (const auto& player : gm->allPlayers)
+    if (player) player->GetComponent<PlayerControl>()->playerSetup();
+  GamePlayScreen.ScreenObject->SetActive(true);
+}
+
+void UiManager::FillResultList(Transform* parent) {
+  const auto& players = GameManager::Instance()->allPlayers;
+  int place = 0;
+  for (const auto& player : players) {
+    ++place;
+    GameObject* row = Instantiate(*winTemplate, parent);
+    auto* rank = row->GetComponentInChildren<RankHendler>(true);
+    rank->palyerRank->text = std::to_string(place);
+    rank->palyerName->text = player->GetComponent<PlayerControl>()->NameText->text;
+  }
+}
+
+Sequence UiManager::GameWinScreenOn() {
+  GameManager* gm = GameManager::Instance();
+  if (!gm || gm->currentGameState != GameStat::PLAYING) co_return;
+  gm->currentGameState = GameStat::COMPLETED;
+  // Stored before any screen shows, so quitting on the win screen still keeps the progress.
+  LevelManager::Instance()->SetCurrentLevelIndex(StoredLevel() + 1);
+  GamePlayScreen.ScreenAnimatior->Play("GamePlayOff");
+  const Ref<UiManager> self(this);  // the racer hosts this sequence, not the screen manager
+  co_await Wait(GamePlayScreen.EndDelay);
+  if (!self) co_return;
+  GamePlayScreen.ScreenObject->SetActive(false);
+  GameWinScreen.ScreenObject->SetActive(true);
+  GameWinScreen.ScreenAnimatior->Play("GameWinOn");
+  SetAll(WinParticleObject, true);
+  FillResultList(winScreenParant->transform());
+  if (EventManagerSDK* events = EventManagerSDK::Instance()) events->SSGameWinEventCall(std::to_string(StoredLevel()));
+}
+
+Sequence UiManager::GameOverScreenOn(int num) {
+  Log::Info("Game Over");
+  GameManager* gm = GameManager::Instance();
+  if (!gm || gm->currentGameState != GameStat::PLAYING) co_return;
+  gm->currentGameState = GameStat::OVER;
+  lossScreenTitel->text = num == kSankTitle ? "FAIL" : "LOSS";
+  GamePlayScreen.ScreenAnimatior->Play("GamePlayOff");
+  const Ref<UiManager> self(this);
+  co_await Wait(GamePlayScreen.EndDelay);
+  if (!self) co_return;
+  GamePlayScreen.ScreenObject->SetActive(false);
+  GameOverScreen.ScreenObject->SetActive(true);
+  GameOverScreen.ScreenAnimatior->Play("GameOverOn");
+  FillResultList(lossScreenParant->transform());
+  if (EventManagerSDK* events = EventManagerSDK::Instance()) events->SSGameOverEventCall(std::to_string(StoredLevel()));
+}
+
+void UiManager::TapToSetting() {
+  SettingScreen.ScreenObject->SetActive(true);
+  SettingScreen.ScreenAnimatior->Play("SettingPopUpOn");
+}
+
+void UiManager::TapToSettingClose() { StartSequence(IETapToSettingClose()); }
+
+Sequence UiManager::IETapToSettingClose() {
+  SettingScreen.ScreenAnimatior->Play("SettingPopUpoff");
+  co_await Wait(SettingScreen.EndDelay);
+  SettingScreen.ScreenObject->SetActive(false);
+}
+
+void UiManager::OnPressedRestart() {
+  if (isPressed) return;
+  isPressed = true;
+  StartSequence(CoinAnim());
+}
+
+Sequence UiManager::CoinAnim() {
+  Log::Info("CoinAnim");
+  if (ScoreManager* score = ScoreManager::Instance()) {
+    UpdateCointxtHeader(score->DisplayCoinHeader);
+    UpdateCointxtHeader(score->DisplayCoinHeader + score->DisplayCoinScreens);
+  }
+  Engine::Get().RequestSceneLoad(scene()->buildIndex());
+  // The reload ends this sequence first; the wait only matters if the load is refused.
+  co_await Wait(RestartSceneDelay);
+}
+
+void UiManager::UpdateCointxtHeader(int amount) {
+  const std::string text = std::to_string(amount);
+  for (const auto& coinText : CoinTxtHeader) coinText->text = text;
+}
+
+void UiManager::OnGameStartHapticIcons() {
+  // The icon shows what a press would switch to: "off" while haptics are on.
+  HapticImg->sprite = isHapticOn() != 0 ? HapticOffSprite : HapticOnSprite;
+}
+
+void UiManager::OnHapticPressed() {
+  if (isHapticOn() != 0) {
+    HapticImg->sprite = HapticOnSprite;
+    SetisHapticOn(0);
+    Log::Info("Haptic on");
+  } else {
+    HapticImg->sprite = HapticOffSprite;
+    SetisHapticOn(1);
+    Log::Info("Haptic off");
+  }
+}
+
+}  // namespace game

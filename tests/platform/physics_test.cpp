@@ -1,0 +1,612 @@
+// Physics world: contact and trigger events to the step, layers, queries, picking, the ground mover
+// and the trigger sensor, built as tiny scenes in code.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/io/Project.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/Mover.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/TriggerSensor.h"
+#include "platform/render/Camera.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr float kStep = 0.02f;
+
+int FixedStepIndex() { return static_cast<int>(std::lround(Time::fixedTime() / kStep)); }
+
+// Writes down every physics event its object hears, with the fixed step it came in.
+class Recorder : public Behaviour {
+  ENGINE_COMPONENT(Recorder)
+ public:
+  struct Event {
+    std::string type;
+    std::string other;
+    int step;
+    glm::vec3 normal{0.0f};
+    glm::vec3 relativeVelocity{0.0f};
+    Rigidbody* otherBody = nullptr;
+  };
+  std::vector<Event> events;
+
+  void OnCollisionEnter(const Collision& c) override {
+    Event e{"CollisionEnter", c.gameObject->name(), FixedStepIndex()};
+    if (!c.contacts.empty()) e.normal = c.contacts[0].normal;
+    e.relativeVelocity = c.relativeVelocity;
+    e.otherBody = c.rigidbody;
+    events.push_back(e);
+  }
+  void OnCollisionExit(const Collision& c) override {
+    events.push_back({"CollisionExit", c.gameObject->name(), FixedStepIndex()});
+  }
+  void OnTriggerEnter(Collider& other) override {
+    events.push_back({"TriggerEnter", other.gameObject()->name(), FixedStepIndex()});
+  }
+  void OnTriggerExit(Collider& other) override {
+    events.push_back({"TriggerExit", other.gameObject()->name(), FixedStepIndex()});
+  }
+  void OnMouseDown() override { events.push_back({"MouseDown", "", FixedStepIndex()}); }
+
+  int Count(const std::string& type, const std::string& other = "") const {
+    int n = 0;
+    for (const auto& e : events) n += e.type == type && (other.empty() || e.other == other);
+    return n;
+  }
+  const Event* First(const std::string& type) const {
+    for (const auto& e : events)
+      if (e.type == type) return &e;
+    return nullptr;
+  }
+};
+
+// Moves its object 0.1 along z every physics step, as game code would.
+class Pusher : public Behaviour {
+  ENGINE_COMPONENT(Pusher)
+ public:
+  void FixedUpdate() override { transform()->Translate({0, 0, 0.1f}); }
+};
+
+// Drives a racer-like body with a velocity and clamps its x by code every frame.
+class Drive : public Behaviour {
+  ENGINE_COMPONENT(Drive)
+ public:
+  Rigidbody* rb = nullptr;
+  std::vector<float> heights;
+  void FixedUpdate() override { rb->SetVelocity({6, rb->velocity().y, 5}); }
+  void Update() override {
+    glm::vec3 p = transform()->position();
+    if (p.x > 5) p.x = 5;
+    transform()->SetPosition(p);
+    heights.push_back(p.y);
+  }
+};
+
+// Leaves inside its own contact callback: destroyed, or switched off while destroying the other.
+class SelfDestruct : public Behaviour {
+  ENGINE_COMPONENT(SelfDestruct)
+ public:
+  bool deactivate = false;
+  void OnCollisionEnter(const Collision& c) override {
+    if (deactivate) {
+      gameObject()->SetActive(false);
+      Destroy(c.gameObject);
+    } else {
+      Destroy(gameObject());
+    }
+  }
+};
+
+class PhysicsTest : public testing_support::EngineFixture {
+ protected:
+  GameObject* Box(const std::string& name, glm::vec3 pos, glm::vec3 size, int layer = 0) {
+    GameObject* o = Make(name);
+    o->SetLayer(layer);
+    o->transform()->SetPosition(pos);
+    o->AddComponent<BoxCollider>()->SetSize(size);
+    return o;
+  }
+  GameObject* Ball(const std::string& name, glm::vec3 pos, float radius, int layer = 0) {
+    GameObject* o = Make(name);
+    o->SetLayer(layer);
+    o->transform()->SetPosition(pos);
+    o->AddComponent<SphereCollider>()->SetRadius(radius);
+    return o;
+  }
+  Rigidbody* Body(GameObject* o, bool gravity = true, bool kinematic = false) {
+    auto* rb = o->AddComponent<Rigidbody>();
+    rb->SetUseGravity(gravity);
+    rb->SetIsKinematic(kinematic);
+    return rb;
+  }
+  // One fixed step per frame, so frame and step counts agree.
+  void Steps(int n) { Step(n, kStep); }
+};
+
+TEST_F(PhysicsTest, BallFallingOntoBoxRestsWithOneEnterAndNoExit) {
+  GameObject* ground = Box("Ground", {0, -0.5f, 0}, {10, 1, 10});
+  auto* groundLog = ground->AddComponent<Recorder>();
+  GameObject* ball = Ball("Ball", {0, 2, 0}, 0.5f);
+  Body(ball);
+  auto* ballLog = ball->AddComponent<Recorder>();
+
+  Steps(200);  // four seconds: the fall and a long rest
+
+  EXPECT_EQ(ballLog->Count("CollisionEnter", "Ground"), 1);
+  EXPECT_EQ(ballLog->Count("CollisionExit"), 0);
+  EXPECT_EQ(groundLog->Count("CollisionEnter", "Ball"), 1);
+  EXPECT_EQ(groundLog->Count("CollisionExit"), 0);
+  EXPECT_NEAR(ball->transform()->position().y, 0.5f, 0.02f);
+
+  // Normals point out of the other party; the relative velocity is the other's motion seen from here.
+  const auto* hit = ballLog->First("CollisionEnter");
+  ASSERT_NE(hit, nullptr);
+  EXPECT_GT(hit->normal.y, 0.99f);
+  EXPECT_GT(hit->relativeVelocity.y, 4.0f);  // fell about 1.5 m: ~5.4 m/s
+  EXPECT_EQ(hit->otherBody, nullptr);
+  const auto* seen = groundLog->First("CollisionEnter");
+  ASSERT_NE(seen, nullptr);
+  EXPECT_LT(seen->normal.y, -0.99f);
+  EXPECT_EQ(seen->otherBody, ball->GetComponent<Rigidbody>());
+}
+
+// A body crossing a trigger box hears Enter in the step the shapes first overlap and Exit in the
+// step they part, whether physics or code moves it.
+TEST_F(PhysicsTest, TriggerEnterAndExitComeInTheExactSteps) {
+  for (const bool byCode : {false, true}) {
+    SCOPED_TRACE(byCode ? "kinematic moved by code" : "dynamic with a velocity");
+    engine().NewEmptyScene();
+    GameObject* gate = Box("Gate", {0, 0, 3}, {2, 2, 1});  // z from 2.5 to 3.5
+    gate->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    auto* gateLog = gate->AddComponent<Recorder>();
+    GameObject* ball = Ball("Ball", {0, 0, 0.05f}, 0.5f);
+    auto* rb = Body(ball, false, byCode);
+    if (byCode)
+      ball->AddComponent<Pusher>();
+    else
+      rb->SetVelocity({0, 0, 5});  // 0.1 per step
+    auto* ballLog = ball->AddComponent<Recorder>();
+    const int start = FixedStepIndex();
+
+    Steps(60);
+
+    // After step n the ball's centre is at 0.05 + 0.1 n: its front reaches 2.5 at n = 20 (2.55),
+    // its back leaves 3.5 at n = 40 (3.55).
+    ASSERT_EQ(gateLog->Count("TriggerEnter", "Ball"), 1);
+    ASSERT_EQ(gateLog->Count("TriggerExit", "Ball"), 1);
+    EXPECT_EQ(gateLog->First("TriggerEnter")->step - start, 20);
+    EXPECT_EQ(gateLog->First("TriggerExit")->step - start, 40);
+    ASSERT_EQ(ballLog->Count("TriggerEnter", "Gate"), 1);
+    EXPECT_EQ(ballLog->First("TriggerEnter")->step - start, 20);
+    EXPECT_EQ(ballLog->First("TriggerExit")->step - start, 40);
+    EXPECT_EQ(ballLog->Count("CollisionEnter"), 0);
+  }
+}
+
+TEST_F(PhysicsTest, StaticGeometryDoesNotTriggerStaticGeometry) {
+  GameObject* gate = Box("Gate", {0, 0, 0}, {2, 2, 2});
+  gate->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  auto* log = gate->AddComponent<Recorder>();
+  Box("Rock", {0, 0, 0.5f}, {1, 1, 1});
+  Steps(5);
+  EXPECT_TRUE(log->events.empty());
+}
+
+TEST_F(PhysicsTest, LayerTwoPassesThroughLayerTwoButStillMeetsLayerZero) {
+  for (const bool ignore : {true, false}) {
+    SCOPED_TRACE(ignore ? "2-2 ignored" : "2-2 collides");
+    Restart();  // a fresh project matrix
+    if (ignore) Physics::IgnoreLayerCollision(2, 2);
+    Box("Ground", {0, -0.5f, 0}, {20, 1, 20}, 0);
+    GameObject* gate = Box("Gate", {0, 0.5f, 0}, {0.5f, 2, 4}, 2);
+    gate->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    auto* gateLog = gate->AddComponent<Recorder>();
+    GameObject* a = Ball("A", {-2, 0.5f, 0}, 0.5f, 2);
+    GameObject* b = Ball("B", {2, 0.5f, 0}, 0.5f, 2);
+    Body(a)->SetVelocity({4, 0, 0});
+    Body(b)->SetVelocity({-4, 0, 0});
+    auto* aLog = a->AddComponent<Recorder>();
+
+    Steps(50);
+
+    EXPECT_EQ(aLog->Count("CollisionEnter", "Ground"), 1);
+    if (ignore) {
+      EXPECT_EQ(aLog->Count("CollisionEnter", "B"), 0);
+      EXPECT_GT(a->transform()->position().x, b->transform()->position().x);  // passed through
+      EXPECT_EQ(gateLog->Count("TriggerEnter"), 0);  // the matrix rules triggers too
+    } else {
+      EXPECT_EQ(aLog->Count("CollisionEnter", "B"), 1);
+      EXPECT_LT(a->transform()->position().x, b->transform()->position().x);
+      EXPECT_EQ(gateLog->Count("TriggerEnter", "A"), 1);
+    }
+  }
+}
+
+TEST_F(PhysicsTest, QueriesSeeOnlyMaskedLayersAndTriggers) {
+  const int ground = NameToLayer("Ground");
+  const int ground1 = NameToLayer("Ground1");
+  ASSERT_GE(ground, 0);
+  ASSERT_GE(ground1, 0);
+  Box("Roof", {0, 3, 0}, {4, 0.2f, 4}, 0);
+  Box("Floor", {0, 0, 0}, {4, 0.2f, 4}, ground);
+  GameObject* zone = Box("Zone", {0, -3, 0}, {4, 0.2f, 4}, ground1);
+  zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+
+  struct Case {
+    uint32_t mask;
+    const char* expected;  // nullptr: no hit
+    float distance;
+  };
+  const Case cases[] = {
+      {Physics::kAllLayers, "Roof", 5 - 3.1f},
+      {1u << ground, "Floor", 5 - 0.1f},
+      {1u << ground1, "Zone", 5 + 2.9f},  // triggers are seen
+      {1u << 5, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    RaycastHit hit;
+    const bool found = Physics::Raycast({0.5f, 5, 0.5f}, {0, -1, 0}, 20, c.mask, hit);
+    ASSERT_EQ(found, c.expected != nullptr) << c.mask;
+    if (!found) continue;
+    EXPECT_EQ(hit.gameObject->name(), c.expected);
+    EXPECT_EQ(hit.transform, hit.gameObject->transform());
+    EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+    EXPECT_NEAR(hit.point.y, 5 - c.distance, 1e-3f);
+    EXPECT_GT(hit.normal.y, 0.999f);
+  }
+  RaycastHit none;
+  EXPECT_FALSE(Physics::Raycast({0.5f, 5, 0.5f}, {0, -1, 0}, 1.5f, Physics::kAllLayers, none));  // too short
+
+  // A radius-2 sphere at the floor: the floor and the roof's AABB-near corner piece are candidates;
+  // only shapes that really overlap count, and the buffer bounds the answer.
+  Box("Corner", {1.8f, 1.8f, 0}, {0.2f, 0.2f, 0.2f}, ground);  // AABB inside, shape 2.4 away
+  Box("Near", {0, 1.5f, 0}, {0.5f, 0.5f, 0.5f}, ground);
+  std::vector<Collider*> one(1);
+  EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 2, LayerMask{1u << ground1}, one), 0);
+  std::vector<Collider*> all = Physics::OverlapSphereAll({0, 0, 0}, 2, 1u << ground);
+  std::vector<std::string> names;
+  for (Collider* c : all) names.push_back(c->gameObject()->name());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Floor", "Near"}));
+  EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 2, 1u << ground, one), 1);
+  EXPECT_EQ(Physics::OverlapSphere({0, -3, 0}, 2, 1u << ground1, one), 1);  // the trigger
+}
+
+TEST_F(PhysicsTest, ChildCollidersBelongToTheBodyAndReportToBothObjects) {
+  Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+  Box("Wall", {0, 1, 4}, {20, 2, 0.5f});
+  GameObject* boat = Make("Boat");
+  boat->transform()->SetPosition({0, 1, 0});
+  auto* rb = Body(boat);
+  auto* boatLog = boat->AddComponent<Recorder>();
+  GameObject* hull = Make("Hull", boat->transform());
+  hull->transform()->SetLocalPosition({0, -0.25f, 0});
+  hull->AddComponent<BoxCollider>()->SetSize({1, 0.5f, 2});
+  auto* hullLog = hull->AddComponent<Recorder>();
+  GameObject* sensor = Make("Sensor", boat->transform());
+  sensor->transform()->SetLocalPosition({0, 0.5f, 2});
+  auto* trigger = sensor->AddComponent<BoxCollider>();
+  trigger->SetIsTrigger(true);
+  auto* sensorLog = sensor->AddComponent<Recorder>();
+
+  EXPECT_EQ(hull->GetComponent<BoxCollider>()->attachedRigidbody(), rb);
+  EXPECT_EQ(trigger->attachedRigidbody(), rb);
+  Steps(40);  // settles on the ground
+  EXPECT_EQ(hullLog->Count("CollisionEnter", "Ground"), 1);
+  EXPECT_EQ(boatLog->Count("CollisionEnter", "Ground"), 1);
+  EXPECT_EQ(sensorLog->Count("CollisionEnter"), 0);
+  EXPECT_NEAR(boat->transform()->position().y, 0.5f, 0.03f);  // hull bottom on the ground
+
+  // The trigger rides ahead of the hull and meets the wall first; its events are its own.
+  rb->SetVelocity({0, 0, 5});  // friction stops the hull before the wall; the trigger reaches it
+  Steps(60);
+  EXPECT_EQ(sensorLog->Count("TriggerEnter", "Wall"), 1);
+  EXPECT_EQ(boatLog->Count("TriggerEnter"), 0);
+  EXPECT_EQ(hullLog->Count("TriggerEnter"), 0);
+  EXPECT_EQ(hullLog->Count("CollisionEnter", "Wall"), 0);
+}
+
+TEST_F(PhysicsTest, KinematicPassengersRideAndDropOff) {
+  GameObject* boat = Box("Boat", {0, 5, 0}, {2, 0.5f, 3});
+  auto* boatBody = Body(boat, false);
+  GameObject* passenger = Ball("Passenger", {0, 6, 0}, 0.25f, 2);
+  passenger->transform()->SetParent(boat->transform());
+  auto* seat = Body(passenger, true, true);
+  boatBody->SetVelocity({0, 0, 5});
+  Steps(50);
+
+  // Physics sees the passenger where its transform says: it rode a second at 5 m/s.
+  const glm::vec3 p = passenger->transform()->position();
+  EXPECT_NEAR(p.z, 5.0f, 0.05f);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(p + glm::vec3(0, 2, 0), {0, -1, 0}, 5, 1u << 2, hit));
+  EXPECT_EQ(hit.gameObject, passenger);
+  EXPECT_NEAR(hit.point.y, p.y + 0.25f, 1e-3f);
+
+  // Thrown overboard: detached, simulated, pushed sideways.
+  passenger->transform()->SetParent(nullptr);
+  seat->SetIsKinematic(false);
+  seat->AddForce({1, 1, 0}, ForceMode::Impulse);
+  EXPECT_NEAR(seat->velocity().x, 1.0f, 1e-4f);
+  const float z = passenger->transform()->position().z;
+  Steps(25);
+  const glm::vec3 q = passenger->transform()->position();
+  EXPECT_NEAR(q.x, 0.5f, 0.02f);
+  EXPECT_NEAR(q.z, z, 0.02f);  // left behind: no speed from the boat
+  EXPECT_LT(q.y, p.y - 0.5f);  // falling
+}
+
+// A racer-like body driven by velocity along a floor while code clamps its x every frame.
+TEST_F(PhysicsTest, BodyClampedByCodeNeitherTunnelsNorJitters) {
+  Box("Floor", {0, -0.5f, 0}, {40, 1, 400});
+  GameObject* racer = Box("Racer", {0, 0.5f, 0}, {1, 1, 2});
+  auto* rb = Body(racer);
+  rb->SetFreezeRotation(true);
+  auto* drive = racer->AddComponent<Drive>();
+  drive->rb = rb;
+  auto* log = racer->AddComponent<Recorder>();
+
+  Step(240);  // four seconds at 60 frames a second
+
+  const glm::vec3 p = racer->transform()->position();
+  EXPECT_FLOAT_EQ(p.x, 5.0f);
+  EXPECT_NEAR(p.z, 20.0f, 0.5f);
+  const auto last = std::vector<float>(drive->heights.end() - 120, drive->heights.end());
+  for (float y : last) EXPECT_NEAR(y, 0.5f, 0.01f);
+  EXPECT_EQ(log->Count("CollisionEnter", "Floor"), 1);
+  EXPECT_EQ(log->Count("CollisionExit", "Floor"), 0);
+
+  // A small fast body does not pass through a thin wall.
+  Box("Wall", {30, 1, 0}, {0.1f, 4, 4});
+  GameObject* bullet = Ball("Bullet", {20, 1, 0}, 0.2f);
+  Body(bullet, false)->SetVelocity({100, 0, 0});  // two metres a step
+  Steps(20);
+  EXPECT_LT(bullet->transform()->position().x, 30.0f);
+}
+
+TEST_F(PhysicsTest, ObjectsCanLeaveInsideTheirOwnCallbacks) {
+  for (const bool deactivate : {false, true}) {
+    SCOPED_TRACE(deactivate ? "deactivated" : "destroyed");
+    engine().NewEmptyScene();
+    GameObject* ground = Box("Ground", {0, -0.5f, 0}, {10, 1, 10});
+    auto* groundLog = ground->AddComponent<Recorder>();
+    GameObject* ball = Ball("Ball", {0, 1, 0}, 0.5f);
+    Body(ball);
+    ball->AddComponent<SelfDestruct>()->deactivate = deactivate;
+    GameObject* other = Ball("Other", {3, 1, 0}, 0.5f);
+    Body(other);
+
+    Steps(60);
+
+    EXPECT_EQ(groundLog->Count("CollisionEnter", "Ball"), 1);
+    if (deactivate) {
+      // The ground outlives neither: it was destroyed by the ball's callback.
+      EXPECT_EQ(scene().Find("Ground"), nullptr);
+      EXPECT_NE(scene().Find("Ball"), nullptr);
+      EXPECT_FALSE(ball->activeSelf());
+    } else {
+      EXPECT_EQ(scene().Find("Ball"), nullptr);
+      EXPECT_EQ(groundLog->Count("CollisionEnter", "Other"), 1);
+      EXPECT_EQ(groundLog->Count("CollisionExit"), 0);  // the destroyed ball ends its pair quietly
+    }
+  }
+}
+
+TEST_F(PhysicsTest, DeactivatingAnObjectEndsItsPairsForTheOthers) {
+  GameObject* ground = Box("Ground", {0, -0.5f, 0}, {10, 1, 10});
+  auto* groundLog = ground->AddComponent<Recorder>();
+  GameObject* zone = Box("Zone", {0, 0.5f, 0}, {4, 1, 4});
+  zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  auto* zoneLog = zone->AddComponent<Recorder>();
+  GameObject* ball = Ball("Ball", {0, 0.6f, 0}, 0.5f);
+  Body(ball);
+  Steps(30);
+  ASSERT_EQ(groundLog->Count("CollisionEnter", "Ball"), 1);
+  ASSERT_EQ(zoneLog->Count("TriggerEnter", "Ball"), 1);
+
+  ball->SetActive(false);
+  Steps(2);
+  EXPECT_EQ(groundLog->Count("CollisionExit", "Ball"), 1);
+  EXPECT_EQ(zoneLog->Count("TriggerExit", "Ball"), 1);
+
+  ball->SetActive(true);
+  Steps(5);
+  EXPECT_EQ(groundLog->Count("CollisionEnter", "Ball"), 2);
+  EXPECT_EQ(zoneLog->Count("TriggerEnter", "Ball"), 2);
+}
+
+TEST_F(PhysicsTest, PointerPressPicksTheColliderUnderIt) {
+  GameObject* cam = Make("Camera");
+  cam->SetTag("MainCamera");
+  cam->transform()->SetPosition({0, 0, -10});
+  auto* camera = cam->AddComponent<Camera>();
+  GameObject* other = Make("Other camera");  // untagged, enabled first in the other order
+  other->AddComponent<Camera>();
+  EXPECT_EQ(Camera::main(), camera);
+
+  const glm::vec2 screen = Camera::ScreenSize();
+  const Ray centre = camera->ScreenPointToRay(screen * 0.5f);
+  EXPECT_NEAR(centre.direction.z, 1.0f, 1e-5f);
+  const glm::vec3 onScreen = camera->WorldToScreenPoint({1, 2, 0});
+  EXPECT_GT(onScreen.x, screen.x * 0.5f);  // right of centre
+  EXPECT_LT(onScreen.y, screen.y * 0.5f);  // above centre (y grows downwards)
+  EXPECT_NEAR(onScreen.z, 10.0f, 1e-4f);
+  const Ray back = camera->ScreenPointToRay(glm::vec2(onScreen));
+  EXPECT_NEAR(glm::length(glm::cross(back.direction, glm::normalize(glm::vec3(1, 2, 10)))), 0.0f, 1e-4f);
+
+  GameObject* target = Box("Target", {1, 2, 0}, {1, 1, 1});
+  auto* log = target->AddComponent<Recorder>();
+  GameObject* hidden = Box("Behind", {1, 2, 3}, {1, 1, 1});
+  auto* hiddenLog = hidden->AddComponent<Recorder>();
+
+  auto press = [&](glm::vec2 at) {
+    InputEvent e;
+    e.position = at;
+    e.type = InputEvent::Type::PointerDown;
+    engine().input().Push(e);
+    Step(1);
+    e.type = InputEvent::Type::PointerUp;
+    engine().input().Push(e);
+    Step(1);
+  };
+  press(glm::vec2(onScreen));
+  EXPECT_EQ(log->Count("MouseDown"), 1);
+  EXPECT_EQ(hiddenLog->Count("MouseDown"), 0);
+  press({5, 5});  // empty sky
+  EXPECT_EQ(log->Count("MouseDown"), 1);
+  target->SetLayer(Physics::kIgnoreRaycastLayer);  // picking skips it; the box behind gets the press
+  press(glm::vec2(onScreen));
+  EXPECT_EQ(log->Count("MouseDown"), 1);
+  EXPECT_EQ(hiddenLog->Count("MouseDown"), 1);
+}
+
+// ---- The ground mover ------------------------------------------------------------------------------
+
+class Walker : public Behaviour {
+  ENGINE_COMPONENT(Walker)
+ public:
+  glm::vec3 velocity{0.0f};
+  struct Probe {
+    float x;
+    bool grounded;
+  };
+  std::vector<Probe> probes;
+  void FixedUpdate() override {
+    auto* mover = GetComponent<Mover>();
+    mover->CheckForGround();
+    probes.push_back({transform()->position().x, mover->isGrounded()});
+    mover->SetVelocity(velocity);
+  }
+};
+
+class MoverTest : public PhysicsTest {
+ protected:
+  // A capsule walker of height 2 (centre to bottom 1) with the mover; hold height = 1 + stepHeight.
+  GameObject* MakeWalker(glm::vec3 pos, Mover::ProbeShape shape, bool kinematic = false) {
+    GameObject* w = Make("Walker");
+    w->transform()->SetPosition(pos);
+    auto* cap = w->AddComponent<CapsuleCollider>();
+    cap->SetRadius(0.4f);
+    cap->SetHeight(2);
+    auto* rb = Body(w, false, kinematic);
+    rb->SetFreezeRotation(true);
+    auto* mover = w->AddComponent<Mover>();
+    mover->probeShape = shape;
+    mover->stepHeight = 0.25f;
+    mover->extendedRange = 0.5f;
+    return w;
+  }
+};
+
+TEST_F(MoverTest, HoldsItsStepHeightOverFlatGround) {
+  for (const auto shape : {Mover::ProbeShape::Ray, Mover::ProbeShape::Sphere}) {
+    SCOPED_TRACE(shape == Mover::ProbeShape::Ray ? "ray" : "sphere");
+    engine().NewEmptyScene();
+    Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject* w = MakeWalker({0, 1.4f, 0}, shape);
+    w->AddComponent<Walker>()->velocity = {0, 0, 1};
+    Steps(30);
+    auto* mover = w->GetComponent<Mover>();
+    EXPECT_TRUE(mover->isGrounded());
+    EXPECT_NEAR(mover->GetGroundNormal().y, 1.0f, 1e-4f);
+    EXPECT_NEAR(w->transform()->position().y, 1.25f, 1e-3f);  // bottom a step height up
+    EXPECT_NEAR(mover->GetGroundDistance(), 1.25f, 1e-3f);
+    EXPECT_NEAR(w->transform()->position().z, 0.6f, 0.02f);
+  }
+}
+
+TEST_F(MoverTest, ReportsTheNormalOfASteepFace) {
+  // A slab tilted 85 degrees; the walker stands so its probe meets the face 1.25 below the centre.
+  GameObject* slab = Box("Slab", {0, 0, 0}, {10, 0.2f, 10});
+  slab->transform()->SetEulerAngles({0, 0, 85});
+  const float a = glm::radians(85.0f);
+  const float x = ((2.0f - 1.25f) * std::cos(a) - 0.1f) / std::sin(a);
+  GameObject* w = MakeWalker({x, 2, 0}, Mover::ProbeShape::Ray, true);
+  auto* mover = w->GetComponent<Mover>();
+  mover->CheckForGround();
+  ASSERT_TRUE(mover->isGrounded());
+  const float angle = glm::degrees(std::acos(glm::dot(mover->GetGroundNormal(), glm::vec3(0, 1, 0))));
+  EXPECT_NEAR(angle, 85.0f, 0.01f);
+  EXPECT_NEAR(mover->GetGroundDistance(), 1.25f, 1e-3f);
+  EXPECT_NEAR(glm::length(mover->GetAdjustmentVelocity()), 0.0f, 0.01f);
+}
+
+TEST_F(MoverTest, LosesGroundPastAnEdge) {
+  Box("Ledge", {0, -0.5f, 0}, {4, 1, 4});  // x from -2 to 2
+  GameObject* w = MakeWalker({0.013f, 1.25f, 0}, Mover::ProbeShape::Ray);
+  auto* walker = w->AddComponent<Walker>();
+  walker->velocity = {2, 0, 0};  // 0.04 a step: never within a millimetre of the edge
+  Steps(80);
+  ASSERT_FALSE(walker->probes.empty());
+  int changes = 0;
+  for (size_t i = 0; i < walker->probes.size(); ++i) {
+    const auto& p = walker->probes[i];
+    EXPECT_EQ(p.grounded, p.x <= 2.0f) << "at x " << p.x;
+    if (i > 0) changes += p.grounded != walker->probes[i - 1].grounded;
+  }
+  EXPECT_EQ(changes, 1);
+  EXPECT_NEAR(w->transform()->position().y, 1.25f, 1e-3f);  // no pull once off the ground
+}
+
+TEST_F(MoverTest, ExtendedProbeKeepsGroundOnAStepDown) {
+  Box("Low", {0, -0.9f, 0}, {4, 1, 4});  // top 0.4 below where the walker is held
+  for (const bool extended : {false, true}) {
+    GameObject* w = MakeWalker({0, 1.25f, 0}, Mover::ProbeShape::Ray, true);
+    auto* mover = w->GetComponent<Mover>();
+    mover->SetExtendedSensorRange(extended);
+    mover->CheckForGround();
+    EXPECT_EQ(mover->isGrounded(), extended);
+    if (extended) {
+      EXPECT_NEAR(mover->GetAdjustmentVelocity().y, -0.4f / kStep, 1e-2f);
+    }
+    Destroy(w);
+    Step(1);
+  }
+}
+
+// ---- The trigger sensor ----------------------------------------------------------------------------
+
+TEST_F(PhysicsTest, SensorListsLiveObjectsInEntryOrder) {
+  GameObject* rival = Box("Rival", {0, 0, 0}, {6, 2, 6});
+  rival->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  Body(rival, false, true);
+  auto* sensor = rival->AddComponent<TriggerSensor>();
+  sensor->tags = {"PickUp"};
+  sensor->layers = LayerMask{~(1u << 4)};
+
+  auto pickup = [&](const std::string& name, glm::vec3 at, const std::string& tag, int layer = 0) {
+    GameObject* p = Ball(name, at, 0.3f, layer);
+    p->SetTag(tag);
+    return p;
+  };
+  GameObject* second = pickup("Second", {0, 0, 1}, "PickUp");
+  pickup("Elsewhere", {0, 0, 10}, "PickUp");
+  Steps(1);
+  GameObject* first = pickup("First", {0, 0, -1}, "PickUp");  // later, so it came in second
+  pickup("Lower", {1, 0, 0}, "pickup");                       // tag case differs: not listed
+  pickup("Wet", {-1, 0, 0}, "PickUp", 4);                     // filtered layer
+  Steps(1);
+  EXPECT_EQ(sensor->DetectedObjects(), (std::vector<GameObject*>{second, first}));
+
+  Destroy(second);  // gone from the list at once, not only after the frame
+  EXPECT_EQ(sensor->DetectedObjects(), (std::vector<GameObject*>{first}));
+  Steps(2);
+  EXPECT_EQ(sensor->DetectedObjects(), (std::vector<GameObject*>{first}));
+
+  rival->transform()->SetPosition({0, 0, 20});  // moved away by code
+  Steps(1);
+  EXPECT_TRUE(sensor->DetectedObjects().empty());
+}
+
+}  // namespace
