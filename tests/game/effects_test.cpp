@@ -328,10 +328,12 @@ class HapticsTest : public testing_support::EngineFixture {
     EngineFixture::SetUp();
     auto rec = std::make_unique<RecordingHaptics>();
     played = &rec->played;
+    requests = &rec->requests;
     engine().services().SetHaptics(std::move(rec));
     haptics = Make("Haptics")->AddComponent<HapticManager>();
   }
   std::vector<Haptics::Pattern>* played = nullptr;
+  std::vector<Haptics::Request>* requests = nullptr;
   HapticManager* haptics = nullptr;
 };
 
@@ -344,6 +346,12 @@ TEST_F(HapticsTest, EachOperationPlaysItsPatternEveryCall) {
   haptics->NotificationSucessHaptic();
   EXPECT_EQ(*played, (std::vector<P>{P::SoftImpact, P::SoftImpact, P::MediumImpact, P::HeavyImpact, P::Success}));
   EXPECT_EQ(HapticManager::Instance(), haptics);
+  for (const auto& r : *requests) {  // the same fixed settings on every call
+    EXPECT_FALSE(r.fallBackToVibrate);
+    EXPECT_TRUE(r.rumbleControllers);
+    EXPECT_EQ(r.controller, -1);
+    EXPECT_EQ(r.host, haptics);
+  }
 }
 
 TEST_F(HapticsTest, SilentWhileSwitchedOff) {

@@ -8,18 +8,39 @@
 namespace engine {
 
 // Haptic patterns (phones) or gamepad rumble (desktop).
+class Behaviour;
+
 class Haptics {
  public:
   enum class Pattern { SoftImpact, MediumImpact, HeavyImpact, Success };
+  // The full play-pattern call of a phone haptics library: whether devices without haptics fall
+  // back to a plain vibration, whether game controllers rumble (and which one, -1 for any), and
+  // the behaviour that hosts the library's own timed work.
+  struct Request {
+    Pattern pattern = Pattern::SoftImpact;
+    bool fallBackToVibrate = false;
+    bool rumbleControllers = true;
+    int controller = -1;
+    Behaviour* host = nullptr;
+  };
   virtual ~Haptics() = default;
   virtual void Play(Pattern pattern) = 0;
+  // Desktop backends have no phone motor: a request plays as controller rumble, if asked for.
+  virtual void PlayPattern(const Request& request) {
+    if (request.rumbleControllers) Play(request.pattern);
+  }
 };
 
 // Keeps what was played, for tests and headless runs.
 class RecordingHaptics : public Haptics {
  public:
   void Play(Pattern pattern) override { played.push_back(pattern); }
+  void PlayPattern(const Request& request) override {
+    requests.push_back(request);
+    Play(request.pattern);
+  }
   std::vector<Pattern> played;
+  std::vector<Request> requests;
 };
 
 // Progression events, appended as JSON lines to <data-dir>/analytics.jsonl.
