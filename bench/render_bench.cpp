@@ -57,8 +57,7 @@ void BuildCourse(Scene& s) {
   }
   MeshObject(s, "Ramp", {{"shape", "ramp"}, {"width", 8}}, {floor, wall}, at);
   GameObject* water = MeshObject(s, "Water", {{"shape", "water"}, {"size", {400, 600}}, {"subdivisions", 96}},
-                                 {Material::Make({0.1f, 0.45f, 0.7f, 1}, Material::Shading::Water)},
-                                 {0, -30, 200});
+                                 {Material::Make({0.1f, 0.45f, 0.7f, 1}, Material::Shading::Water)}, {0, -30, 200});
   (void)water;
   const auto rock = Material::Make({0.45f, 0.42f, 0.4f, 1});
   for (int i = 0; i < 20; ++i)
@@ -66,13 +65,12 @@ void BuildCourse(Scene& s) {
                {std::sin(i * 1.7f) * 3, -i * 1.6f + 0.5f, 10 + i * 11.0f});
   const auto shirt = Material::Make({0.9f, 0.2f, 0.3f, 1}), skin = Material::Make({1, 0.8f, 0.6f, 1});
   for (int i = 0; i < 60; ++i)
-    MeshObject(s, "Pickup", {{"shape", "human"}}, {shirt, skin},
-               {std::cos(i * 0.9f) * 2.5f, -i * 0.4f, 5 + i * 3.8f});
+    MeshObject(s, "Pickup", {{"shape", "human"}}, {shirt, skin}, {std::cos(i * 0.9f) * 2.5f, -i * 0.4f, 5 + i * 3.8f});
 }
 
 void BuildBoats(Scene& s) {
-  const glm::vec4 colours[] = {{1, 0.9f, 0.1f, 1}, {0.2f, 0.8f, 0.3f, 1}, {0.9f, 0.2f, 0.9f, 1},
-                               {0.2f, 0.5f, 1, 1},   {1, 0.4f, 0.1f, 1}};
+  const glm::vec4 colours[] = {
+      {1, 0.9f, 0.1f, 1}, {0.2f, 0.8f, 0.3f, 1}, {0.9f, 0.2f, 0.9f, 1}, {0.2f, 0.5f, 1, 1}, {1, 0.4f, 0.1f, 1}};
   const auto deck = Material::Make({0.95f, 0.9f, 0.8f, 1});
   const auto shirt = Material::Make({0.2f, 0.3f, 0.9f, 1}), skin = Material::Make({1, 0.8f, 0.6f, 1});
   const auto wood = Material::Make({0.6f, 0.4f, 0.2f, 1});
@@ -184,7 +182,11 @@ void BM_RaceFrame(benchmark::State& state) {
   state.counters["instances"] = renderer.stats().instances;
 }
 
-BENCHMARK(BM_RaceFrame)->Args({540, 960})->Args({1080, 1920})->Iterations(600)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_RaceFrame)
+    ->Args({540, 960})
+    ->Args({1080, 1920})
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 }  // namespace

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "boats/PlayerControl.h"
+#include "bot/RunnerStrategy.h"
+#include "movement/PlayerMovementDragSpline.h"
 #include "movement/WalkerController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 #include "race/GameManager.h"
 #include "race/TagHandler.h"
+#include "runner/PlayerController.h"
 
 namespace game {
 
@@ -96,8 +100,6 @@ void Bot::Steer(float, std::vector<InputEvent>& out) {
   PlayerControl* player = nullptr;
   if (gm && gm->playerObject) player = gm->playerObject->gameObject()->GetComponent<PlayerControl>();
   if (!player || !player->CW) return;
-  const Input& input = Engine::Get().input();
-  const glm::vec2 screen = input.screenSize();
   const float error = DesiredX(*player) - player->transform()->position().x;
   if (std::abs(error) < 0.25f) {
     Release(out);  // letting go stops the sideways motion
@@ -105,10 +107,17 @@ void Bot::Steer(float, std::vector<InputEvent>& out) {
   }
   // The drag sets the sideways speed: drag x (reference px) × sensitivity × lean × speed.
   const float wantedSpeed = std::clamp(error * 2.5f, -8.0f, 8.0f);
-  const float perPixel = std::max(0.01f, player->CW->currentSensitivity * gm->MobileLEanMuliplier *
-                                             std::max(1.0f, player->CW->movementSpeed));
+  const float perPixel = std::max(
+      0.01f, player->CW->currentSensitivity * gm->MobileLEanMuliplier * std::max(1.0f, player->CW->movementSpeed));
   float dragRef = wantedSpeed / perPixel;
   if (std::abs(dragRef) < 0.25f) dragRef = std::copysign(0.25f, dragRef);  // shorter drags are ignored
+  DragBy(dragRef, out);
+}
+
+// Moves the held pointer sideways by `dragRef` reference pixels; a finger that would leave the
+// screen lifts and presses again at the home spot instead (that frame drags nothing).
+void Bot::DragBy(float dragRef, std::vector<InputEvent>& out) {
+  const glm::vec2 screen = Engine::Get().input().screenSize();
   const float dragPx = dragRef * screen.x / 1080.0f;
   const glm::vec2 home(screen.x * 0.5f, screen.y * 0.75f);
   if (!held_ || pointer_.x + dragPx < 0.0f || pointer_.x + dragPx > screen.x) {
@@ -121,6 +130,27 @@ void Bot::Steer(float, std::vector<InputEvent>& out) {
   e.type = InputEvent::Type::PointerMove;
   e.position = pointer_;
   out.push_back(e);
+}
+
+void Bot::SteerRunner(const PlayerController& runner, std::vector<InputEvent>& out) {
+  const std::optional<float> x = RunnerStrategy::DesiredX(runner);
+  const float drag = x ? RunnerStrategy::DragToward(runner, *x) : 0.0f;
+  if (drag == 0.0f) {
+    Release(out);  // the runner keeps its place with the finger up
+    return;
+  }
+  DragBy(drag, out);
+}
+
+// The drag ride has nothing to fetch: sway from side to side across the rider's range.
+void Bot::SwayRider(float now, const PlayerMovementDragSpline& rider, std::vector<InputEvent>& out) {
+  constexpr float kSwayWidth = 5.0f, kSwayRate = 0.9f, kMaxDrag = 40.0f;
+  const float goal = kSwayWidth * std::sin((now - stateSince_) * kSwayRate);
+  const float error = goal - rider.targetvector.x;
+  if (rider.currentSensitivity <= 0.0f || std::abs(error) < 0.05f) return;
+  float drag = std::clamp(error / rider.currentSensitivity, -kMaxDrag, kMaxDrag);
+  if (std::abs(drag) < 0.2f) drag = std::copysign(0.2f, drag);  // shorter drags are ignored
+  DragBy(drag, out);
 }
 
 void Bot::Collect(float now, std::vector<InputEvent>& out) {
@@ -136,13 +166,24 @@ void Bot::Collect(float now, std::vector<InputEvent>& out) {
     Release(out);
   }
   switch (gm->currentGameState) {
-    case GameStat::START: TapButton("TapToPlay", now, out); break;
-    case GameStat::PLAYING: Steer(now, out); break;
+    case GameStat::START:
+      TapButton("TapToPlay", now, out);
+      break;
+    case GameStat::PLAYING:
+      // Each playable scene has its own mover; the boat is the default.
+      if (const PlayerController* runner = PlayerController::Instance())
+        SteerRunner(*runner, out);
+      else if (const PlayerMovementDragSpline* rider = PlayerMovementDragSpline::Instance())
+        SwayRider(now, *rider, out);
+      else
+        Steer(now, out);
+      break;
     case GameStat::COMPLETED:
     case GameStat::OVER:
       if (racesDecided_ < racesWanted_) TapButton("OnPressedRestart", now, out);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

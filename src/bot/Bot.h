@@ -1,7 +1,8 @@
 #pragma once
 // The autopilot: plays through the same pointer a person uses. It taps the start button where
-// it is drawn, then drags to steer toward passengers waiting on the water and around rocks, and
-// after a result presses restart while more races are wanted.
+// it is drawn, then drags to steer toward passengers waiting on the water and around rocks (in
+// the gate runner: toward the panel that leaves the larger count), and after a result presses
+// restart while more races are wanted.
 #include <memory>
 
 #include "game/Common.h"
@@ -10,6 +11,8 @@
 namespace game {
 
 class PlayerControl;
+class PlayerController;
+class PlayerMovementDragSpline;
 
 class Bot : public InputSource {
  public:
@@ -23,6 +26,9 @@ class Bot : public InputSource {
   void TapButton(const char* method, float now, std::vector<InputEvent>& out);
   void Steer(float now, std::vector<InputEvent>& out);
   float DesiredX(const PlayerControl& player) const;
+  void DragBy(float dragRef, std::vector<InputEvent>& out);
+  void SteerRunner(const PlayerController& runner, std::vector<InputEvent>& out);
+  void SwayRider(float now, const PlayerMovementDragSpline& rider, std::vector<InputEvent>& out);
   void Press(glm::vec2 at, std::vector<InputEvent>& out);
   void Release(std::vector<InputEvent>& out);
 

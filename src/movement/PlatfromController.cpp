@@ -34,7 +34,9 @@ void PlatfromController::Reflect(Reflector& r) {
 }
 
 void PlatfromController::Validate(Validator& v) const {
-  v.Require(static_cast<bool>(PC), "PC", "the boat-model controller needs its racer (\"PC\") set");
+  // Runner scenes keep a disabled controller only for its turn body (the landing shake); only a
+  // controller that runs steers a racer.
+  if (enabled()) v.Require(static_cast<bool>(PC), "PC", "the boat-model controller needs its racer (\"PC\") set");
   v.Require(static_cast<bool>(PlayerWalkBody), "PlayerWalkBody", "\"PlayerWalkBody\" must be set");
   v.Require(static_cast<bool>(PlayerTurnBody), "PlayerTurnBody", "\"PlayerTurnBody\" must be set");
 }

@@ -1,5 +1,7 @@
 #include "game/Common.h"
 #include "game/GameRegistry.h"
+#include "runner/CourseCarrier.h"
+#include "runner/DragBinding.h"
 #include "runner/Gates.h"
 #include "runner/PlayerController.h"
 
@@ -13,6 +15,8 @@ void RegisterRunnerComponents() {
   types.Add<ItemPartData>();
   types.Add<Adder>();
   types.Add<PickUpItem>();
+  types.Add<DragBinding>();
+  types.Add<CourseCarrier>();
   auto& m = MethodRegistry::Get();
   m.Register<PlayerController>("PlayerController", "PlayerMoveInput", &PlayerController::PlayerMoveInput);
   m.Register<PlayerController>("PlayerController", "UpdatePlayerItemUpdateTxt",

@@ -157,8 +157,8 @@ TEST_F(RenderTest, HullCoversMoreScreenAtFullBlendWeight) {
   GameObject* boat = Make("Boat");
   auto* hull = boat->AddComponent<SkinnedMeshRenderer>();
   hull->mesh = Mesh::FromSpec({{"shape", "hull"}});
-  hull->SetMaterials({Material::Make({1, 1, 1, 1}, Material::Shading::Unlit),
-                      Material::Make({1, 1, 0, 1}, Material::Shading::Unlit)});
+  hull->SetMaterials(
+      {Material::Make({1, 1, 1, 1}, Material::Shading::Unlit), Material::Make({1, 1, 0, 1}, Material::Shading::Unlit)});
   auto covered = [&](glm::vec4 c) { return c.x > 0.5f || c.y > 0.5f; };
   auto yellow = [&](glm::vec4 c) { return c.x > 0.9f && c.y > 0.9f && c.z < 0.1f; };
   const Image small = Draw();

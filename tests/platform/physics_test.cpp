@@ -285,7 +285,7 @@ TEST_F(PhysicsTest, QueriesSeeOnlyMaskedLayersAndTriggers) {
 
 TEST_F(PhysicsTest, ChildCollidersBelongToTheBodyAndReportToBothObjects) {
   Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
-  Box("Wall", {0, 1, 4}, {20, 2, 0.5f});
+  Box("Wall", {0, 1, 6}, {20, 2, 0.5f});
   GameObject* boat = Make("Boat");
   boat->transform()->SetPosition({0, 1, 0});
   auto* rb = Body(boat);
@@ -295,7 +295,7 @@ TEST_F(PhysicsTest, ChildCollidersBelongToTheBodyAndReportToBothObjects) {
   hull->AddComponent<BoxCollider>()->SetSize({1, 0.5f, 2});
   auto* hullLog = hull->AddComponent<Recorder>();
   GameObject* sensor = Make("Sensor", boat->transform());
-  sensor->transform()->SetLocalPosition({0, 0.5f, 2});
+  sensor->transform()->SetLocalPosition({0, 0.5f, 3.5f});
   auto* trigger = sensor->AddComponent<BoxCollider>();
   trigger->SetIsTrigger(true);
   auto* sensorLog = sensor->AddComponent<Recorder>();
@@ -389,13 +389,14 @@ TEST_F(PhysicsTest, ObjectsCanLeaveInsideTheirOwnCallbacks) {
 
     Steps(60);
 
-    EXPECT_EQ(groundLog->Count("CollisionEnter", "Ball"), 1);
     if (deactivate) {
-      // The ground outlives neither: it was destroyed by the ball's callback.
+      // The ball switched itself off and destroyed the ground from inside the callback.
       EXPECT_EQ(scene().Find("Ground"), nullptr);
       EXPECT_NE(scene().Find("Ball"), nullptr);
       EXPECT_FALSE(ball->activeSelf());
+      EXPECT_LT(other->transform()->position().y, 0.0f);  // nothing left to land on
     } else {
+      EXPECT_EQ(groundLog->Count("CollisionEnter", "Ball"), 1);
       EXPECT_EQ(scene().Find("Ball"), nullptr);
       EXPECT_EQ(groundLog->Count("CollisionEnter", "Other"), 1);
       EXPECT_EQ(groundLog->Count("CollisionExit"), 0);  // the destroyed ball ends its pair quietly
@@ -447,7 +448,7 @@ TEST_F(PhysicsTest, PointerPressPicksTheColliderUnderIt) {
 
   GameObject* target = Box("Target", {1, 2, 0}, {1, 1, 1});
   auto* log = target->AddComponent<Recorder>();
-  GameObject* hidden = Box("Behind", {1, 2, 3}, {1, 1, 1});
+  GameObject* hidden = Box("Behind", {1, 2, 3}, {3, 3, 1});
   auto* hiddenLog = hidden->AddComponent<Recorder>();
 
   auto press = [&](glm::vec2 at) {

@@ -179,15 +179,14 @@ TEST_F(RenderAssetsTest, MaterialsInlineOrByPath) {
   const std::string broken = Error<Material>("materials/Broken");
   EXPECT_NE(broken.find("assets/materials/Broken.json at /color"), std::string::npos) << broken;
   EXPECT_NE(Error<Material>({{"shading", "shiny"}}).find("/components/0/value/shading"), std::string::npos);
-  EXPECT_NE(Error<Material>({{"texture", "sprites/none.png"}}).find("/components/0/value/texture"),
-            std::string::npos);
+  EXPECT_NE(Error<Material>({{"texture", "sprites/none.png"}}).find("/components/0/value/texture"), std::string::npos);
 }
 
 TEST_F(RenderAssetsTest, SpritesAreBadgesOrPngFiles) {
   auto badge = Load<Sprite>({{"color", {0, 0.5, 1}}, {"shape", "circle"}, {"letter", "A"}});
   const Image& img = badge->image();
   ASSERT_EQ(img.width, Sprite::kBadgePixels);
-  EXPECT_EQ(img.Pixel(0, 0).w, 0.0f);  // outside the circle
+  EXPECT_EQ(img.Pixel(0, 0).w, 0.0f);             // outside the circle
   EXPECT_NEAR(img.Pixel(20, 64).z, 1.0f, 0.02f);  // the fill, left of the letter
   // The white letter covers part of the centre area.
   int white = 0;
@@ -254,9 +253,7 @@ class ParticleTest : public EngineFixture {
 };
 
 TEST_F(ParticleTest, EmitsAtItsRateAndStopsWhenEmissionIsOff) {
-  ParticleSystem* p = Make([](ParticleSystem& s) {
-    s.rate = 20, s.lifetime = 0.5f, s.startColor = {1, 0, 0, 1};
-  });
+  ParticleSystem* p = Make([](ParticleSystem& s) { s.rate = 20, s.lifetime = 0.5f, s.startColor = {1, 0, 0, 1}; });
   Step(60);
   // Steady state: rate × lifetime alive.
   EXPECT_NEAR(p->particleCount(), 10, 1);

@@ -192,8 +192,8 @@ std::unique_ptr<Haptics> Window::CreateHaptics() const { return std::make_unique
 void Window::HandleWindowEvent(const void* event) {
   const auto& e = *static_cast<const SDL_WindowEvent*>(event);
   if (e.event == SDL_WINDOWEVENT_MINIMIZED || e.event == SDL_WINDOWEVENT_HIDDEN) minimized_ = true;
-  if (e.event == SDL_WINDOWEVENT_RESTORED || e.event == SDL_WINDOWEVENT_SHOWN ||
-      e.event == SDL_WINDOWEVENT_MAXIMIZED || e.event == SDL_WINDOWEVENT_EXPOSED)
+  if (e.event == SDL_WINDOWEVENT_RESTORED || e.event == SDL_WINDOWEVENT_SHOWN || e.event == SDL_WINDOWEVENT_MAXIMIZED ||
+      e.event == SDL_WINDOWEVENT_EXPOSED)
     minimized_ = false;
 }
 

@@ -2,10 +2,9 @@
 // The desktop window: SDL2 with an OpenGL 3.3 core context, turning SDL events into engine input.
 // Portrait by default, resizable, high-DPI aware; F11 toggles fullscreen, Esc (or closing it)
 // ends the run. Pointer positions are given in drawable pixels, the pixels the renderer draws.
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/glm.hpp>
 
 namespace engine {
 

@@ -54,7 +54,12 @@ class Ref {
   operator T*() const { return get(); }
 
   friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
-  friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
+  // A template so a plain pointer matches exactly (clang otherwise finds the conversions ambiguous).
+  template <class U>
+    requires std::is_convertible_v<U*, const T*>
+  friend bool operator==(const Ref& a, U* b) {
+    return a.get() == b;
+  }
   friend bool operator==(const Ref& a, std::nullptr_t) { return a.get() == nullptr; }
 
  private:

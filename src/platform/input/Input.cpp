@@ -149,8 +149,10 @@ std::shared_ptr<ScriptedInput> ScriptedInput::FromJson(const std::string& text, 
     for (auto it = ev.begin(); it != ev.end(); ++it)
       if (it.key() != "t" && it.key() != "type" && it.key() != "x" && it.key() != "y" && it.key() != "key")
         throw DataError(name, at + "/" + it.key(), "unknown field \"" + it.key() + "\"");
-    if (!ev.contains("t") || !ev["t"].is_number() || !std::isfinite(ev["t"].get<double>()) || ev["t"].get<double>() < 0)
-      throw DataError(name, at + "/t", "needs a time in seconds, 0 or more");
+    // Bounded like --max-seconds: a time past float range would become infinity and never fire.
+    if (!ev.contains("t") || !ev["t"].is_number() || !std::isfinite(ev["t"].get<double>()) ||
+        ev["t"].get<double>() < 0 || ev["t"].get<double>() > 1e7)
+      throw DataError(name, at + "/t", "needs a time in seconds, 0 to 10000000");
     if (!ev.contains("type") || !ev["type"].is_string()) throw DataError(name, at + "/type", "needs an event type");
     Timed timed{ev["t"].get<float>(), {}};
     if (timed.t < lastT) throw DataError(name, at + "/t", "events must be in time order");

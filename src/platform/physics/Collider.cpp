@@ -13,6 +13,11 @@ namespace {
 MeshCollider::MeshProvider g_meshProvider = nullptr;
 }  // namespace
 
+void Collider::ShapeChanged() {
+  ++shapeVersion_;
+  if (auto* e = static_cast<ColliderEntry*>(entry_)) e->dirty = true;
+}
+
 void Collider::SetIsTrigger(bool on) {
   if (on == isTrigger_) return;
   isTrigger_ = on;

@@ -37,7 +37,7 @@ class Collider : public Behaviour {
 
  protected:
   // Subclasses call this when a shape field changes, so the world rebuilds the shape.
-  void ShapeChanged() { ++shapeVersion_; }
+  void ShapeChanged();
 
  private:
   friend struct PhysicsAccess;

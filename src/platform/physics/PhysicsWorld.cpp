@@ -215,7 +215,7 @@ void PhysicsWorld::SyncFromTransforms() { impl_->PushMovedTransforms(); }
 void PhysicsWorld::Simulate(float dt) { impl_->Step(dt); }
 void PhysicsWorld::CollectEvents(float) {
   impl_->WriteBack();
-  impl_->PushMovedTransforms();  // what rides on the bodies that just moved
+  impl_->MoveRiders();
   impl_->FindContacts();
   impl_->FindTriggers();
   impl_->Diff();
@@ -348,6 +348,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   }
   AddToWorld(b.obj);
   dynamicOrderDirty = true;
+  carriersDirty = true;
 }
 
 void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
@@ -376,10 +377,15 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
     if (go->activeInHierarchy() && !go->IsDestroying()) Attach(c);
   }
   b->children.clear();
+  for (auto& other : bodies)
+    if (other->carrier == b) other->carrier = nullptr;
+  for (auto& c : colliders)
+    if (c->carrier == b) c->carrier = nullptr;
   const size_t i = b->index;
   SwapRemove(bodies, i);
   if (i < bodies.size()) bodies[i]->index = i;
   dynamicOrderDirty = true;
+  carriersDirty = true;
 }
 
 BodyEntry* PhysicsWorld::Impl::FindBodyFor(const Transform* t, const BodyEntry* skip) const {
@@ -413,9 +419,12 @@ void PhysicsWorld::Impl::Attach(ColliderEntry& e) {
   o.object->setWorldTransform(ColliderWorldPose(e));
   RefreshMasks(o);
   AddToWorld(o);
+  SetCarrier(e);
 }
 
 void PhysicsWorld::Impl::Detach(ColliderEntry& e) {
+  if (e.carrier) ridersDirty = true;
+  e.carrier = nullptr;
   if (e.childIndex >= 0 && e.body) RemoveChild(*e.body, e);
   if (e.own) {
     RemoveFromWorld(*e.own);
@@ -551,6 +560,7 @@ void PhysicsWorld::Impl::BodySettingsChanged(BodyEntry& b) {
       anyReinsert = true;
     }
     dynamicOrderDirty = true;
+    carriersDirty = true;
   }
   UpdateMass(b);
   if (!kinematic && kinematic != wasKinematic) {
@@ -742,8 +752,43 @@ void PhysicsWorld::Impl::SortDynamic() {
   dynamicOrderDirty = false;
 }
 
+BodyEntry* PhysicsWorld::Impl::CarrierOf(const Transform* t, const BodyEntry* self) const {
+  for (; t; t = t->parent()) {
+    auto it = bodyByTransform.find(t);
+    if (it != bodyByTransform.end() && it->second != self && !it->second->rb->isKinematic()) return it->second;
+  }
+  return nullptr;
+}
+
+namespace {
+
+btTransform TransformPose(const Transform* t) {
+  return btTransform(ToBt(glm::normalize(t->rotation())), ToBt(t->position()));
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::SetCarrier(ColliderEntry& e) {
+  BodyEntry* c = e.own ? CarrierOf(e.transform, nullptr) : nullptr;
+  if (c != e.carrier) ridersDirty = true;
+  e.carrier = c;
+  if (c) e.relToCarrier = TransformPose(c->transform).inverseTimes(ColliderWorldPose(e));
+}
+
+void PhysicsWorld::Impl::SetCarrier(BodyEntry& b) {
+  BodyEntry* c = b.rb->isKinematic() ? CarrierOf(b.transform->parent(), &b) : nullptr;
+  if (c != b.carrier) ridersDirty = true;
+  b.carrier = c;
+  if (c) b.relToCarrier = TransformPose(c->transform).inverseTimes(TransformPose(b.transform));
+}
+
 void PhysicsWorld::Impl::PushMovedTransforms() {
   CheckMatrix();
+  if (carriersDirty) {
+    carriersDirty = false;
+    for (auto& b : bodies) SetCarrier(*b);
+    for (auto& c : colliders) SetCarrier(*c);
+  }
   for (auto& bp : bodies) {
     BodyEntry& b = *bp;
     const uint64_t stamp = b.transform->changeStamp();
@@ -752,31 +797,34 @@ void PhysicsWorld::Impl::PushMovedTransforms() {
     if (b.transform->parent() != b.parent) {
       b.parent = b.transform->parent();
       dynamicOrderDirty = true;
+      carriersDirty = true;
     }
     btRigidBody* body = b.body();
-    const btTransform pose(ToBt(glm::normalize(b.transform->rotation())), ToBt(b.transform->position()));
+    const btTransform pose = TransformPose(b.transform);
     body->setWorldTransform(pose);
     if (!b.rb->isKinematic()) {
       body->setInterpolationWorldTransform(pose);  // a teleport: keep the velocity, skip the sweep
       body->activate(true);
     }
     if (b.obj.inWorld) world.updateSingleAabb(body);
+    if (b.carrier) b.relToCarrier = TransformPose(b.carrier->transform).inverseTimes(pose);
   }
 
   for (size_t i = 0; i < colliders.size(); ++i) {
     ColliderEntry& e = *colliders[i];
-    const Collider& c = *e.collider;
     const uint64_t stamp = e.transform->changeStamp();
-    const int layer = c.gameObject()->layer() & 31;
-    const uint32_t version = PhysicsAccess::ShapeVersion(c);
-    if (stamp == e.stamp && layer == e.layer && version == e.shapeVersion && c.isTrigger() == e.trigger) continue;
+    const int layer = e.collider->gameObject()->layer() & 31;
+    if (stamp == e.stamp && layer == e.layer && !e.dirty) continue;
+    const Collider& c = *e.collider;
 
-    bool rebuild = version != e.shapeVersion || c.isTrigger() != e.trigger;
+    bool rebuild = e.dirty;
+    e.dirty = false;
     if (stamp != e.stamp) {
       e.stamp = stamp;
       if (e.transform->parent() != e.parent) {
         e.parent = e.transform->parent();
         rebuild |= FindBodyFor(e.transform) != e.body;
+        carriersDirty = true;
       }
       const glm::vec3 scale = glm::abs(e.transform->lossyScale());
       rebuild |= glm::any(glm::greaterThan(glm::abs(scale - e.scale), glm::vec3(1e-6f)));
@@ -805,9 +853,10 @@ void PhysicsWorld::Impl::PushMovedTransforms() {
       continue;
     }
     if (e.childIndex >= 0) {
+      // A collider on the body's own object keeps its offset unless a shape field changes.
       BodyEntry& b = *e.body;
-      const btTransform bodyPose(ToBt(glm::normalize(b.transform->rotation())), ToBt(b.transform->position()));
-      const btTransform local = bodyPose.inverseTimes(ColliderWorldPose(e));
+      if (e.transform == b.transform) continue;
+      const btTransform local = TransformPose(b.transform).inverseTimes(ColliderWorldPose(e));
       const btTransform& old = b.compound->getChildTransform(e.childIndex);
       if ((local.getOrigin() - old.getOrigin()).length2() > 1e-10f ||
           std::abs(std::abs(local.getRotation().dot(old.getRotation())) - 1.0f) > 1e-7f) {
@@ -818,6 +867,7 @@ void PhysicsWorld::Impl::PushMovedTransforms() {
       }
     } else if (e.own) {
       PlaceStandalone(e);
+      if (e.carrier) e.relToCarrier = TransformPose(e.carrier->transform).inverseTimes(ColliderWorldPose(e));
     }
   }
 
@@ -831,6 +881,39 @@ void PhysicsWorld::Impl::PushMovedTransforms() {
       if (c->own && c->own->needsReinsert) Reinsert(*c->own);
   }
   if (dynamicOrderDirty) SortDynamic();
+}
+
+// After the write-back everything that changed moved with a simulated body: riders keep their
+// offsets to their carriers and parts keep theirs to their bodies, so no transform is read here.
+void PhysicsWorld::Impl::MoveRiders() {
+  if (ridersDirty) {
+    ridersDirty = false;
+    riders.clear();
+    ridingColliders.clear();
+    for (auto& b : bodies)
+      if (b->carrier) riders.push_back(b.get());
+    for (auto& c : colliders)
+      if (c->carrier) ridingColliders.push_back(c.get());
+  }
+  auto absorbParts = [](BodyEntry& b) {
+    for (ColliderEntry* c : b.children) c->stamp = c->transform->changeStamp();
+  };
+  for (BodyEntry* b : riders) {
+    if (!b->carrier->body()->isActive()) continue;
+    btRigidBody* body = b->body();
+    body->setWorldTransform(b->carrier->body()->getWorldTransform() * b->relToCarrier);
+    if (b->obj.inWorld) world.updateSingleAabb(body);
+    b->stamp = b->transform->changeStamp();
+    absorbParts(*b);
+  }
+  for (ColliderEntry* c : ridingColliders) {
+    if (!c->carrier->body()->isActive() || !c->own) continue;
+    c->own->object->setWorldTransform(c->carrier->body()->getWorldTransform() * c->relToCarrier);
+    if (c->own->inWorld) world.updateSingleAabb(c->own->object.get());
+    c->stamp = c->transform->changeStamp();
+  }
+  for (BodyEntry* b : dynamicOrder)
+    if (b->body()->isActive()) absorbParts(*b);
 }
 
 void PhysicsWorld::Impl::Step(float dt) {

@@ -4,22 +4,21 @@
 // CPU only: the renderer uploads the atlas whenever its generation changes.
 #include <cstdint>
 #include <filesystem>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include <glm/glm.hpp>
-
 namespace engine {
 
 struct Glyph {
-  float advance = 0;      // in bake pixels
-  glm::vec2 offset{0};    // top-left of the SDF box relative to the pen on the baseline, y down
-  glm::vec2 size{0};      // SDF box in bake pixels (padding included)
+  float advance = 0;    // in bake pixels
+  glm::vec2 offset{0};  // top-left of the SDF box relative to the pen on the baseline, y down
+  glm::vec2 size{0};    // SDF box in bake pixels (padding included)
   glm::vec2 uv0{0}, uv1{0};
-  bool empty = true;      // nothing to draw (space)
+  bool empty = true;  // nothing to draw (space)
 };
 
 class Font {
@@ -40,7 +39,7 @@ class Font {
   float lineHeight() const { return ascent_ + descent_ + lineGap_; }
 
   const std::vector<uint8_t>& atlas() const { return atlas_; }  // kAtlasSize² single channel
-  uint64_t generation() const { return generation_; }          // bumped when glyphs were added
+  uint64_t generation() const { return generation_; }           // bumped when glyphs were added
   // The SDF value at atlas uv, bilinear, 0..1 (0.5 is the glyph edge).
   float SampleAtlas(glm::vec2 uv) const;
 
@@ -75,7 +74,7 @@ struct GlyphQuad {
 
 struct TextLayout {
   std::vector<GlyphQuad> quads;
-  glm::vec2 size{0};  // block extent: widest line × number of lines × line height
+  glm::vec2 size{0};   // block extent: widest line × number of lines × line height
   float baseline = 0;  // y of the first line's baseline from the block top
 };
 

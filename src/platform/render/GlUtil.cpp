@@ -14,10 +14,10 @@ const char* VersionLine() {
 
 namespace {
 
-GLuint Compile(GLenum type, const char* body, const char* name, std::string& error) {
+GLuint Compile(GLenum type, const char* body, const char* defines, const char* name, std::string& error) {
   const GLuint shader = glCreateShader(type);
-  const char* parts[] = {VersionLine(), body};
-  glShaderSource(shader, 2, parts, nullptr);
+  const char* parts[] = {VersionLine(), defines, body};
+  glShaderSource(shader, 3, parts, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -35,10 +35,11 @@ GLuint Compile(GLenum type, const char* body, const char* name, std::string& err
 
 }  // namespace
 
-GLuint BuildProgram(const char* name, const char* vertexBody, const char* fragmentBody, std::string& error) {
-  const GLuint vs = Compile(GL_VERTEX_SHADER, vertexBody, name, error);
+GLuint BuildProgram(const char* name, const char* vertexBody, const char* fragmentBody, std::string& error,
+                    const char* defines) {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, vertexBody, defines, name, error);
   if (!vs) return 0;
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentBody, name, error);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentBody, defines, name, error);
   if (!fs) {
     glDeleteShader(vs);
     return 0;

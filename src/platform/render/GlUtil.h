@@ -11,7 +11,9 @@ namespace engine::gl {
 const char* VersionLine();
 
 // Compiles and links; 0 with `error` set (naming `name`) on failure.
-GLuint BuildProgram(const char* name, const char* vertexBody, const char* fragmentBody, std::string& error);
+// `defines` (lines such as "#define TEXTURED\n") go right after the version line.
+GLuint BuildProgram(const char* name, const char* vertexBody, const char* fragmentBody, std::string& error,
+                    const char* defines = "");
 
 // Uploads RGBA8 (or single-channel R8 when channels == 1) pixels into a new or existing texture.
 GLuint UploadTexture(GLuint existing, int width, int height, int channels, const void* pixels, bool linear = true);

@@ -3,12 +3,11 @@
 // atlas), and a batcher for textured/coloured quads in world or screen space.
 #include <epoxy/gl.h>
 
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "platform/render/Image.h"
 
@@ -40,7 +39,7 @@ enum class QuadMode { Colour = 0, Texture = 1, Text = 2, Dot = 3 };
 struct QuadStyle {
   QuadMode mode = QuadMode::Colour;
   glm::vec4 color{1.0f};
-  glm::vec4 color2{0.0f};   // text outline colour
+  glm::vec4 color2{0.0f};    // text outline colour
   glm::vec2 halfSize{0.0f};  // rounded corners: the rectangle's half size and radius, pixels
   float radius = 0.0f;
   float outline = 0.0f;  // text outline width in distance-field units

@@ -2,11 +2,10 @@
 // RGBA8 pixels on the CPU: decoded PNGs and procedurally drawn sprites, uploaded by the renderer.
 #include <cstdint>
 #include <filesystem>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 namespace engine {
 

@@ -4,11 +4,10 @@
 //
 // In data: a resource path "materials/Red" (assets/materials/Red.json holds the object form) or
 // inline {"color": [r, g, b, a], "texture": "sprites/wood.png", "shading": "lit"|"unlit"|"water"}.
-#include <memory>
-#include <string>
-
 #include <glm/glm.hpp>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/render/Image.h"
 

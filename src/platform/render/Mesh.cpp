@@ -27,8 +27,8 @@ void Positive(Reflector& r, const std::string& at, const char* name, float v) {
 
 void SegmentsInRange(Reflector& r, const std::string& at, const char* name, int v, int lo, int hi) {
   if (v < lo || v > hi)
-    r.Fail(at + "/" + name, std::string("\"") + name + "\" must be from " + std::to_string(lo) + " to " +
-                                std::to_string(hi));
+    r.Fail(at + "/" + name,
+           std::string("\"") + name + "\" must be from " + std::to_string(lo) + " to " + std::to_string(hi));
 }
 
 MeshData Build(const std::string& shape, Reflector& f, const std::string& at) {
@@ -100,8 +100,9 @@ MeshData Build(const std::string& shape, Reflector& f, const std::string& at) {
     Positive(f, at, "height", height);
     return meshes::Ramp(length, width, height);
   }
-  f.Fail(at + "/shape", "unknown mesh shape \"" + shape +
-                            "\" (expected box, sphere, capsule, cylinder, plane, hull, oar, human, slide, ramp or water)");
+  f.Fail(at + "/shape",
+         "unknown mesh shape \"" + shape +
+             "\" (expected box, sphere, capsule, cylinder, plane, hull, oar, human, slide, ramp or water)");
 }
 
 }  // namespace

@@ -11,9 +11,8 @@
 // or a resource path "meshes/Rock" naming a JSON file that holds such an object.
 #include <cstdint>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/render/MeshData.h"
 

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
-
 #include <glm/gtc/matrix_transform.hpp>
+#include <vector>
 
 namespace engine::meshes {
 
@@ -255,7 +254,8 @@ MeshData Hull(const HullParams& p) {
     for (int i = 0; i < kStations; ++i) {
       const float d0 = inner ? p.depth * 0.75f : p.depth, d1 = d0;
       const float in = inner ? thickness : 0.0f;
-      const auto s0 = section(std::max(0.01f, widths[i] - in), d0 * (0.6f + 0.4f * widths[i] / (p.width * 0.5f)), inner);
+      const auto s0 =
+          section(std::max(0.01f, widths[i] - in), d0 * (0.6f + 0.4f * widths[i] / (p.width * 0.5f)), inner);
       const auto s1 =
           section(std::max(0.01f, widths[i + 1] - in), d1 * (0.6f + 0.4f * widths[i + 1] / (p.width * 0.5f)), inner);
       for (int k = 0; k < kProfile; ++k) {
@@ -321,7 +321,7 @@ glm::vec3 SlideEndDirection(const SlideParams& p) { return SlidePath(p).back().f
 MeshData Slide(const SlideParams& p) {
   MeshData m;
   const float w = p.width * 0.5f, t = p.wallThickness, h = p.wallHeight;
-  const std::vector<glm::vec2> profile = {{-w - t, 0}, {-w - t, h}, {-w, h}, {-w, 0},
+  const std::vector<glm::vec2> profile = {{-w - t, 0}, {-w - t, h}, {-w, h},    {-w, 0},
                                           {w, 0},      {w, h},      {w + t, h}, {w + t, 0}};
   Sweep(m, SlidePath(p), profile, {1, 1, 1, 0, 1, 1, 1}, 0.25f);
   // A bottom so the piece reads as solid from below and a mesh collider is closed.

@@ -50,8 +50,8 @@ glm::vec3 ParticleSystem::EmitterPosition() const { return worldSpace ? transfor
 void ParticleSystem::Emit(int count) {
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   const glm::vec3 axis = glm::length(direction) > 0 ? glm::normalize(direction) : glm::vec3(0, 1, 0);
-  const glm::vec3 side = std::abs(axis.y) < 0.99f ? glm::normalize(glm::cross(axis, glm::vec3(0, 1, 0)))
-                                                  : glm::vec3(1, 0, 0);
+  const glm::vec3 side =
+      std::abs(axis.y) < 0.99f ? glm::normalize(glm::cross(axis, glm::vec3(0, 1, 0))) : glm::vec3(1, 0, 0);
   const glm::vec3 side2 = glm::cross(axis, side);
   const glm::quat rot = worldSpace ? transform()->rotation() : glm::quat(1, 0, 0, 0);
   const glm::vec3 origin = EmitterPosition();

@@ -2,10 +2,9 @@
 // CPU particles (splashes, wake bubbles, confetti). Simulated every frame whether or not a window
 // draws them, so their state is the same headless; the renderer draws them as camera-facing quads.
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <random>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
 
@@ -26,10 +25,10 @@ class ParticleSystem : public Behaviour {
   // Emission.
   bool playOnAwake = true;
   bool looping = true;
-  float duration = 5.0f;   // seconds of emission per play when not looping
+  float duration = 5.0f;  // seconds of emission per play when not looping
   bool emissionEnabled = true;
-  float rate = 10.0f;      // particles per second while emitting
-  int burst = 0;           // particles emitted at once when playing starts
+  float rate = 10.0f;  // particles per second while emitting
+  int burst = 0;       // particles emitted at once when playing starts
   int maxParticles = 500;
   // Each particle's start.
   float lifetime = 1.5f;

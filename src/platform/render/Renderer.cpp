@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
 #include <vector>
-
-#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -110,10 +109,13 @@ const T* As(const Component* c) {
 }  // namespace
 
 struct Renderer::Impl {
-  GLuint meshProgram = 0, skyProgram = 0, skyVao = 0, skyVbo = 0, instanceVbo = 0;
+  static constexpr int kSkyBands = 32;
+  // Mesh programs without and with a texture.
+  GLuint meshPrograms[2] = {0, 0};
+  GLuint skyProgram = 0, skyVao = 0, skyVbo = 0, instanceVbo = 0;
   struct MeshUniforms {
-    GLint viewProj, time, shading, hasTexture, lightDir, lightColor, ambient, eye, fogColor, fog, skyTop;
-  } mu{};
+    GLint viewProj, time, shading, lightDir, lightColor, ambient, eye, fogColor, fog, skyTop;
+  } mu[2]{};
   struct SkyUniforms {
     GLint invViewProj, eye, top, horizon, below;
   } su{};
@@ -153,7 +155,8 @@ Renderer::Impl::~Impl() {
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ibo);
   }
-  if (meshProgram) glDeleteProgram(meshProgram);
+  for (GLuint p : meshPrograms)
+    if (p) glDeleteProgram(p);
   if (skyProgram) glDeleteProgram(skyProgram);
   if (skyVao) glDeleteVertexArrays(1, &skyVao);
   if (skyVbo) glDeleteBuffers(1, &skyVbo);
@@ -161,24 +164,32 @@ Renderer::Impl::~Impl() {
 }
 
 bool Renderer::Impl::Init(std::string& error) {
-  meshProgram = gl::BuildProgram("mesh", shaders::kMeshVertex, shaders::kMeshFragment, error);
-  if (!meshProgram) return false;
+  for (int textured = 0; textured < 2; ++textured) {
+    const GLuint p = gl::BuildProgram(textured ? "textured mesh" : "mesh", shaders::kMeshVertex, shaders::kMeshFragment,
+                                      error, textured ? "#define TEXTURED\n" : "");
+    if (!p) return false;
+    meshPrograms[textured] = p;
+    auto u = [&](const char* name) { return glGetUniformLocation(p, name); };
+    mu[textured] = {u("uViewProj"), u("uTime"), u("uShading"),  u("uLightDir"), u("uLightColor"),
+                    u("uAmbient"),  u("uEye"),  u("uFogColor"), u("uFog"),      u("uSkyTop")};
+    glUseProgram(p);
+    glUniform1i(u("uTexture"), 0);
+  }
   skyProgram = gl::BuildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (!skyProgram) return false;
   if (!quads.Init(error)) return false;
-  auto u = [&](const char* name) { return glGetUniformLocation(meshProgram, name); };
-  mu = {u("uViewProj"), u("uTime"),  u("uShading"),  u("uHasTexture"), u("uLightDir"), u("uLightColor"),
-        u("uAmbient"),  u("uEye"),   u("uFogColor"), u("uFog"),        u("uSkyTop")};
-  glUseProgram(meshProgram);
-  glUniform1i(u("uTexture"), 0);
   auto s = [&](const char* name) { return glGetUniformLocation(skyProgram, name); };
   su = {s("uInvViewProj"), s("uEye"), s("uTop"), s("uHorizon"), s("uBelow")};
-  const float tri[] = {-1, -1, 3, -1, -1, 3};
+  std::vector<float> strip;
+  for (int i = 0; i <= kSkyBands; ++i) {
+    const float y = -1.0f + 2.0f * static_cast<float>(i) / kSkyBands;
+    strip.insert(strip.end(), {-1.0f, y, 1.0f, y});
+  }
   glGenVertexArrays(1, &skyVao);
   glGenBuffers(1, &skyVbo);
   glBindVertexArray(skyVao);
   glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
-  glBufferData(GL_ARRAY_BUFFER, sizeof(tri), tri, GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(strip.size() * sizeof(float)), strip.data(), GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
   glBindVertexArray(0);
@@ -280,8 +291,8 @@ void Renderer::Impl::SetupView(Scene& scene, glm::ivec2 size, View& v) {
     v.right = glm::normalize(glm::cross(glm::vec3(0, 1, 0), v.forward));
     v.up = glm::cross(v.forward, v.right);
     v.view = glm::scale(glm::mat4(1), glm::vec3(1, 1, -1)) *
-             glm::inverse(glm::mat4(glm::vec4(v.right, 0), glm::vec4(v.up, 0), glm::vec4(v.forward, 0),
-                                    glm::vec4(v.eye, 1)));
+             glm::inverse(
+                 glm::mat4(glm::vec4(v.right, 0), glm::vec4(v.up, 0), glm::vec4(v.forward, 0), glm::vec4(v.eye, 1)));
     v.proj = glm::perspective(glm::radians(60.0f), aspect, 0.3f, 1000.0f);
   }
   v.viewProj = v.proj * v.view;
@@ -304,7 +315,7 @@ void Renderer::Impl::DrawSky(const View& v, const RenderSettings& rs) {
   const glm::vec3 below = rs.fog ? glm::vec3(rs.fogColor) : glm::vec3(rs.skyHorizon);
   glUniform3fv(su.below, 1, &below[0]);
   glBindVertexArray(skyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 2 * (kSkyBands + 1));
   glBindVertexArray(0);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
@@ -326,8 +337,8 @@ void Renderer::Impl::AddMesh(const std::shared_ptr<const Mesh>& mesh, const glm:
     const Material& m = PickMaterial(materials, g.ranges[r].slot);
     const GLuint tex = textures.Get(m.texture);
     const bool transparent = m.color.w < 0.999f;
-    draws.push_back({&g, static_cast<int>(r), tex, static_cast<int>(m.shading), transparent, distance,
-                     {model, m.color, morph}});
+    draws.push_back(
+        {&g, static_cast<int>(r), tex, static_cast<int>(m.shading), transparent, distance, {model, m.color, morph}});
   }
   ++stats.instances;
 }
@@ -346,8 +357,8 @@ void Renderer::Impl::Gather(Scene& scene, const View& v) {
       if (auto* f = As<MeshFilter>(comp)) filter = f;
       if (auto* mr = As<MeshRenderer>(comp)) meshRenderer = mr;
       if (auto* smr = As<SkinnedMeshRenderer>(comp); smr && smr->mesh)
-        AddMesh(smr->mesh, o->transform()->localToWorldMatrix(), smr->materials(),
-                smr->GetBlendShapeWeight(0) / 100.0f, v);
+        AddMesh(smr->mesh, o->transform()->localToWorldMatrix(), smr->materials(), smr->GetBlendShapeWeight(0) / 100.0f,
+                v);
       if (auto* s = As<SpriteRenderer>(comp); s && s->sprite) {
         if (IsOnCanvas(*s))
           canvasSprites.push_back(s);
@@ -413,25 +424,31 @@ void Renderer::Impl::DrawMeshes(const View& v, const RenderSettings& rs, const L
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), instances.data(),
                GL_STREAM_DRAW);
 
-  glUseProgram(meshProgram);
-  glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
-  glUniform1f(mu.time, Time::time());
-  const glm::vec3 lightDir = light ? glm::normalize(light->transform()->forward()) : glm::normalize(glm::vec3(-0.3f, -1, 0.5f));
+  const glm::vec3 lightDir =
+      light ? glm::normalize(light->transform()->forward()) : glm::normalize(glm::vec3(-0.3f, -1, 0.5f));
   const glm::vec3 lightColor = light ? glm::vec3(light->color) * light->intensity : glm::vec3(1, 0.97f, 0.9f);
-  glUniform3fv(mu.lightDir, 1, &lightDir[0]);
-  glUniform3fv(mu.lightColor, 1, &lightColor[0]);
-  glUniform3fv(mu.ambient, 1, &rs.ambientColor[0]);
-  glUniform3fv(mu.eye, 1, &v.eye[0]);
-  glUniform3fv(mu.fogColor, 1, &rs.fogColor[0]);
   const glm::vec3 fog(rs.fogStart, rs.fogEnd, rs.fog ? 1.0f : 0.0f);
-  glUniform3fv(mu.fog, 1, &fog[0]);
-  glUniform3fv(mu.skyTop, 1, &rs.skyTop[0]);
+  for (int p = 0; p < 2; ++p) {
+    const MeshUniforms& u = mu[p];
+    glUseProgram(meshPrograms[p]);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
+    glUniform1f(u.time, Time::time());
+    glUniform3fv(u.lightDir, 1, &lightDir[0]);
+    glUniform3fv(u.lightColor, 1, &lightColor[0]);
+    glUniform3fv(u.ambient, 1, &rs.ambientColor[0]);
+    glUniform3fv(u.eye, 1, &v.eye[0]);
+    glUniform3fv(u.fogColor, 1, &rs.fogColor[0]);
+    glUniform3fv(u.fog, 1, &fog[0]);
+    glUniform3fv(u.skyTop, 1, &rs.skyTop[0]);
+    glUniform1i(u.shading, 0);
+  }
+  int program = 1;
+  int shading[2] = {0, 0};
   glActiveTexture(GL_TEXTURE0);
 
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  int shading = -1;
   bool blending = false;
   for (size_t i = 0; i < draws.size();) {
     size_t j = i + 1;
@@ -443,12 +460,10 @@ void Renderer::Impl::DrawMeshes(const View& v, const RenderSettings& rs, const L
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
     }
-    if (d.shading != shading) {
-      shading = d.shading;
-      glUniform1i(mu.shading, shading);
-    }
-    glUniform1i(mu.hasTexture, d.texture ? 1 : 0);
-    glBindTexture(GL_TEXTURE_2D, d.texture);
+    const int wanted = d.texture ? 1 : 0;
+    if (wanted != program) glUseProgram(meshPrograms[program = wanted]);
+    if (d.shading != shading[program]) glUniform1i(mu[program].shading, shading[program] = d.shading);
+    if (d.texture) glBindTexture(GL_TEXTURE_2D, d.texture);
     glBindVertexArray(d.mesh->vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     const size_t base = i * sizeof(Instance);

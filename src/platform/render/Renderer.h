@@ -2,10 +2,9 @@
 // The forward renderer: sky gradient, opaque meshes (instanced), water, then sprites, 3D text
 // labels and particles sorted back to front, then the UI canvas and the debug overlay on top.
 // One directional light, ambient light and distance fog; lit, unlit and water materials.
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/glm.hpp>
 
 namespace engine {
 

@@ -28,6 +28,7 @@ uniform vec3 uAmbient;
 uniform vec3 uEye;
 uniform vec3 uFog;  // start, end, on (0 or 1)
 uniform vec3 uSkyTop;
+uniform vec3 uFogColor;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vLight;  // multiplies the surface colour
@@ -69,7 +70,12 @@ void main() {
   }
   vFog = uFog.z * clamp((length(uEye - world.xyz) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
   vUv = aUv;
+#ifdef TEXTURED
   vColor = iColor;
+#else
+  // Without a texture the whole colour is known here; the pixel stage only copies it.
+  vColor = vec4(mix(iColor.rgb * vLight + vAdd, uFogColor, vFog), iColor.a);
+#endif
   gl_Position = uViewProj * world;
 }
 )";
@@ -81,46 +87,45 @@ in vec4 vColor;
 in vec3 vLight;
 in vec3 vAdd;
 in float vFog;
-uniform int uHasTexture;
 uniform sampler2D uTexture;
 uniform vec3 uFogColor;
 layout(location = 0) out vec4 fragColor;
 
 void main() {
-  vec4 base = vColor;
-  if (uHasTexture == 1) base *= texture(uTexture, vUv);
+#ifdef TEXTURED
+  vec4 base = vColor * texture(uTexture, vUv);
   fragColor = vec4(mix(base.rgb * vLight + vAdd, uFogColor, vFog), base.a);
+#else
+  fragColor = vColor;
+#endif
 }
 )";
 
-// The sky: one full-screen triangle coloured by the view direction's height.
+// The sky: a screen-wide strip of bands whose colours come from the view direction at their
+// corners, so each pixel only blends two colours.
 inline constexpr const char* kSkyVertex = R"(
 precision highp float;
 layout(location = 0) in vec2 aPos;
 uniform mat4 uInvViewProj;
 uniform vec3 uEye;
-out vec3 vDir;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uBelow;
+out vec3 vColor;
 void main() {
-  // Far-plane points are linear across the screen, so the view ray can be interpolated.
   vec4 far = uInvViewProj * vec4(aPos, 1.0, 1.0);
-  vDir = far.xyz / far.w - uEye;
+  float y = normalize(far.xyz / far.w - uEye).y;
+  vColor = y >= 0.0 ? mix(uHorizon, uTop, sqrt(clamp(y * 1.8, 0.0, 1.0)))
+                    : mix(uHorizon, uBelow, clamp(-y * 4.0, 0.0, 1.0));
   gl_Position = vec4(aPos, 1.0, 1.0);  // on the far plane: only where nothing else was drawn
 }
 )";
 
 inline constexpr const char* kSkyFragment = R"(
 precision highp float;
-in vec3 vDir;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-uniform vec3 uBelow;
+in vec3 vColor;
 layout(location = 0) out vec4 fragColor;
-void main() {
-  float y = normalize(vDir).y;
-  vec3 c = y >= 0.0 ? mix(uHorizon, uTop, sqrt(clamp(y * 1.8, 0.0, 1.0)))
-                    : mix(uHorizon, uBelow, clamp(-y * 4.0, 0.0, 1.0));
-  fragColor = vec4(c, 1.0);
-}
+void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
 // Quads: world sprites, text labels, particles, and (with a pixel matrix) the UI canvas.

@@ -95,9 +95,9 @@ void DrawLetter(Image& img, const std::string& letter, const glm::vec4& color) {
 Sprite::Shape ParseShape(const std::string& name, Reflector& r, const std::string& at) {
   for (const auto& s : kShapes)
     if (name == s.name) return s.shape;
-  r.Fail(at, "unknown shape \"" + name + "\" (expected circle, roundedSquare, square, diamond, star, heart or triangle)");
+  r.Fail(at,
+         "unknown shape \"" + name + "\" (expected circle, roundedSquare, square, diamond, star, heart or triangle)");
 }
-
 
 }  // namespace
 
@@ -113,7 +113,8 @@ Image DrawBadge(const glm::vec4& color, Sprite::Shape shape, const std::string& 
       glm::vec4 sum(0.0f);
       for (int sy = 0; sy < kSamples; ++sy)
         for (int sx = 0; sx < kSamples; ++sx) {
-          const glm::vec2 p((x + (sx + 0.5f) / kSamples) / pixels * 2 - 1, 1 - (y + (sy + 0.5f) / kSamples) / pixels * 2);
+          const glm::vec2 p((x + (sx + 0.5f) / kSamples) / pixels * 2 - 1,
+                            1 - (y + (sy + 0.5f) / kSamples) / pixels * 2);
           if (InsideShape(shape, p, 0.08f))
             sum += glm::vec4(glm::vec3(color), 1.0f);
           else if (InsideShape(shape, p, 0.0f))

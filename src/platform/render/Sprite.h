@@ -5,11 +5,10 @@
 // In data: "sprites/Coin" (assets/sprites/Coin.png, or Coin.json holding the object form), or
 // inline {"color": [..], "shape": "circle", "letter": "A", "letterColor": [..]} or
 // {"file": "sprites/coin.png"}; optional "pixelsPerUnit" (world size of sprite renderers).
-#include <memory>
-#include <string>
-
 #include <glm/glm.hpp>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/render/Image.h"
 

@@ -1,10 +1,9 @@
 #pragma once
 // A sprite in the world (racer icons, gate frames) or, with sorting layer "UI" under a canvas,
 // on screen (coins flying to the counter).
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
 #include "platform/render/Sprite.h"

@@ -1,9 +1,8 @@
 #pragma once
 // A text label in the world (rank and name labels over boats, floating "-$ 5" texts). The text
 // keeps its markup: <sup>…</sup> is drawn smaller and raised.
-#include <string>
-
 #include <glm/glm.hpp>
+#include <string>
 
 #include "platform/core/Component.h"
 #include "platform/io/Reflect.h"

@@ -1,7 +1,6 @@
 #include "platform/render/UiRenderer.h"
 
 #include <algorithm>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/GameObject.h"
@@ -25,8 +24,7 @@ glm::mat4 PixelMatrix(glm::ivec2 size) {
 TextAlign HorizontalOf(TextAnchor a) { return static_cast<TextAlign>(static_cast<int>(a) % 3); }
 
 void AddGlyphs(UiPainter& p, const TextLayout& layout, glm::vec2 origin, GLuint atlas, const QuadStyle& style) {
-  for (const GlyphQuad& q : layout.quads)
-    p.quads.AddRect(atlas, origin + q.min, origin + q.max, q.uv0, q.uv1, style);
+  for (const GlyphQuad& q : layout.quads) p.quads.AddRect(atlas, origin + q.min, origin + q.max, q.uv0, q.uv1, style);
 }
 
 // Where a canvas sprite sits: its position in its parent's UI frame, its size from the sprite's
@@ -51,8 +49,8 @@ bool CanvasSpriteRect(const SpriteRenderer& s, glm::ivec2 screen, UiRect& out) {
   if (!found) return false;
   const glm::vec3 local = t->localPosition();
   const glm::vec3 scale = t->localScale();
-  const glm::vec2 half = glm::vec2(s.sprite->image().width, s.sprite->image().height) * 0.5f *
-                         glm::abs(glm::vec2(scale.x, scale.y));
+  const glm::vec2 half =
+      glm::vec2(s.sprite->image().width, s.sprite->image().height) * 0.5f * glm::abs(glm::vec2(scale.x, scale.y));
   frame.origin = frame.origin + frame.scale * glm::vec2(local.x, local.y);
   frame.rectMin = -half;
   frame.rectMax = half;

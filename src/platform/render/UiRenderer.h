@@ -2,10 +2,9 @@
 // Paints the UI canvas (images with rounded corners, texts with outline or shadow, buttons in
 // their pressed tint) from the UI module's draw list, plus sprites that live on a canvas
 // (sorting layer "UI") and the debug overlay text.
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "platform/render/Gpu.h"
 #include "platform/ui/Graphics.h"

@@ -70,7 +70,11 @@ struct ColliderEntry {
   uint32_t shapeVersion = 0;
   glm::vec3 scale{1.0f};
   uint64_t stamp = 0;
+  bool dirty = false;                 // a shape field changed
   const Transform* parent = nullptr;  // the parent at the last check: a change re-resolves the body
+  // A standalone collider riding on a simulated body moves with it by this fixed offset.
+  BodyEntry* carrier = nullptr;
+  btTransform relToCarrier = btTransform::getIdentity();
   size_t index = 0;                   // in Impl::colliders
   size_t triggerIndex = SIZE_MAX;     // in Impl::triggers
 };
@@ -89,6 +93,9 @@ struct BodyEntry {
   int depth = 0;
   glm::vec3 preStepVelocity{0.0f};
   btVector3 preStepOrigin{0, 0, 0};
+  // A kinematic body riding on a simulated one (a seated passenger) moves with it by this offset.
+  BodyEntry* carrier = nullptr;
+  btTransform relToCarrier = btTransform::getIdentity();
   float ccdRadius = 0.0f;  // sweep radius for fast motion; 0 = never swept
   size_t index = 0;
 };
@@ -121,6 +128,10 @@ struct PhysicsWorld::Impl {
   void Step(float dt);
   void SweepFastBodies();
   void WriteBack();
+  void MoveRiders();
+  BodyEntry* CarrierOf(const Transform* t, const BodyEntry* self) const;
+  void SetCarrier(ColliderEntry& e);
+  void SetCarrier(BodyEntry& b);
   void FindContacts();
   void FindTriggers();
   void Diff();
@@ -222,6 +233,19 @@ struct PhysicsWorld::Impl {
   std::vector<PendingExit> pendingScratch;
 
   std::vector<btBroadphaseProxy*> candidates;
+  // Exact trigger tests of the last step, reused while a pair's relative pose stands still.
+  struct TriggerTest {
+    uint64_t key;
+    btTransform rel;
+    const btCollisionShape* a;
+    const btCollisionShape* b;
+    bool overlap;
+  };
+  std::vector<TriggerTest> tests, prevTests;
+  std::vector<BodyEntry*> riders;          // kinematic bodies with a carrier
+  std::vector<ColliderEntry*> ridingColliders;  // standalone colliders with a carrier
+  bool ridersDirty = true;
+  bool carriersDirty = true;
   Collision collision;  // reused for every callback
   std::vector<GameObject*> receivers;
 };
