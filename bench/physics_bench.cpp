@@ -5,9 +5,9 @@
 // triggers in all (the boats' 8, 21 pickups, the finish line). Boats drive down the course, weave
 // sideways and have their x clamped by code every step, as the game does.
 //
-// Counters: sync, events (write-back, followers, contact and trigger search, diff) and dispatch
-// are ours; bullet is stepSimulation; ours_per_bullet must stay under 0.25. allocs_* count heap
-// allocations per step in each part (0 expected for ours once warm).
+// Counters: sync, follow (write-back, riders and their broad-phase bounds), touching (contact and
+// exact trigger search), diff and dispatch are ours; bullet is stepSimulation; ours_per_bullet is
+// the figure to watch (target: under 0.25). allocs_* count heap allocations per step in each part.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -164,14 +164,15 @@ class RaceWorld {
   }
 
   // What the game's walkers do before each step: probe, steer, clamp x, restart at the end.
-  void DriveBoats() {
+  // alwaysClamp: write the clamped position every step even when nothing changes, as naive code
+  // would; otherwise only a boat past the course edge (or the finish) is moved.
+  void DriveBoats(bool alwaysClamp) {
     ++steps_;
     for (int b = 0; b < kBoats; ++b) {
       Transform* t = bodies_[b]->transform();
       glm::vec3 p = t->position();
-      if (p.z > kPieces * kPieceLength - 5) p.z = 2.0f;
-      p.x = std::clamp(p.x, -8.0f, 8.0f);
-      t->SetPosition(p);
+      const glm::vec3 wanted(std::clamp(p.x, -8.0f, 8.0f), p.y, p.z > kPieces * kPieceLength - 5 ? 2.0f : p.z);
+      if (alwaysClamp || wanted != p) t->SetPosition(wanted);
       movers_[b]->SetExtendedSensorRange(movers_[b]->isGrounded());
       movers_[b]->CheckForGround();
       const float weave = 3.0f * std::sin(0.05f * steps_ + b);
@@ -193,18 +194,19 @@ class RaceWorld {
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 void BM_RaceFixedStep(benchmark::State& state) {
+  const bool alwaysClamp = state.range(0) != 0;
   RaceWorld race;
   PhysicsWorld& w = race.world();
   for (int i = 0; i < 200; ++i) {  // warm up: pairs, manifolds and buffers reach their size
-    race.DriveBoats();
+    race.DriveBoats(alwaysClamp);
     w.FixedStep(kStep);
   }
-  double sync = 0, bullet = 0, events = 0, dispatch = 0, probes = 0;
+  double sync = 0, bullet = 0, follow = 0, touching = 0, diff = 0, dispatch = 0, probes = 0;
   long allocsOurs = 0, allocsBullet = 0, allocsProbes = 0;
   for (auto _ : state) {
     const long a0 = g_allocs.load();
     const auto t0 = Clock::now();
-    race.DriveBoats();
+    race.DriveBoats(alwaysClamp);
     const auto t1 = Clock::now();
     const long a1 = g_allocs.load();
     w.SyncFromTransforms();
@@ -213,28 +215,37 @@ void BM_RaceFixedStep(benchmark::State& state) {
     w.Simulate(kStep);
     const auto t3 = Clock::now();
     const long a3 = g_allocs.load();
-    w.CollectEvents(kStep);
+    w.FollowSimulation();
     const auto t4 = Clock::now();
-    w.DispatchEvents();
+    w.FindTouching();
     const auto t5 = Clock::now();
-    const long a5 = g_allocs.load();
+    w.DiffEvents();
+    const auto t6 = Clock::now();
+    w.DispatchEvents();
+    const auto t7 = Clock::now();
+    const long a7 = g_allocs.load();
     probes += Seconds(t0, t1);
     sync += Seconds(t1, t2);
     bullet += Seconds(t2, t3);
-    events += Seconds(t3, t4);
-    dispatch += Seconds(t4, t5);
+    follow += Seconds(t3, t4);
+    touching += Seconds(t4, t5);
+    diff += Seconds(t5, t6);
+    dispatch += Seconds(t6, t7);
     allocsProbes += a1 - a0;
-    allocsOurs += (a2 - a1) + (a5 - a3);
+    allocsOurs += (a2 - a1) + (a7 - a3);
     allocsBullet += a3 - a2;
   }
   const double n = static_cast<double>(state.iterations());
-  const double ours = sync + events + dispatch;
-  state.counters["sync_us"] = sync / n * 1e6;
-  state.counters["bullet_us"] = bullet / n * 1e6;
-  state.counters["events_us"] = events / n * 1e6;
-  state.counters["dispatch_us"] = dispatch / n * 1e6;
-  state.counters["ours_us"] = ours / n * 1e6;
-  state.counters["mover_probes_us"] = probes / n * 1e6;
+  const double ours = sync + follow + touching + diff + dispatch;
+  auto us = [n](double seconds) { return seconds / n * 1e6; };
+  state.counters["sync_us"] = us(sync);
+  state.counters["bullet_us"] = us(bullet);
+  state.counters["follow_us"] = us(follow);  // write-back, riders, their broad-phase bounds
+  state.counters["touching_us"] = us(touching);
+  state.counters["diff_us"] = us(diff);
+  state.counters["dispatch_us"] = us(dispatch);
+  state.counters["ours_us"] = us(ours);
+  state.counters["mover_probes_us"] = us(probes);
   state.counters["ours_per_bullet"] = bullet > 0 ? ours / bullet : 0;
   state.counters["allocs_ours"] = static_cast<double>(allocsOurs) / n;
   state.counters["allocs_bullet"] = static_cast<double>(allocsBullet) / n;
@@ -243,14 +254,14 @@ void BM_RaceFixedStep(benchmark::State& state) {
   state.counters["trigger_pairs"] = w.touchingTriggerPairs();
   state.counters["colliders"] = w.colliderCount();
 }
-BENCHMARK(BM_RaceFixedStep)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_RaceFixedStep)->ArgName("always_clamp")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // The queries the racers make every frame: two radius-2 overlaps each, and the surface ray.
 void BM_RacerQueries(benchmark::State& state) {
   RaceWorld race;
   PhysicsWorld& w = race.world();
   for (int i = 0; i < 50; ++i) {
-    race.DriveBoats();
+    race.DriveBoats(false);
     w.FixedStep(kStep);
   }
   Collider* one[1];

@@ -1,6 +1,8 @@
 // The real window and renderer under a (virtual) X display: known scenes must put the expected
 // colours on screen, and a real X pointer click must reach a UI button.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -28,6 +30,19 @@ using namespace engine;
 
 constexpr int kWidth = 360, kHeight = 640;
 
+// Keeps mesa's driver loaded until exit, so the leak checker of the sanitizer build can name it
+// (and its suppression apply) instead of seeing an unloaded, unknown module.
+void PinGraphicsDrivers() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("_dri.so") != std::string::npos || name.find("libgallium") != std::string::npos)
+          dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
 // A pixel rectangle [x0, x1) × [y0, y1).
 struct Box {
   int x0, y0, x1, y1;
@@ -39,6 +54,7 @@ class RenderTest : public testing_support::EngineFixture {
   static void SetUpTestSuite() {
     window_ = Window::Open(kWidth, kHeight, error_, "boatrace render test");
     if (!window_) return;
+    PinGraphicsDrivers();
     window_->SetTargetFrameRate(0);
     renderer_ = std::make_unique<Renderer>();
     if (!renderer_->Init(error_)) {

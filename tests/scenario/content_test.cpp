@@ -1,46 +1,143 @@
-// The shipped data: every scene, template and level loads through the engine's strict loader, and
-// the game scene plays from the start screen into a race.
+// The shipped data: every scene, template, level and animation controller loads through the
+// engine's strict loader, and the game scene plays from the start screen into a race that the
+// autopilot finishes on every level.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "boats/PlayerControl.h"
 #include "bot/Bot.h"
-#include "movement/WalkerController.h"
+#include "platform/anim/AnimatorController.h"
 #include "platform/core/Engine.h"
 #include "platform/io/DataError.h"
 #include "platform/io/Prefs.h"
 #include "platform/io/Resources.h"
+#include "platform/io/Template.h"
 #include "race/GameManager.h"
+#include "race/LevelDetails.h"
 #include "support/EngineFixture.h"
 
 namespace {
 
-class ProbeTest : public testing_support::EngineFixture {};
+namespace fs = std::filesystem;
+using game::GameManager;
+using game::GameStat;
 
-TEST_F(ProbeTest, Probe) {
-  if (const char* lv = std::getenv("PROBE_LEVEL")) engine::Prefs::SetInt("CurrentLevelIndex", std::atoi(lv));
-  engine().LoadScene("Game");
-  engine().input().AddSource(std::make_shared<game::Bot>(0));
-  auto* gm = game::GameManager::Instance();
-  for (int s = 0; s < 160; ++s) {
-    Step(60);
-    gm = game::GameManager::Instance();
-    if (!gm || !gm->playerObject) continue;
-    auto* pc = gm->playerObject->gameObject()->GetComponent<game::PlayerControl>();
-    auto p = gm->playerObject->position();
-    std::printf("t=%d state=%d pos=(%.1f %.1f %.1f) n=%d speed=%.1f grounded=%d cs=%d rank=%d\n", s,
-                static_cast<int>(gm->currentGameState), p.x, p.y, p.z, pc->data_itemcount, pc->CW->movementSpeed,
-                pc->isGrounded, static_cast<int>(pc->CW->currentControllerState), pc->Rank);
-    for (auto& o : gm->allPlayers) {
-      if (!o) continue;
-      auto q = o->transform()->position();
-      std::printf("   %s (%.1f %.1f %.1f) n=%d\n", o->GetComponent<game::PlayerControl>()->NameText->text.c_str(), q.x,
-                  q.y, q.z, o->GetComponent<game::PlayerControl>()->data_itemcount);
+// Resource paths ("templates/Rock") of every JSON file under a folder of the assets.
+std::vector<std::string> ResourcesUnder(const fs::path& assets, const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(assets / folder)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+    fs::path rel = fs::relative(entry.path(), assets);
+    rel.replace_extension();
+    out.push_back(rel.generic_string());
+  }
+  return out;
+}
+
+class ContentTest : public testing_support::EngineFixture {
+ protected:
+  GameStat State() { return GameManager::Instance()->currentGameState; }
+  game::PlayerControl* Player() {
+    auto* gm = GameManager::Instance();
+    return gm && gm->playerObject ? gm->playerObject->gameObject()->GetComponent<game::PlayerControl>() : nullptr;
+  }
+  void StartWithBot(int level) {
+    engine::Prefs::SetInt("CurrentLevelIndex", level);
+    engine().LoadScene("Game");
+    engine().input().AddSource(std::make_shared<game::Bot>(0));
+  }
+  // Steps until the state is one of `wanted` or `seconds` of game time have passed.
+  bool RunUntilState(std::initializer_list<GameStat> wanted, float seconds) {
+    const float end = engine::Time::time() + seconds;
+    while (engine::Time::time() < end) {
+      Step(30);
+      for (GameStat s : wanted)
+        if (State() == s) return true;
     }
+    return false;
+  }
+};
+
+TEST_F(ContentTest, EveryDataFileLoads) {
+  for (const auto& path : ResourcesUnder(assetsDir_, "scenes")) {
+    try {
+      engine().LoadScene(fs::path(path).filename().string());
+    } catch (const engine::DataError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  // With the game scene live, templates and levels are also checked against its managers
+  // (enough rival colours and names, seats for a full boat).
+  try {
+    engine().LoadScene("Game");
+  } catch (const engine::DataError& e) {
+    FAIL() << e.what();
+  }
+  std::vector<std::string> templates;
+  for (const char* folder : {"templates", "AllLevels"})
+    for (const auto& path : ResourcesUnder(assetsDir_, folder)) templates.push_back(path);
+  ASSERT_GE(templates.size(), 20u);
+  for (const auto& path : templates) {
+    try {
+      EXPECT_NE(engine().resources().LoadTemplate(path), nullptr) << path;
+    } catch (const engine::DataError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  for (const auto& path : ResourcesUnder(assetsDir_, "anim")) {
+    if (path.find("/clips/") != std::string::npos) continue;  // clips load through their controllers
+    try {
+      engine::AnimatorController::Load(path);
+    } catch (const engine::DataError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+}
+
+TEST_F(ContentTest, EveryLevelHasRivalsAStartAndAFinish) {
+  engine().LoadScene("Game");
+  for (int level = 1; level <= 10; ++level) {
+    const std::string path = "AllLevels/Level" + std::to_string(level);
+    auto tmpl = engine().resources().LoadTemplate(path);
+    ASSERT_NE(tmpl, nullptr) << path;
+    const auto& root = tmpl->root();
+    const auto& details = root["components"][0];
+    EXPECT_EQ(details["type"], "LevelDetails") << path;
+    const int rivals = details["aiNumber"].get<int>();
+    EXPECT_GE(rivals, 3) << path;
+    EXPECT_LE(rivals, 5) << path;
+    EXPECT_EQ(details["AiStartPos"].size(), static_cast<size_t>(rivals)) << path;
+    const std::string text = root.dump();
+    EXPECT_NE(text.find("templates/FinishLine"), std::string::npos) << path;
+    EXPECT_NE(text.find("templates/Swimmer"), std::string::npos) << path;
+  }
+}
+
+TEST_F(ContentTest, ATapStartsTheRaceAndTheBoatsSetOff) {
+  StartWithBot(1);
+  EXPECT_EQ(State(), GameStat::START);
+  ASSERT_TRUE(RunUntilState({GameStat::PLAYING}, 10.0f)) << "the bot's tap did not start the race";
+  game::PlayerControl* player = Player();
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(GameManager::Instance()->allPlayers.size(), 4u) << "the player and level 1's three rivals";
+  const float startZ = player->transform()->position().z;
+  Step(600);
+  EXPECT_GT(player->transform()->position().z - startZ, 60.0f) << "ten seconds of racing";
+  EXPECT_GE(player->Rank, 1);
+}
+
+TEST_F(ContentTest, TheBotReachesADecisionOnEveryLevel) {
+  for (int level = 1; level <= 10; ++level) {
+    Restart();
+    StartWithBot(level);
+    ASSERT_TRUE(RunUntilState({GameStat::PLAYING}, 10.0f)) << "level " << level;
+    EXPECT_TRUE(RunUntilState({GameStat::COMPLETED, GameStat::OVER}, 150.0f))
+        << "level " << level << ": no result after 150 s";
   }
 }
 

@@ -1,16 +1,19 @@
 // The runner and drag-ride scenes as shipped: they load, and the autopilot plays each to the end
 // of its course through the same pointer a player uses.
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "bot/Bot.h"
+#include "bot/RunnerStrategy.h"
+#include "movement/PlayerMovementDragSpline.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/ui/Button.h"
 #include "race/GameManager.h"
 #include "runner/CourseCarrier.h"
 #include "runner/Gates.h"
 #include "runner/PlayerController.h"
-#include "movement/PlayerMovementDragSpline.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -43,6 +46,20 @@ class SceneRunTest : public testing_support::EngineFixture {
     return done();
   }
 
+  std::vector<game::ItemPartData*> Panels(const Mainblock& gate) {
+    std::vector<game::ItemPartData*> out;
+    for (const auto& obj : scene().objects())
+      if (auto* p = obj->GetComponent<game::ItemPartData>(); p && p->Mainblock.get() == &gate) out.push_back(p);
+    return out;
+  }
+
+  int BestOffer(const Mainblock& gate, int count) {
+    int best = -1;
+    for (auto* p : Panels(gate))
+      best = std::max(best, PlayerController::ApplyOperation(count, static_cast<int>(p->opertaion), p->Amount));
+    return best;
+  }
+
   std::vector<Mainblock*> Gates() {
     std::vector<Mainblock*> out;
     for (const auto& obj : scene().objects())
@@ -67,9 +84,7 @@ TEST_F(SceneRunTest, RunnerSceneLoadsWithItsCrewCourseAndScreens) {
   int threeWay = 0;
   for (Mainblock* gate : Gates()) {
     std::vector<int> ops;
-    for (const auto& obj : scene().objects())
-      if (auto* p = obj->GetComponent<game::ItemPartData>(); p && p->Mainblock.get() == gate)
-        ops.push_back(static_cast<int>(p->opertaion));
+    for (auto* p : Panels(*gate)) ops.push_back(static_cast<int>(p->opertaion));
     ASSERT_GE(ops.size(), 2u);
     threeWay += ops.size() == 3 ? 1 : 0;
     EXPECT_NE(ops.front(), ops.back()) << "a gate whose panels all do the same thing";
@@ -88,20 +103,80 @@ TEST_F(SceneRunTest, TheBotRunsTheGateCourseToTheFinishPickingTheLargerCounts) {
   for (Mainblock* gate : Gates()) lastGateZ = std::max(lastGateZ, gate->transform()->position().z);
   ASSERT_LT(lastGateZ, finishZ);
 
-  float nextPrint = 0.0f;
+  // Gate by gate, the count after each must be the best its panels offered.
+  int lastCount = runner->data_itemcount;
+  Mainblock* pending = nullptr;
+  int bestOffered = -1;
+  size_t figures = runner->CreatedHumans.size();
+  bool threwOff = false;
   const bool finished = RunFor(90.0f, [&] {
-    if (Time::time() >= nextPrint) {
-      nextPrint += 1.0f;
-      const glm::vec3 p = runner->transform()->position();
-      std::printf("t %.1f pos %.1f %.1f %.1f count %d figures %zu sf %.2f\n", Time::time(), p.x, p.y, p.z,
-                  runner->data_itemcount, runner->CreatedHumans.size(), runner->SpeedFactor);
+    threwOff = threwOff || runner->CreatedHumans.size() < figures;
+    figures = runner->CreatedHumans.size();
+    if (!pending) {
+      for (Mainblock* gate : Gates()) {
+        const float dz = gate->transform()->position().z - runner->transform()->position().z;
+        if (gate->isCompleted || dz < 0.0f || dz > 3.0f) continue;
+        pending = gate;
+        bestOffered = BestOffer(*gate, runner->data_itemcount);
+      }
+    } else if (pending->isCompleted) {
+      EXPECT_EQ(runner->data_itemcount, bestOffered) << pending->gameObject()->name() << " from " << lastCount;
+      pending = nullptr;
     }
+    lastCount = runner->data_itemcount;
     return runner->transform()->position().z > finishZ;
   });
   ASSERT_TRUE(finished) << "the runner stopped at z " << runner->transform()->position().z;
   EXPECT_EQ(GameManager::Instance()->currentGameState, GameStat::PLAYING);
   for (Mainblock* gate : Gates()) EXPECT_TRUE(gate->isCompleted) << gate->gameObject()->name() << " was missed";
   EXPECT_GT(runner->data_itemcount, GameManager::Instance()->StartingCharacter);
+  // The big drop threw figures off on the way.
+  EXPECT_TRUE(threwOff);
+}
+
+TEST_F(SceneRunTest, DragRideLoadsWithItsCarrierRiderAndSpinButton) {
+  Load("DragRide");
+  EXPECT_EQ(scene().buildIndex(), 2);
+  auto* rider = game::PlayerMovementDragSpline::Instance();
+  ASSERT_NE(rider, nullptr);
+  auto* carrier = rider->gameObject()->GetComponentInParent<CourseCarrier>();
+  ASSERT_NE(carrier, nullptr);
+  EXPECT_GE(carrier->waypoints.size(), 2u);
+  bool spin = false;
+  for (const auto& obj : scene().objects())
+    if (auto* b = obj->GetComponent<engine::Button>())
+      spin = spin || (b->method == "DoRoundRotate" && b->target.get() == rider);
+  EXPECT_TRUE(spin) << "no button is bound to the rider's DoRoundRotate";
+  // Nothing moves before the race starts.
+  const glm::vec3 start = carrier->transform()->position();
+  Step(60);
+  EXPECT_EQ(carrier->transform()->position(), start);
+}
+
+TEST_F(SceneRunTest, TheBotRidesTheCarrierToTheEndWhileSlidingTheRider) {
+  Load("DragRide");
+  AddBot();
+  auto* rider = game::PlayerMovementDragSpline::Instance();
+  auto* carrier = rider->gameObject()->GetComponentInParent<CourseCarrier>();
+  const glm::vec3 goal = carrier->waypoints.back()->position();
+  float leftmost = 0.0f, rightmost = 0.0f;
+  const bool arrived = RunFor(90.0f, [&] {
+    const float x = rider->transform()->localPosition().x;
+    leftmost = std::min(leftmost, x);
+    rightmost = std::max(rightmost, x);
+    return carrier->reachedEnd();
+  });
+  ASSERT_TRUE(arrived) << "the carrier stopped before waypoint " << carrier->nextWaypoint();
+  EXPECT_LT(glm::distance(carrier->transform()->position(), goal), 0.01f);
+  // The rider slid both ways across the deck and stayed on it.
+  EXPECT_LT(leftmost, -2.0f);
+  EXPECT_GT(rightmost, 2.0f);
+  EXPECT_GE(leftmost, -7.0f);
+  EXPECT_LE(rightmost, 7.0f);
+  // At the end the carrier stands still.
+  const glm::vec3 end = carrier->transform()->position();
+  Step(30);
+  EXPECT_EQ(carrier->transform()->position(), end);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/app/App.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +75,15 @@ fs::path DefaultAssetsDir(const char* argv0) {
   if (!ec && fs::exists(exe.parent_path() / "assets" / "project.json")) return exe.parent_path() / "assets";
   (void)argv0;
   return BOATRACE_SOURCE_ASSETS_DIR;
+}
+
+// Why the data folder cannot hold the player's files (created when missing), or "".
+std::string UnusableDataDir(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir, ec)) return "is not a folder and cannot be made one";
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return "cannot be written";
+  return "";
 }
 
 }  // namespace
@@ -191,11 +202,27 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
   EngineConfig config;
   config.assetsDir = o.assetsDir.empty() ? DefaultAssetsDir(argv[0]) : fs::path(o.assetsDir);
   config.dataDir = o.dataDir.empty() ? DefaultDataDir() : fs::path(o.dataDir);
-  config.seed = o.seedGiven ? o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  config.seed =
+      o.seedGiven ? o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   if (!fs::exists(config.assetsDir / "project.json")) {
     std::fprintf(stderr, "boatrace: no game data at %s (assets/project.json is missing)\n",
                  config.assetsDir.string().c_str());
     return 2;
+  }
+  // Refused before anything runs: a race whose progress cannot be kept, or whose report has
+  // nowhere to go, would otherwise be played to the end and then lost.
+  if (std::string problem = UnusableDataDir(config.dataDir); !problem.empty()) {
+    std::fprintf(stderr, "boatrace: data folder %s %s\n", config.dataDir.string().c_str(), problem.c_str());
+    return 2;
+  }
+  if (!o.reportFile.empty() && o.reportFile != "-") {
+    const fs::path folder = fs::absolute(fs::path(o.reportFile)).parent_path();
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+      std::fprintf(stderr, "boatrace: --report %s: folder %s does not exist\n", o.reportFile.c_str(),
+                   folder.string().c_str());
+      return 2;
+    }
   }
   try {
     Engine engine(config);

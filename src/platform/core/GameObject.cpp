@@ -12,7 +12,10 @@ GameObject::GameObject(Scene* scene, std::string name)
 
 GameObject::~GameObject() = default;
 
-void GameObject::SetLayer(int l) { layer_ = (l < 0 || l > 31) ? 0 : l; }
+void GameObject::SetLayer(int l) {
+  layer_ = (l < 0 || l > 31) ? 0 : l;
+  Transform::NoteGlobalChange();
+}
 
 bool GameObject::activeInHierarchy() const {
   for (const Transform* t = &transform_; t; t = t->parent())

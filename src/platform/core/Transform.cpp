@@ -13,7 +13,15 @@ namespace engine {
 
 const std::shared_ptr<LifeFlag>& Transform::Life() const { return gameObject_->Life(); }
 
+namespace {
+uint64_t g_globalChanges = 0;
+}  // namespace
+
+uint64_t Transform::GlobalChangeCount() { return g_globalChanges; }
+void Transform::NoteGlobalChange() { ++g_globalChanges; }
+
 void Transform::Invalidate() {
+  ++g_globalChanges;
   ++stamp_;
   worldDirty_ = true;
   for (Transform* c : children_) c->Invalidate();

@@ -74,6 +74,9 @@ class Transform {
 
   // Bumped on every change of this transform or of an ancestor.
   uint64_t changeStamp() const { return stamp_; }
+  // Bumped whenever any transform (or an object's layer) changes: lets physics skip its sync scan.
+  static uint64_t GlobalChangeCount();
+  static void NoteGlobalChange();
 
   // Physics writes simulated poses back through here without counting it as a code move.
   void SetWorldPoseFromPhysics(const glm::vec3& p, const glm::quat& q, uint64_t& stampOut);

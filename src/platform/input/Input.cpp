@@ -136,7 +136,7 @@ std::shared_ptr<ScriptedInput> ScriptedInput::FromJson(const std::string& text, 
   nlohmann::json data;
   try {
     data = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // syntax, and numbers too large for a double
     throw DataError(name, "", std::string("is not valid JSON (") + e.what() + ")");
   }
   if (!data.is_array()) throw DataError(name, "", "expected a list of timed events");

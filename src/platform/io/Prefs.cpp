@@ -8,9 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -63,9 +62,8 @@ PrefsStore::PrefsStore(fs::path dataDir) {
   if (hasMain && TryLoad(file_, problem)) return;
   if (hasMain) {
     // Keep the damaged file for a person to look at, and say so once.
-    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+    const auto stamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     const fs::path aside = WithSuffix(file_, ".corrupt-" + std::to_string(stamp));
     fs::rename(file_, aside, ec);
     Log::Diagnostic(file_.string() + ": " + problem + "; moved aside as " + aside.filename().string() +
@@ -87,7 +85,7 @@ bool PrefsStore::TryLoad(const fs::path& file, std::string& problem) {
   json data;
   try {
     data = json::parse(buffer.str());
-  } catch (const json::parse_error&) {
+  } catch (const json::exception&) {  // syntax, and numbers too large for a double
     problem = "is not valid JSON";
     return false;
   }
@@ -147,9 +145,13 @@ void PrefsStore::Save() const {
     return;
   }
   if (fs::exists(file_, ec)) {
-    const fs::path backup = WithSuffix(file_, ".bak");
-    fs::remove(backup, ec);
-    if (::link(file_.c_str(), backup.c_str()) != 0) fs::copy_file(file_, backup, ec);
+    // The new backup is made beside the old one and renamed over it, so a kill at any moment
+    // leaves a complete backup in place (removing the old one first left none for a moment).
+    const fs::path backupTmp = WithSuffix(file_, ".bak.tmp");
+    fs::remove(backupTmp, ec);
+    if (::link(file_.c_str(), backupTmp.c_str()) != 0)
+      fs::copy_file(file_, backupTmp, fs::copy_options::overwrite_existing, ec);
+    ::rename(backupTmp.c_str(), WithSuffix(file_, ".bak").c_str());
   }
   if (::rename(tmp.c_str(), file_.c_str()) != 0) {
     Log::Diagnostic(file_.string() + ": cannot be replaced (" + std::strerror(errno) + "); progress not saved");

@@ -41,7 +41,7 @@ json ReadJsonFile(const fs::path& file, const std::string& displayName) {
   if (text.empty()) throw DataError(displayName, "", "is empty");
   try {
     return json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // syntax, and numbers too large for a double
     throw DataError(displayName, "", std::string("is not valid JSON (") + e.what() + ")");
   }
 }

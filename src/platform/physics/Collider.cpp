@@ -16,6 +16,7 @@ MeshCollider::MeshProvider g_meshProvider = nullptr;
 void Collider::ShapeChanged() {
   ++shapeVersion_;
   if (auto* e = static_cast<ColliderEntry*>(entry_)) e->dirty = true;
+  if (world_) PhysicsAccess::Of(*world_).shapesDirty = true;
 }
 
 void Collider::SetIsTrigger(bool on) {

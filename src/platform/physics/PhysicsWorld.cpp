@@ -1,5 +1,6 @@
 #include "platform/physics/PhysicsWorld.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
@@ -214,12 +215,19 @@ void PhysicsWorld::FixedStep(float dt) {
 void PhysicsWorld::SyncFromTransforms() { impl_->PushMovedTransforms(); }
 void PhysicsWorld::Simulate(float dt) { impl_->Step(dt); }
 void PhysicsWorld::CollectEvents(float) {
+  FollowSimulation();
+  FindTouching();
+  DiffEvents();
+}
+void PhysicsWorld::FollowSimulation() {
   impl_->WriteBack();
   impl_->MoveRiders();
+}
+void PhysicsWorld::FindTouching() {
   impl_->FindContacts();
   impl_->FindTriggers();
-  impl_->Diff();
 }
+void PhysicsWorld::DiffEvents() { impl_->Diff(); }
 void PhysicsWorld::DispatchEvents() { impl_->Dispatch(); }
 
 void PhysicsWorld::OnObjectDestroyed(GameObject&) {
@@ -323,6 +331,9 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   body->setWorldTransform(pose);
   body->setInterpolationWorldTransform(pose);
   body->setSleepingThresholds(0.05f, 0.05f);
+  // A body that may not turn is steered by code that sets its velocity every step (walkers):
+  // friction would pin it against whatever it leans on, so it slides along walls and rocks.
+  if (rb.freezeRotation()) body->setFriction(0.0f);
   b.obj.kind = ObjectEntry::Kind::Body;
   b.obj.body = &b;
   b.obj.object.reset(body);
@@ -361,6 +372,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
     PhysicsAccess::StoredAngularVelocity(rb) = ToGlm(b->body()->getAngularVelocity());
   }
   bodyByTransform.erase(b->transform);
+  std::erase(staleRiders, &b->obj);
   RemoveFromWorld(b->obj);
   // Its colliders go to the next body up, or become static; those about to go inactive just wait.
   for (size_t i = 0; i < colliders.size(); ++i) {
@@ -442,10 +454,12 @@ void PhysicsWorld::Impl::AddChild(BodyEntry& b, ColliderEntry& e) {
   b.compound->addChildShape(bodyPose.inverseTimes(ColliderWorldPose(e)), e.shape.get());
   e.childIndex = static_cast<int>(b.children.size());
   b.children.push_back(&e);
+  Placed(e);
   b.massDirty = true;
+  anyMassDirty = true;
   RefreshMasks(b.obj);
   ChooseBodyShape(b);
-  if (b.obj.inWorld) world.updateSingleAabb(b.body());
+  UpdateBounds(b.obj, false);
 }
 
 void PhysicsWorld::Impl::RemoveChild(BodyEntry& b, ColliderEntry& e) {
@@ -454,6 +468,7 @@ void PhysicsWorld::Impl::RemoveChild(BodyEntry& b, ColliderEntry& e) {
   b.compound->removeChildShapeByIndex(i);
   b.children[static_cast<size_t>(i)] = b.children.back();
   b.children[static_cast<size_t>(i)]->childIndex = i;
+  Placed(*b.children[static_cast<size_t>(i)]);
   b.children.pop_back();
   e.childIndex = -1;
   if (b.children.empty()) {
@@ -462,9 +477,10 @@ void PhysicsWorld::Impl::RemoveChild(BodyEntry& b, ColliderEntry& e) {
   }
   b.compound->recalculateLocalAabb();
   b.massDirty = true;
+  anyMassDirty = true;
   RefreshMasks(b.obj);
   ChooseBodyShape(b);
-  if (b.obj.inWorld) world.updateSingleAabb(b.body());
+  UpdateBounds(b.obj, false);
 }
 
 // A body of one centred collider uses that shape itself: Bullet tests compound parts bounds
@@ -484,6 +500,7 @@ void PhysicsWorld::Impl::ChooseBodyShape(BodyEntry& b) {
   if (inWorld) RemoveFromWorld(b.obj);
   body->setCollisionShape(want);
   b.massDirty = true;
+  anyMassDirty = true;
   if (inWorld) AddToWorld(b.obj);
 }
 
@@ -498,6 +515,39 @@ void PhysicsWorld::Impl::AddToWorld(ObjectEntry& o) {
   }
   o.inWorld = true;
   o.needsReinsert = false;
+  UpdateBounds(o, false);
+}
+
+// Keeps our copy of the bounds current. After a simulated move the broad phase is told only when
+// the bounds leave its fattened volume: otherwise every pair is still in its cache, and Bullet
+// refreshes the rest itself at the start of the next step.
+bool PhysicsWorld::Impl::UpdateBounds(ObjectEntry& o, bool movedBySimulation, bool deferTree) {
+  btCollisionObject* co = o.object.get();
+  co->getCollisionShape()->getAabb(co->getWorldTransform(), o.aabbMin, o.aabbMax);
+  const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  o.aabbMin -= pad;
+  o.aabbMax += pad;
+  if (!o.inWorld) return false;
+  if (movedBySimulation) {
+    const btDbvtVolume& fat = static_cast<const btDbvtProxy*>(co->getBroadphaseHandle())->leaf->volume;
+    const btVector3 &lo = fat.Mins(), &hi = fat.Maxs();
+    if (lo.x() <= o.aabbMin.x() && lo.y() <= o.aabbMin.y() && lo.z() <= o.aabbMin.z() && o.aabbMax.x() <= hi.x() &&
+        o.aabbMax.y() <= hi.y() && o.aabbMax.z() <= hi.z())
+      return false;
+    if (deferTree) return true;
+  }
+  world.updateSingleAabb(co);
+  return false;
+}
+
+// Riders whose broad-phase volume lags: Bullet refreshes them as the next step begins; a query
+// that could see their layers refreshes them first.
+void PhysicsWorld::Impl::RefreshStale(uint32_t mask) {
+  if (!(staleLayers & mask)) return;
+  for (ObjectEntry* o : staleRiders)
+    if (o->inWorld) world.updateSingleAabb(o->object.get());
+  staleRiders.clear();
+  staleLayers = 0;
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(ObjectEntry& o) {
@@ -717,7 +767,7 @@ btTransform PhysicsWorld::Impl::ChildPose(const ColliderEntry& e) const {
 
 void PhysicsWorld::Impl::PlaceStandalone(ColliderEntry& e) {
   e.own->object->setWorldTransform(ColliderWorldPose(e));
-  if (e.own->inWorld) world.updateSingleAabb(e.own->object.get());
+  UpdateBounds(*e.own, false);
 }
 
 ColliderEntry* PhysicsWorld::Impl::ColliderOf(const ObjectEntry& o, int childIndex) const {
@@ -772,6 +822,7 @@ void PhysicsWorld::Impl::SetCarrier(ColliderEntry& e) {
   BodyEntry* c = e.own ? CarrierOf(e.transform, nullptr) : nullptr;
   if (c != e.carrier) ridersDirty = true;
   e.carrier = c;
+  Placed(e);
   if (c) e.relToCarrier = TransformPose(c->transform).inverseTimes(ColliderWorldPose(e));
 }
 
@@ -779,6 +830,7 @@ void PhysicsWorld::Impl::SetCarrier(BodyEntry& b) {
   BodyEntry* c = b.rb->isKinematic() ? CarrierOf(b.transform->parent(), &b) : nullptr;
   if (c != b.carrier) ridersDirty = true;
   b.carrier = c;
+  Placed(b);
   if (c) b.relToCarrier = TransformPose(c->transform).inverseTimes(TransformPose(b.transform));
 }
 
@@ -789,6 +841,27 @@ void PhysicsWorld::Impl::PushMovedTransforms() {
     for (auto& b : bodies) SetCarrier(*b);
     for (auto& c : colliders) SetCarrier(*c);
   }
+  const uint64_t epoch = Transform::GlobalChangeCount();
+  if (epoch != syncedEpoch || shapesDirty) ScanMoved();
+  syncedEpoch = epoch;
+  shapesDirty = false;
+
+  if (anyMassDirty) {
+    anyMassDirty = false;
+    for (auto& b : bodies)
+      if (b->massDirty) UpdateMass(*b);
+  }
+  if (anyReinsert) {
+    anyReinsert = false;
+    for (auto& b : bodies)
+      if (b->obj.needsReinsert) Reinsert(b->obj);
+    for (auto& c : colliders)
+      if (c->own && c->own->needsReinsert) Reinsert(*c->own);
+  }
+  if (dynamicOrderDirty) SortDynamic();
+}
+
+void PhysicsWorld::Impl::ScanMoved() {
   for (auto& bp : bodies) {
     BodyEntry& b = *bp;
     const uint64_t stamp = b.transform->changeStamp();
@@ -806,7 +879,8 @@ void PhysicsWorld::Impl::PushMovedTransforms() {
       body->setInterpolationWorldTransform(pose);  // a teleport: keep the velocity, skip the sweep
       body->activate(true);
     }
-    if (b.obj.inWorld) world.updateSingleAabb(body);
+    UpdateBounds(b.obj, false);
+    Placed(b);
     if (b.carrier) b.relToCarrier = TransformPose(b.carrier->transform).inverseTimes(pose);
   }
 
@@ -862,25 +936,16 @@ void PhysicsWorld::Impl::PushMovedTransforms() {
           std::abs(std::abs(local.getRotation().dot(old.getRotation())) - 1.0f) > 1e-7f) {
         b.compound->updateChildTransform(e.childIndex, local, true);
         b.massDirty = true;
+        anyMassDirty = true;
         ChooseBodyShape(b);
-        if (b.obj.inWorld) world.updateSingleAabb(b.body());
+        UpdateBounds(b.obj, false);
       }
     } else if (e.own) {
       PlaceStandalone(e);
+      Placed(e);
       if (e.carrier) e.relToCarrier = TransformPose(e.carrier->transform).inverseTimes(ColliderWorldPose(e));
     }
   }
-
-  for (auto& b : bodies)
-    if (b->massDirty) UpdateMass(*b);
-  if (anyReinsert) {
-    anyReinsert = false;
-    for (auto& b : bodies)
-      if (b->obj.needsReinsert) Reinsert(b->obj);
-    for (auto& c : colliders)
-      if (c->own && c->own->needsReinsert) Reinsert(*c->own);
-  }
-  if (dynamicOrderDirty) SortDynamic();
 }
 
 // After the write-back everything that changed moved with a simulated body: riders keep their
@@ -902,21 +967,29 @@ void PhysicsWorld::Impl::MoveRiders() {
     if (!b->carrier->body()->isActive()) continue;
     btRigidBody* body = b->body();
     body->setWorldTransform(b->carrier->body()->getWorldTransform() * b->relToCarrier);
-    if (b->obj.inWorld) world.updateSingleAabb(body);
+    if (UpdateBounds(b->obj, true, true)) {
+      staleRiders.push_back(&b->obj);
+      staleLayers |= b->obj.layerBits;
+    }
     b->stamp = b->transform->changeStamp();
     absorbParts(*b);
   }
   for (ColliderEntry* c : ridingColliders) {
     if (!c->carrier->body()->isActive() || !c->own) continue;
     c->own->object->setWorldTransform(c->carrier->body()->getWorldTransform() * c->relToCarrier);
-    if (c->own->inWorld) world.updateSingleAabb(c->own->object.get());
+    UpdateBounds(*c->own, true);
     c->stamp = c->transform->changeStamp();
   }
   for (BodyEntry* b : dynamicOrder)
     if (b->body()->isActive()) absorbParts(*b);
+  // Every change since the step began came from the write-back and is absorbed above.
+  if (syncedAtStep) syncedEpoch = Transform::GlobalChangeCount();
 }
 
 void PhysicsWorld::Impl::Step(float dt) {
+  syncedAtStep = Transform::GlobalChangeCount() == syncedEpoch && !shapesDirty;
+  staleRiders.clear();  // the step's own bounds update covers them
+  staleLayers = 0;
   for (auto& b : bodies) {
     b->preStepVelocity = ToGlm(b->body()->getLinearVelocity());
     b->preStepOrigin = b->body()->getWorldTransform().getOrigin();
@@ -983,7 +1056,7 @@ void PhysicsWorld::Impl::WriteBack() {
     if (!body->isActive()) continue;  // asleep: nothing moved
     const btTransform& t = body->getWorldTransform();
     b->transform->SetWorldPoseFromPhysics(ToGlm(t.getOrigin()), ToGlm(t.getRotation()), b->stamp);
-    if (b->obj.inWorld) world.updateSingleAabb(body);
+    UpdateBounds(b->obj, true);
   }
 }
 
@@ -1032,37 +1105,93 @@ void PhysicsWorld::Impl::FindContacts() {
   }
 }
 
+namespace {
+
+bool SamePose(const btTransform& x, const btTransform& y) {
+  constexpr float kEps = 1e-6f;  // a micrometre, or a micro-radian
+  if ((x.getOrigin() - y.getOrigin()).length2() > kEps * kEps) return false;
+  for (int r = 0; r < 3; ++r)
+    if ((x.getBasis()[r] - y.getBasis()[r]).length2() > kEps * kEps) return false;
+  return true;
+}
+
+}  // namespace
+
+// Every pair whose bounds overlap is in Bullet's pair cache: the broad phase adds pairs at once when
+// a moved object's bounds leave their fattened volume, and we refreshed the bounds of all that
+// moved. Each trigger pair is then decided by an exact test, reused while the pair keeps its pose.
 void PhysicsWorld::Impl::FindTriggers() {
   triggerPairs.clear();
-  for (ColliderEntry* t : triggers) {
-    if (!t->own || !t->own->inWorld) continue;
-    const btCollisionObject* tobj = t->own->object.get();
-    const btBroadphaseProxy* tp = tobj->getBroadphaseHandle();
-    candidates.clear();
-    AabbCollector collect(candidates);
-    broadphase.aabbTest(tp->m_aabbMin, tp->m_aabbMax, collect);
-    for (btBroadphaseProxy* p : candidates) {
-      if (p == tp) continue;
-      const ObjectEntry* o = EntryOf(static_cast<const btCollisionObject*>(p->m_clientObject));
-      if (!o || (o->kind == ObjectEntry::Kind::Trigger && o->single->id < t->id)) continue;  // seen from there
-      if (!PairAllowed(*t->own, *o)) continue;
-      if (!TestAabbAgainstAabb2(tp->m_aabbMin, tp->m_aabbMax, p->m_aabbMin, p->m_aabbMax)) continue;
-      auto test = [&](ColliderEntry* c, const btTransform& pose) {
-        if (!LayersCollide(t->layer, c->layer)) return;
-        if (!ShapesOverlap(t->shape.get(), tobj->getWorldTransform(), c->shape.get(), pose)) return;
-        const bool swap = t->id > c->id;
-        ColliderEntry* a = swap ? c : t;
-        ColliderEntry* b = swap ? t : c;
-        triggerPairs.push_back({PairKey(a->id, b->id), a, b, 0, 0});
-      };
-      if (o->kind == ObjectEntry::Kind::Body) {
-        for (ColliderEntry* c : o->body->children) test(c, ChildPose(*c));
-      } else {
-        test(o->single, o->object->getWorldTransform());
-      }
+  tests.clear();
+  auto test = [&](ColliderEntry* x, ColliderEntry* y) {
+    if (!LayersCollide(x->layer, y->layer)) return;
+    ColliderEntry* a = x->id < y->id ? x : y;
+    ColliderEntry* b = x->id < y->id ? y : x;
+    const uint64_t key = PairKey(a->id, b->id);
+    TriggerTest t{key, btTransform::getIdentity(), a->shape.get(), b->shape.get(), Frame(*a), Frame(*b),
+                  PlacedOnFrame(*a), PlacedOnFrame(*b), false};
+    const auto it = std::lower_bound(prevTests.begin(), prevTests.end(), key,
+                                     [](const TriggerTest& x, uint64_t k) { return x.key < k; });
+    const bool known = it != prevTests.end() && it->key == key && it->a == t.a && it->b == t.b;
+    if (known && t.frameA && t.frameA == t.frameB && it->frameA == t.frameA && it->frameB == t.frameB &&
+        it->placedA == t.placedA && it->placedB == t.placedB) {
+      // Both ride the same body, unmoved on it: nothing between them changed.
+      t.rel = it->rel;
+      t.overlap = it->overlap;
+    } else {
+      t.rel = PoseOf(*a).inverseTimes(PoseOf(*b));
+      t.overlap = known && SamePose(it->rel, t.rel) ? it->overlap
+                                                     : ShapesOverlap(t.a, btTransform::getIdentity(), t.b, t.rel);
     }
+    const bool overlap = t.overlap;
+    tests.push_back(t);
+    if (overlap) triggerPairs.push_back({key, a, b, 0, 0});
+  };
+  auto each = [&](const ObjectEntry& o, auto&& f) {
+    if (o.kind == ObjectEntry::Kind::Body)
+      for (ColliderEntry* c : o.body->children) f(c);
+    else
+      f(o.single);
+  };
+
+  const btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+  for (int i = 0; i < pairs.size(); ++i) {
+    const btBroadphasePair& pair = pairs[i];
+    const ObjectEntry* o0 = EntryOf(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject));
+    const ObjectEntry* o1 = EntryOf(static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+    if (!o0 || !o1) continue;
+    if (o0->kind != ObjectEntry::Kind::Trigger && o1->kind != ObjectEntry::Kind::Trigger) continue;
+    if (!PairAllowed(*o0, *o1)) continue;
+    if (!TestAabbAgainstAabb2(o0->aabbMin, o0->aabbMax, o1->aabbMin, o1->aabbMax)) continue;
+    each(*o0, [&](ColliderEntry* c0) { each(*o1, [&](ColliderEntry* c1) { test(c0, c1); }); });
   }
-  std::sort(triggerPairs.begin(), triggerPairs.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
+  // Riders whose broad-phase volume lags may be missing pairs: check them against the triggers.
+  for (ObjectEntry* r : staleRiders)
+    for (ColliderEntry* t : triggers) {
+      const ObjectEntry* to = t->own.get();
+      if (!to || !to->inWorld || !PairAllowed(*to, *r) || !TestAabbAgainstAabb2(to->aabbMin, to->aabbMax, r->aabbMin, r->aabbMax))
+        continue;
+      each(*r, [&](ColliderEntry* c) { test(t, c); });
+    }
+  const auto byKey = [](const auto& x, const auto& y) { return x.key < y.key; };
+  const auto sameKey = [](const auto& x, const auto& y) { return x.key == y.key; };
+  std::sort(triggerPairs.begin(), triggerPairs.end(), byKey);
+  triggerPairs.erase(std::unique(triggerPairs.begin(), triggerPairs.end(), sameKey), triggerPairs.end());
+  std::sort(tests.begin(), tests.end(), byKey);
+  tests.erase(std::unique(tests.begin(), tests.end(), sameKey), tests.end());
+  prevTests.swap(tests);
+}
+
+const BodyEntry* PhysicsWorld::Impl::Frame(const ColliderEntry& e) const {
+  if (e.own) return e.carrier;
+  if (!e.body) return nullptr;
+  return e.body->rb->isKinematic() ? e.body->carrier : e.body;
+}
+
+uint64_t PhysicsWorld::Impl::PlacedOnFrame(const ColliderEntry& e) const {
+  // Counters only grow, so the larger of the two changes whenever either does.
+  if (!e.own && e.body && e.body->rb->isKinematic()) return std::max(e.placed, e.body->placed);
+  return e.placed;
 }
 
 btTransform PhysicsWorld::Impl::PoseOf(const ColliderEntry& e) const {
@@ -1234,6 +1363,7 @@ bool PhysicsWorld::Impl::Raycast(const glm::vec3& origin, const glm::vec3& dir, 
   const float dirLen = glm::length(dir);
   if (!(dirLen > 1e-12f) || !(maxDistance > 0.0f)) return false;
   PushMovedTransforms();
+  RefreshStale(mask);
   const float length = std::min(maxDistance, kMaxQueryLength);
   const glm::vec3 unit = dir / dirLen;
   const btVector3 from = ToBt(origin), to = ToBt(origin + unit * length);
@@ -1250,6 +1380,7 @@ bool PhysicsWorld::Impl::SphereCast(const glm::vec3& origin, float radius, const
   const float dirLen = glm::length(dir);
   if (!(dirLen > 1e-12f) || !(maxDistance > 0.0f) || !(radius > 0.0f)) return false;
   PushMovedTransforms();
+  RefreshStale(mask);
   const float length = std::min(maxDistance, kMaxQueryLength);
   const glm::vec3 unit = dir / dirLen;
   btSphereShape sphere(radius);
@@ -1266,6 +1397,7 @@ int PhysicsWorld::Impl::OverlapSphere(const glm::vec3& centre, float radius, uin
                                       bool includeTriggers) {
   if (out.empty() || !(radius > 0.0f)) return 0;
   PushMovedTransforms();
+  RefreshStale(mask);
   btSphereShape sphere(radius);
   const btTransform pose(btQuaternion::getIdentity(), ToBt(centre));
   candidates.clear();

@@ -34,7 +34,10 @@ class PhysicsWorld : public SceneModule {
   // The phases of FixedStep, in order (public so the benchmark can time them apart).
   void SyncFromTransforms();          // structure changes, code moves, shape edits
   void Simulate(float dt);            // Bullet's own step
-  void CollectEvents(float dt);       // write poses back, find this step's touching pairs, diff
+  void CollectEvents(float dt);       // the next three in order
+  void FollowSimulation();            //   write poses back; move what rides on moved bodies
+  void FindTouching();                //   this step's touching contact and trigger pairs
+  void DiffEvents();                  //   against the last step's: Enter and Exit
   void DispatchEvents();              // call the hooks
 
   // Queries. includeTriggers false skips trigger colliders; `ignore` skips one body's colliders.

@@ -261,7 +261,9 @@ MeshData Hull(const HullParams& p) {
       for (int k = 0; k < kProfile; ++k) {
         const glm::vec3 a = path[i].pos + glm::vec3(s0[k], 0), b = path[i].pos + glm::vec3(s0[k + 1], 0);
         const glm::vec3 c = path[i + 1].pos + glm::vec3(s1[k + 1], 0), d = path[i + 1].pos + glm::vec3(s1[k], 0);
-        AddQuad(m, a, d, c, b, inner ? 0 : 1);
+        // Inside, the walls keep the hull colour and the floor between them is the deck.
+        const bool deck = inner && k >= 2 && k < kProfile - 2;
+        AddQuad(m, a, d, c, b, deck ? 0 : 1);
       }
     }
   };

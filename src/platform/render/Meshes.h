@@ -16,8 +16,8 @@ MeshData Cylinder(float radius = 0.5f, float height = 2.0f, int segments = 16);
 // In the xz plane facing +y, `subdivisions` quads per side.
 MeshData Plane(const glm::vec2& size = glm::vec2(10.0f), int subdivisions = 1);
 
-// The boat: bow towards +z, keel below y = 0, gunwale at y = 0. Slot 0 is the inside and the
-// rim, slot 1 the outside of the hull (its colour). Blend shape 0 grows the hull by `growth`
+// The boat: bow towards +z, keel below y = 0, gunwale at y = 0. Slot 0 is the deck and the
+// rim, slot 1 the hull's sides inside and out (its colour). Blend shape 0 grows the hull by `growth`
 // (a fraction per axis) at full weight.
 struct HullParams {
   float length = 2.4f;

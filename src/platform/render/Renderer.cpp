@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
 #include <vector>
@@ -101,9 +102,12 @@ float MaxScale(const glm::mat4& m) {
   return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
 }
 
+// By registered type name: cheaper than a dynamic_cast per component per type each frame. The
+// pointer test is the fast path; equal literals need not share an address across files.
 template <class T>
 const T* As(const Component* c) {
-  return c->TypeName() == T::kTypeName ? static_cast<const T*>(c) : nullptr;
+  const char* name = c->TypeName();
+  return name == T::kTypeName || std::strcmp(name, T::kTypeName) == 0 ? static_cast<const T*>(c) : nullptr;
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ struct ObjectEntry {
   uint32_t collideMask = 0;                   // layers any of them interacts with
   bool inWorld = false;
   bool needsReinsert = false;
+  btVector3 aabbMin{0, 0, 0}, aabbMax{0, 0, 0};  // bounds at the current pose (the broad phase may lag)
   bool noCollide = false;  // a body with no solid collider: simulated, touches nothing
 };
 
@@ -75,6 +76,7 @@ struct ColliderEntry {
   // A standalone collider riding on a simulated body moves with it by this fixed offset.
   BodyEntry* carrier = nullptr;
   btTransform relToCarrier = btTransform::getIdentity();
+  uint64_t placed = 0;                // bumped whenever code (not a carrier's motion) places it
   size_t index = 0;                   // in Impl::colliders
   size_t triggerIndex = SIZE_MAX;     // in Impl::triggers
 };
@@ -96,6 +98,7 @@ struct BodyEntry {
   // A kinematic body riding on a simulated one (a seated passenger) moves with it by this offset.
   BodyEntry* carrier = nullptr;
   btTransform relToCarrier = btTransform::getIdentity();
+  uint64_t placed = 0;
   float ccdRadius = 0.0f;  // sweep radius for fast motion; 0 = never swept
   size_t index = 0;
 };
@@ -125,6 +128,7 @@ struct PhysicsWorld::Impl {
 
   // Phases.
   void PushMovedTransforms();
+  void ScanMoved();
   void Step(float dt);
   void SweepFastBodies();
   void WriteBack();
@@ -239,13 +243,32 @@ struct PhysicsWorld::Impl {
     btTransform rel;
     const btCollisionShape* a;
     const btCollisionShape* b;
+    const BodyEntry* frameA;  // what moves each side (see Frame)
+    const BodyEntry* frameB;
+    uint64_t placedA, placedB;
     bool overlap;
   };
+  uint64_t placeCounter = 0;
+  void Placed(ColliderEntry& e) { e.placed = ++placeCounter; }
+  void Placed(BodyEntry& b) { b.placed = ++placeCounter; }
+  // The simulated body whose motion alone carries a collider, and when code last placed it on it.
+  const BodyEntry* Frame(const ColliderEntry& e) const;
+  uint64_t PlacedOnFrame(const ColliderEntry& e) const;
+  // Returns true when the broad phase was left behind (deferTree) for Bullet's next step.
+  bool UpdateBounds(ObjectEntry& o, bool movedBySimulation, bool deferTree = false);
+  void RefreshStale(uint32_t mask);
+  std::vector<ObjectEntry*> staleRiders;
+  uint32_t staleLayers = 0;
   std::vector<TriggerTest> tests, prevTests;
   std::vector<BodyEntry*> riders;          // kinematic bodies with a carrier
   std::vector<ColliderEntry*> ridingColliders;  // standalone colliders with a carrier
   bool ridersDirty = true;
   bool carriersDirty = true;
+  // Transform::GlobalChangeCount() when physics last matched every transform: equal means no scan.
+  uint64_t syncedEpoch = UINT64_MAX;
+  bool syncedAtStep = false;
+  bool shapesDirty = false;
+  bool anyMassDirty = false;
   Collision collision;  // reused for every callback
   std::vector<GameObject*> receivers;
 };
