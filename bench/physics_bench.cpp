@@ -8,6 +8,9 @@
 // Counters: sync, follow (write-back, riders and their broad-phase bounds), touching (contact and
 // exact trigger search), diff and dispatch are ours; bullet is stepSimulation; ours_per_bullet is
 // the figure to watch (target: under 0.25). allocs_* count heap allocations per step in each part.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,10 +20,6 @@
 #include <memory>
 #include <new>
 #include <string>
-
-#include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"

@@ -165,7 +165,7 @@ void BM_RaceFrame(benchmark::State& state) {
   // Ten seconds of a follow camera moving down the course at 60 frames per second.
   constexpr int kFrames = 600;
   int frame = 0;
-  int64_t drawCalls = 0, frames = 0;
+  int64_t drawCalls = 0, instances = 0, frames = 0;
   for (auto _ : state) {
     const float t = static_cast<float>(frame++ % kFrames) / kFrames;
     cam->transform()->SetPosition({std::sin(t * 6.28f) * 2, 6 - t * 20, -8 + t * 200});
@@ -175,11 +175,12 @@ void BM_RaceFrame(benchmark::State& state) {
     renderer.Render(scene, window->drawableSize());
     window->Present();
     drawCalls += renderer.drawCalls();
+    instances += renderer.stats().instances;
     ++frames;
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
   state.counters["drawCalls"] = static_cast<double>(drawCalls) / std::max<int64_t>(frames, 1);
-  state.counters["instances"] = renderer.stats().instances;
+  state.counters["instances"] = static_cast<double>(instances) / std::max<int64_t>(frames, 1);
 }
 
 BENCHMARK(BM_RaceFrame)

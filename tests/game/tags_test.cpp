@@ -1,9 +1,9 @@
 // The tag table and the one change the game makes to the layer matrix.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -22,12 +22,12 @@ class TagsTest : public testing_support::EngineFixture {};
 
 TEST_F(TagsTest, TableHoldsTheThirteenStringsExactly) {
   const std::vector<std::pair<const std::string&, const char*>> table = {
-      {TagHandler::PlayerTag, "Player"},         {TagHandler::FinishLineTag, "FinishLine"},
-      {TagHandler::WaterTag, "Water"},           {TagHandler::FloorTag, "Floor"},
-      {TagHandler::PaddleTag, "Paddle"},         {TagHandler::MultiplyTag, "Multiplier"},
-      {TagHandler::PickItemTag, "PickUp"},       {TagHandler::BreackItemTag, "Breackable"},
-      {TagHandler::CabinTag, "Cabin"},           {TagHandler::ItemTag, "Item"},
-      {TagHandler::PipeTag, "Pipe"},             {TagHandler::BranchTag, "Branch"},
+      {TagHandler::PlayerTag, "Player"},   {TagHandler::FinishLineTag, "FinishLine"},
+      {TagHandler::WaterTag, "Water"},     {TagHandler::FloorTag, "Floor"},
+      {TagHandler::PaddleTag, "Paddle"},   {TagHandler::MultiplyTag, "Multiplier"},
+      {TagHandler::PickItemTag, "PickUp"}, {TagHandler::BreackItemTag, "Breackable"},
+      {TagHandler::CabinTag, "Cabin"},     {TagHandler::ItemTag, "Item"},
+      {TagHandler::PipeTag, "Pipe"},       {TagHandler::BranchTag, "Branch"},
       {TagHandler::RockTag, "Rock"},
   };
   for (const auto& [field, text] : table) EXPECT_EQ(field, text);
@@ -35,7 +35,8 @@ TEST_F(TagsTest, TableHoldsTheThirteenStringsExactly) {
 
 TEST_F(TagsTest, TagsMatchOnlyWithTheExactCase) {
   GameObject* pickup = Make("Pickup");
-  const std::pair<const char*, bool> cases[] = {{"PickUp", true}, {"pickup", false}, {"Pickup", false}, {"PICKUP", false}};
+  const std::pair<const char*, bool> cases[] = {
+      {"PickUp", true}, {"pickup", false}, {"Pickup", false}, {"PICKUP", false}};
   for (const auto& [tag, matches] : cases) {
     pickup->SetTag(tag);
     EXPECT_EQ(pickup->CompareTag(TagHandler::PickItemTag), matches) << tag;

@@ -1,10 +1,12 @@
 // Physics world: contact and trigger events to the step, layers, queries, picking, the ground mover
 // and the trigger sensor, built as tiny scenes in code.
+#include "platform/physics/Physics.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -12,7 +14,6 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/Mover.h"
-#include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/TriggerSensor.h"
@@ -224,7 +225,7 @@ TEST_F(PhysicsTest, LayerTwoPassesThroughLayerTwoButStillMeetsLayerZero) {
     if (ignore) {
       EXPECT_EQ(aLog->Count("CollisionEnter", "B"), 0);
       EXPECT_GT(a->transform()->position().x, b->transform()->position().x);  // passed through
-      EXPECT_EQ(gateLog->Count("TriggerEnter"), 0);  // the matrix rules triggers too
+      EXPECT_EQ(gateLog->Count("TriggerEnter"), 0);                           // the matrix rules triggers too
     } else {
       EXPECT_EQ(aLog->Count("CollisionEnter", "B"), 1);
       EXPECT_LT(a->transform()->position().x, b->transform()->position().x);

@@ -33,7 +33,7 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<b
   std::string error;
   auto window = Window::Open(options.size.x, options.size.y, error);
   if (!window) {
-    std::fprintf(stderr, "boatrace: %s (try --headless)\n", error.c_str());
+    std::fprintf(stderr, "boatrace: %s\n", error.c_str());  // the message already suggests --headless
     return 1;
   }
   Renderer renderer;

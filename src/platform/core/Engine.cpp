@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/core/FrameProfile.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
@@ -106,8 +107,11 @@ void Engine::RunFixedSteps(float dt) {
     t.inFixedStep = true;
     t.fixedTime += t.fixedDeltaTime;
     scene_->RunFixedUpdate();
+    MarkFramePhase(FramePhase::FixedUpdate);
     scene_->RunModulesFixedStep(t.fixedDeltaTime);
+    MarkFramePhase(FramePhase::FixedModules);
     scene_->sequences().ResumePhysicsStep();
+    MarkFramePhase(FramePhase::FixedSequences);
     t.inFixedStep = false;
   }
   // A frame that falls far behind drops the backlog instead of spiralling.
@@ -121,25 +125,39 @@ void Engine::RunFrame(float dt) {
   t.time += dt;
   ++t.frameCount;
   Scene& scene = *scene_;
+  MarkFramePhase(FramePhase::FrameBegin);
 
   input_->Poll(t.time, dt);                                              // 1
   if (input_->GetMouseButtonDown()) scene.DispatchPointerPressed(input_->mousePosition());
+  MarkFramePhase(FramePhase::Input);
   scene.RunPendingStarts();                                               // 2
+  MarkFramePhase(FramePhase::Starts);
   RunFixedSteps(dt);                                                      // 3
   input_->DeliverDrag();                                                  // 4
+  MarkFramePhase(FramePhase::Drag);
   scene.RunUpdate();
+  MarkFramePhase(FramePhase::Update);
   scene.sequences().ResumeFrame(t.time);                                  // 5
+  MarkFramePhase(FramePhase::Sequences);
   scene.RunInvokes(t.time);
+  MarkFramePhase(FramePhase::Invokes);
   scene.tweens().Update(dt);                                              // 6
+  MarkFramePhase(FramePhase::Tweens);
   scene.RunModulesAnimate(dt);
+  MarkFramePhase(FramePhase::Animate);
   scene.RunLateUpdate();                                                  // 7
+  MarkFramePhase(FramePhase::LateUpdate);
   if (onRender) onRender();
+  MarkFramePhase(FramePhase::Render);
   scene.sequences().ResumeEndOfFrame();                                   // 8
+  MarkFramePhase(FramePhase::EndOfFrame);
   scene.FlushDestroyed(t.time);                                           // 9
+  MarkFramePhase(FramePhase::Destroy);
   if (pendingLoad_) {
     const int index = *pendingLoad_;
     pendingLoad_.reset();
     LoadScene(index);
+    MarkFramePhase(FramePhase::SceneLoad);
   }
 }
 

@@ -2,9 +2,8 @@
 // Collision shapes. A collider without a Rigidbody above it is static geometry; one on an object at or
 // under a body belongs to the nearest such body. Triggers report overlaps instead of pushing.
 #include <cstdint>
-#include <memory>
-
 #include <glm/glm.hpp>
+#include <memory>
 
 #include "platform/core/Component.h"
 

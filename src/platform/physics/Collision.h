@@ -1,8 +1,7 @@
 #pragma once
 // What a contact event hands to the behaviours of each party.
-#include <vector>
-
 #include <glm/glm.hpp>
+#include <vector>
 
 namespace engine {
 
@@ -25,7 +24,7 @@ struct Collision {
   Collider* collider = nullptr;
   GameObject* gameObject = nullptr;
   Transform* transform = nullptr;
-  Rigidbody* rigidbody = nullptr;  // the other collider's body, or null for static geometry
+  Rigidbody* rigidbody = nullptr;      // the other collider's body, or null for static geometry
   std::vector<ContactPoint> contacts;  // empty on exit
   // Velocity of the other party relative to the receiver, as they met (before the step's solve).
   glm::vec3 relativeVelocity{0.0f};

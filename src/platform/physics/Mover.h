@@ -7,7 +7,6 @@
 // grounded when ground lies within hold height + stepHeight (+ extendedRange while extended), and the
 // adjustment velocity moves it, within one step, to exactly the hold height.
 #include <cstdint>
-
 #include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
@@ -25,9 +24,9 @@ class Mover : public Behaviour {
   enum class ProbeShape { Ray = 0, Sphere = 1 };
 
   ProbeShape probeShape = ProbeShape::Ray;
-  float probeRadius = 0.2f;     // sphere probes only
-  float stepHeight = 0.25f;     // gap kept between the collider's bottom and the ground
-  float extendedRange = 0.5f;   // extra reach while the extended probe is on
+  float probeRadius = 0.2f;    // sphere probes only
+  float stepHeight = 0.25f;    // gap kept between the collider's bottom and the ground
+  float extendedRange = 0.5f;  // extra reach while the extended probe is on
   LayerMask groundLayers{~(1u << 2)};
 
   // Probes the ground now (the walker calls it once per physics step).

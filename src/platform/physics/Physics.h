@@ -1,11 +1,10 @@
 #pragma once
 // Scene queries and layer settings against the active scene's physics world.
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <limits>
 #include <span>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "platform/io/Reflect.h"
 

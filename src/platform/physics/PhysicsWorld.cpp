@@ -56,6 +56,14 @@ bool PairAllowed(const ObjectEntry& a, const ObjectEntry& b) {
 
 uint64_t PairKey(uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; }
 
+bool SamePose(const btTransform& x, const btTransform& y) {
+  constexpr float kEps = 1e-6f;  // a micrometre, or a micro-radian
+  if ((x.getOrigin() - y.getOrigin()).length2() > kEps * kEps) return false;
+  for (int r = 0; r < 3; ++r)
+    if ((x.getBasis()[r] - y.getBasis()[r]).length2() > kEps * kEps) return false;
+  return true;
+}
+
 class AabbCollector : public btBroadphaseAabbCallback {
  public:
   explicit AabbCollector(std::vector<btBroadphaseProxy*>& out) : out_(out) {}
@@ -133,8 +141,7 @@ class SweepCallback : public btCollisionWorld::ConvexResultCallback {
   QueryFilter filter_;
 };
 
-void FillHit(const ColliderEntry& c, const glm::vec3& point, const glm::vec3& normal, float distance,
-             RaycastHit& hit) {
+void FillHit(const ColliderEntry& c, const glm::vec3& point, const glm::vec3& normal, float distance, RaycastHit& hit) {
   hit.collider = c.collider;
   hit.gameObject = c.collider->gameObject();
   hit.transform = hit.gameObject->transform();
@@ -256,16 +263,16 @@ void PhysicsWorld::OnWorldPointerPressed(glm::vec2 screen) {
   }
 }
 
-bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                           uint32_t layerMask, RaycastHit& hit, bool includeTriggers, const Rigidbody* ignore) {
+bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, uint32_t layerMask,
+                           RaycastHit& hit, bool includeTriggers, const Rigidbody* ignore) {
   return impl_->Raycast(origin, direction, maxDistance, layerMask, hit, includeTriggers, ignore);
 }
 bool PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
                               uint32_t layerMask, RaycastHit& hit, bool includeTriggers, const Rigidbody* ignore) {
   return impl_->SphereCast(origin, radius, direction, maxDistance, layerMask, hit, includeTriggers, ignore);
 }
-int PhysicsWorld::OverlapSphere(const glm::vec3& centre, float radius, uint32_t layerMask,
-                                std::span<Collider*> results, bool includeTriggers) {
+int PhysicsWorld::OverlapSphere(const glm::vec3& centre, float radius, uint32_t layerMask, std::span<Collider*> results,
+                                bool includeTriggers) {
   return impl_->OverlapSphere(centre, radius, layerMask, results, includeTriggers);
 }
 
@@ -373,6 +380,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
   }
   bodyByTransform.erase(b->transform);
   std::erase(staleRiders, &b->obj);
+  std::erase(staleCarriers, b);
   RemoveFromWorld(b->obj);
   // Its colliders go to the next body up, or become static; those about to go inactive just wait.
   for (size_t i = 0; i < colliders.size(); ++i) {
@@ -548,6 +556,8 @@ void PhysicsWorld::Impl::RefreshStale(uint32_t mask) {
     if (o->inWorld) world.updateSingleAabb(o->object.get());
   staleRiders.clear();
   staleLayers = 0;
+  for (BodyEntry* c : staleCarriers) c->hasStaleRiders = false;
+  staleCarriers.clear();
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(ObjectEntry& o) {
@@ -627,8 +637,10 @@ void PhysicsWorld::Impl::BodySettingsChanged(BodyEntry& b) {
   body->setDamping(1.0f - std::exp(-std::max(rb.drag(), 0.0f)), 1.0f - std::exp(-std::max(rb.angularDrag(), 0.0f)));
   const int k = rb.constraints();
   using namespace RigidbodyConstraints;
-  body->setLinearFactor(btVector3(k & FreezePositionX ? 0 : 1, k & FreezePositionY ? 0 : 1, k & FreezePositionZ ? 0 : 1));
-  body->setAngularFactor(btVector3(k & FreezeRotationX ? 0 : 1, k & FreezeRotationY ? 0 : 1, k & FreezeRotationZ ? 0 : 1));
+  body->setLinearFactor(
+      btVector3(k & FreezePositionX ? 0 : 1, k & FreezePositionY ? 0 : 1, k & FreezePositionZ ? 0 : 1));
+  body->setAngularFactor(
+      btVector3(k & FreezeRotationX ? 0 : 1, k & FreezeRotationY ? 0 : 1, k & FreezeRotationZ ? 0 : 1));
   if (!kinematic) body->activate(true);
 }
 
@@ -692,8 +704,8 @@ bool UsableMesh(const MeshData& mesh, const GameObject& owner) {
   if (mesh.indices.size() < 3 || mesh.positions.empty()) return false;
   for (uint32_t i : mesh.indices)
     if (i >= mesh.positions.size()) {
-      Log::Diagnostic("MeshCollider on \"" + owner.name() + "\": mesh index " + std::to_string(i) +
-                      " is outside its " + std::to_string(mesh.positions.size()) + " vertices; no collision");
+      Log::Diagnostic("MeshCollider on \"" + owner.name() + "\": mesh index " + std::to_string(i) + " is outside its " +
+                      std::to_string(mesh.positions.size()) + " vertices; no collision");
       return false;
     }
   return true;
@@ -880,8 +892,14 @@ void PhysicsWorld::Impl::ScanMoved() {
       body->activate(true);
     }
     UpdateBounds(b.obj, false);
-    Placed(b);
-    if (b.carrier) b.relToCarrier = TransformPose(b.carrier->transform).inverseTimes(pose);
+    // A rider counts as placed only when its seat on the carrier changed (not when both moved).
+    if (b.carrier) {
+      const btTransform rel = TransformPose(b.carrier->transform).inverseTimes(pose);
+      if (!SamePose(rel, b.relToCarrier)) Placed(b);
+      b.relToCarrier = rel;
+    } else {
+      Placed(b);
+    }
   }
 
   for (size_t i = 0; i < colliders.size(); ++i) {
@@ -942,8 +960,13 @@ void PhysicsWorld::Impl::ScanMoved() {
       }
     } else if (e.own) {
       PlaceStandalone(e);
-      Placed(e);
-      if (e.carrier) e.relToCarrier = TransformPose(e.carrier->transform).inverseTimes(ColliderWorldPose(e));
+      if (e.carrier) {
+        const btTransform rel = TransformPose(e.carrier->transform).inverseTimes(ColliderWorldPose(e));
+        if (!SamePose(rel, e.relToCarrier)) Placed(e);
+        e.relToCarrier = rel;
+      } else {
+        Placed(e);
+      }
     }
   }
 }
@@ -970,6 +993,16 @@ void PhysicsWorld::Impl::MoveRiders() {
     if (UpdateBounds(b->obj, true, true)) {
       staleRiders.push_back(&b->obj);
       staleLayers |= b->obj.layerBits;
+      BodyEntry& c = *b->carrier;
+      if (!c.hasStaleRiders) {
+        c.hasStaleRiders = true;
+        c.staleMin = b->obj.aabbMin;
+        c.staleMax = b->obj.aabbMax;
+        staleCarriers.push_back(&c);
+      } else {
+        c.staleMin.setMin(b->obj.aabbMin);
+        c.staleMax.setMax(b->obj.aabbMax);
+      }
     }
     b->stamp = b->transform->changeStamp();
     absorbParts(*b);
@@ -990,6 +1023,8 @@ void PhysicsWorld::Impl::Step(float dt) {
   syncedAtStep = Transform::GlobalChangeCount() == syncedEpoch && !shapesDirty;
   staleRiders.clear();  // the step's own bounds update covers them
   staleLayers = 0;
+  for (BodyEntry* c : staleCarriers) c->hasStaleRiders = false;
+  staleCarriers.clear();
   for (auto& b : bodies) {
     b->preStepVelocity = ToGlm(b->body()->getLinearVelocity());
     b->preStepOrigin = b->body()->getWorldTransform().getOrigin();
@@ -1013,8 +1048,9 @@ class FastBodySweep : public btCollisionWorld::ClosestConvexResultCallback {
     return o && o->kind != ObjectEntry::Kind::Trigger && PairAllowed(self_, *o);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-    const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                           : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    const btVector3 n = normalInWorldSpace
+                            ? r.m_hitNormalLocal
+                            : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     if (n.dot(motion_) >= 0) return m_closestHitFraction;  // sliding along or leaving: not a hit
     return ClosestConvexResultCallback::addSingleResult(r, true);
   }
@@ -1105,18 +1141,6 @@ void PhysicsWorld::Impl::FindContacts() {
   }
 }
 
-namespace {
-
-bool SamePose(const btTransform& x, const btTransform& y) {
-  constexpr float kEps = 1e-6f;  // a micrometre, or a micro-radian
-  if ((x.getOrigin() - y.getOrigin()).length2() > kEps * kEps) return false;
-  for (int r = 0; r < 3; ++r)
-    if ((x.getBasis()[r] - y.getBasis()[r]).length2() > kEps * kEps) return false;
-  return true;
-}
-
-}  // namespace
-
 // Every pair whose bounds overlap is in Bullet's pair cache: the broad phase adds pairs at once when
 // a moved object's bounds leave their fattened volume, and we refreshed the bounds of all that
 // moved. Each trigger pair is then decided by an exact test, reused while the pair keeps its pose.
@@ -1128,8 +1152,8 @@ void PhysicsWorld::Impl::FindTriggers() {
     ColliderEntry* a = x->id < y->id ? x : y;
     ColliderEntry* b = x->id < y->id ? y : x;
     const uint64_t key = PairKey(a->id, b->id);
-    TriggerTest t{key, btTransform::getIdentity(), a->shape.get(), b->shape.get(), Frame(*a), Frame(*b),
-                  PlacedOnFrame(*a), PlacedOnFrame(*b), false};
+    TriggerTest t{key,       btTransform::getIdentity(), a->shape.get(),    b->shape.get(), Frame(*a),
+                  Frame(*b), PlacedOnFrame(*a),          PlacedOnFrame(*b), false};
     const auto it = std::lower_bound(prevTests.begin(), prevTests.end(), key,
                                      [](const TriggerTest& x, uint64_t k) { return x.key < k; });
     const bool known = it != prevTests.end() && it->key == key && it->a == t.a && it->b == t.b;
@@ -1140,8 +1164,8 @@ void PhysicsWorld::Impl::FindTriggers() {
       t.overlap = it->overlap;
     } else {
       t.rel = PoseOf(*a).inverseTimes(PoseOf(*b));
-      t.overlap = known && SamePose(it->rel, t.rel) ? it->overlap
-                                                     : ShapesOverlap(t.a, btTransform::getIdentity(), t.b, t.rel);
+      t.overlap =
+          known && SamePose(it->rel, t.rel) ? it->overlap : ShapesOverlap(t.a, btTransform::getIdentity(), t.b, t.rel);
     }
     const bool overlap = t.overlap;
     tests.push_back(t);
@@ -1165,13 +1189,17 @@ void PhysicsWorld::Impl::FindTriggers() {
     if (!TestAabbAgainstAabb2(o0->aabbMin, o0->aabbMax, o1->aabbMin, o1->aabbMax)) continue;
     each(*o0, [&](ColliderEntry* c0) { each(*o1, [&](ColliderEntry* c1) { test(c0, c1); }); });
   }
-  // Riders whose broad-phase volume lags may be missing pairs: check them against the triggers.
-  for (ObjectEntry* r : staleRiders)
+  // Riders whose broad-phase volume lags may be missing pairs: check them against the triggers,
+  // a carrier's riders at a time.
+  for (BodyEntry* carrier : staleCarriers)
     for (ColliderEntry* t : triggers) {
       const ObjectEntry* to = t->own.get();
-      if (!to || !to->inWorld || !PairAllowed(*to, *r) || !TestAabbAgainstAabb2(to->aabbMin, to->aabbMax, r->aabbMin, r->aabbMax))
+      if (!to || !to->inWorld || !TestAabbAgainstAabb2(to->aabbMin, to->aabbMax, carrier->staleMin, carrier->staleMax))
         continue;
-      each(*r, [&](ColliderEntry* c) { test(t, c); });
+      for (ObjectEntry* r : staleRiders)
+        if (r->body->carrier == carrier && PairAllowed(*to, *r) &&
+            TestAabbAgainstAabb2(to->aabbMin, to->aabbMax, r->aabbMin, r->aabbMax))
+          each(*r, [&](ColliderEntry* c) { test(t, c); });
     }
   const auto byKey = [](const auto& x, const auto& y) { return x.key < y.key; };
   const auto sameKey = [](const auto& x, const auto& y) { return x.key == y.key; };
@@ -1223,8 +1251,7 @@ void PhysicsWorld::Impl::Diff() {
     std::inplace_merge(contacts.begin(), contacts.begin() + static_cast<std::ptrdiff_t>(found), contacts.end(),
                        [](const Pair& x, const Pair& y) { return x.key < y.key; });
   events.clear();
-  auto diff = [this](const std::vector<Pair>& before, const std::vector<Pair>& now, EventType enter,
-                     EventType exit) {
+  auto diff = [this](const std::vector<Pair>& before, const std::vector<Pair>& now, EventType enter, EventType exit) {
     size_t i = 0, j = 0;
     while (i < before.size() || j < now.size()) {
       if (j == now.size() || (i < before.size() && before[i].key < now[j].key)) {

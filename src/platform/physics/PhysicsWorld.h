@@ -5,10 +5,9 @@
 // bodies teleport, kinematic bodies move), the world steps once, simulated poses are written back,
 // and the step's contact and trigger changes go out as Enter/Exit events.
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <memory>
 #include <span>
-
-#include <glm/glm.hpp>
 
 #include "platform/core/Scene.h"
 
@@ -32,13 +31,13 @@ class PhysicsWorld : public SceneModule {
   void OnWorldPointerPressed(glm::vec2 screen) override;
 
   // The phases of FixedStep, in order (public so the benchmark can time them apart).
-  void SyncFromTransforms();          // structure changes, code moves, shape edits
-  void Simulate(float dt);            // Bullet's own step
-  void CollectEvents(float dt);       // the next three in order
-  void FollowSimulation();            //   write poses back; move what rides on moved bodies
-  void FindTouching();                //   this step's touching contact and trigger pairs
-  void DiffEvents();                  //   against the last step's: Enter and Exit
-  void DispatchEvents();              // call the hooks
+  void SyncFromTransforms();     // structure changes, code moves, shape edits
+  void Simulate(float dt);       // Bullet's own step
+  void CollectEvents(float dt);  // the next three in order
+  void FollowSimulation();       //   write poses back; move what rides on moved bodies
+  void FindTouching();           //   this step's touching contact and trigger pairs
+  void DiffEvents();             //   against the last step's: Enter and Exit
+  void DispatchEvents();         // call the hooks
 
   // Queries. includeTriggers false skips trigger colliders; `ignore` skips one body's colliders.
   bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, uint32_t layerMask,

@@ -15,7 +15,8 @@ BodyEntry* EntryOf(const Rigidbody&, void* entry) { return static_cast<BodyEntry
 // Pushes the body's settings into physics when it is in a world.
 void SettingsChanged(Rigidbody& rb) {
   PhysicsWorld* w = PhysicsAccess::World(rb);
-  if (auto* b = static_cast<BodyEntry*>(PhysicsAccess::Entry(rb)); w && b) PhysicsAccess::Of(*w).BodySettingsChanged(*b);
+  if (auto* b = static_cast<BodyEntry*>(PhysicsAccess::Entry(rb)); w && b)
+    PhysicsAccess::Of(*w).BodySettingsChanged(*b);
 }
 
 }  // namespace
@@ -87,9 +88,15 @@ void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
   }
   btRigidBody* body = b->body();
   switch (mode) {
-    case ForceMode::Force: body->applyCentralForce(ToBt(force)); break;
-    case ForceMode::Acceleration: body->applyCentralForce(ToBt(force * mass_)); break;
-    case ForceMode::Impulse: body->applyCentralImpulse(ToBt(force)); break;
+    case ForceMode::Force:
+      body->applyCentralForce(ToBt(force));
+      break;
+    case ForceMode::Acceleration:
+      body->applyCentralForce(ToBt(force * mass_));
+      break;
+    case ForceMode::Impulse:
+      body->applyCentralImpulse(ToBt(force));
+      break;
     case ForceMode::VelocityChange:
       body->setLinearVelocity(body->getLinearVelocity() + ToBt(force) * body->getLinearFactor());
       break;
@@ -106,9 +113,15 @@ void Rigidbody::AddTorque(const glm::vec3& torque, ForceMode mode) {
   }
   btRigidBody* body = b->body();
   switch (mode) {
-    case ForceMode::Force: body->applyTorque(ToBt(torque)); break;
-    case ForceMode::Acceleration: body->applyTorque(ToBt(torque * mass_)); break;
-    case ForceMode::Impulse: body->applyTorqueImpulse(ToBt(torque)); break;
+    case ForceMode::Force:
+      body->applyTorque(ToBt(torque));
+      break;
+    case ForceMode::Acceleration:
+      body->applyTorque(ToBt(torque * mass_));
+      break;
+    case ForceMode::Impulse:
+      body->applyTorqueImpulse(ToBt(torque));
+      break;
     case ForceMode::VelocityChange:
       body->setAngularVelocity(body->getAngularVelocity() + ToBt(torque) * body->getAngularFactor());
       break;

@@ -1,7 +1,6 @@
 #pragma once
 // A simulated body: the colliders at and under its object move with it as one rigid shape.
 #include <cstdint>
-
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 

@@ -1,8 +1,8 @@
 #include "platform/physics/internal/ShapeOverlap.h"
 
-#include <btBulletCollisionCommon.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <btBulletCollisionCommon.h>
 
 namespace engine {
 namespace {

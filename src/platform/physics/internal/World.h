@@ -1,17 +1,17 @@
 #pragma once
 // The physics world's inside: Bullet objects and our bookkeeping around them. Only physics sources
 // include this.
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
 #include <array>
 #include <cstdint>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <span>
 #include <unordered_map>
 #include <vector>
-
-#include <btBulletCollisionCommon.h>
-#include <btBulletDynamicsCommon.h>
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Ref.h"
 #include "platform/physics/Collider.h"
@@ -50,7 +50,7 @@ struct ObjectEntry {
   bool inWorld = false;
   bool needsReinsert = false;
   btVector3 aabbMin{0, 0, 0}, aabbMax{0, 0, 0};  // bounds at the current pose (the broad phase may lag)
-  bool noCollide = false;  // a body with no solid collider: simulated, touches nothing
+  bool noCollide = false;                        // a body with no solid collider: simulated, touches nothing
 };
 
 struct ColliderEntry {
@@ -76,9 +76,9 @@ struct ColliderEntry {
   // A standalone collider riding on a simulated body moves with it by this fixed offset.
   BodyEntry* carrier = nullptr;
   btTransform relToCarrier = btTransform::getIdentity();
-  uint64_t placed = 0;                // bumped whenever code (not a carrier's motion) places it
-  size_t index = 0;                   // in Impl::colliders
-  size_t triggerIndex = SIZE_MAX;     // in Impl::triggers
+  uint64_t placed = 0;             // bumped whenever code (not a carrier's motion) places it
+  size_t index = 0;                // in Impl::colliders
+  size_t triggerIndex = SIZE_MAX;  // in Impl::triggers
 };
 
 struct BodyEntry {
@@ -99,6 +99,8 @@ struct BodyEntry {
   BodyEntry* carrier = nullptr;
   btTransform relToCarrier = btTransform::getIdentity();
   uint64_t placed = 0;
+  bool hasStaleRiders = false;  // bounds of its riders that the broad phase has not caught up with
+  btVector3 staleMin{0, 0, 0}, staleMax{0, 0, 0};
   float ccdRadius = 0.0f;  // sweep radius for fast motion; 0 = never swept
   size_t index = 0;
 };
@@ -258,9 +260,10 @@ struct PhysicsWorld::Impl {
   bool UpdateBounds(ObjectEntry& o, bool movedBySimulation, bool deferTree = false);
   void RefreshStale(uint32_t mask);
   std::vector<ObjectEntry*> staleRiders;
+  std::vector<BodyEntry*> staleCarriers;
   uint32_t staleLayers = 0;
   std::vector<TriggerTest> tests, prevTests;
-  std::vector<BodyEntry*> riders;          // kinematic bodies with a carrier
+  std::vector<BodyEntry*> riders;               // kinematic bodies with a carrier
   std::vector<ColliderEntry*> ridingColliders;  // standalone colliders with a carrier
   bool ridersDirty = true;
   bool carriersDirty = true;
