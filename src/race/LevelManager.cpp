@@ -55,9 +55,10 @@ void LevelManager::LoadLevel(int levelIndex) {
       return;
     }
     Instantiate(*tmpl, levelParent.get());
-  } catch (const DataError& e) {
-    Log::Diagnostic(e.what());
-    return;
+  } catch (const DataError&) {
+    // A broken level is a broken install: it is reported once and the run ends (exit 2) rather
+    // than racing on an empty course.
+    throw;
   }
   loadedTemplate_ = n;
   if (auto* sdk = EventManagerSDK::Instance()) sdk->SSGameStarEventCall(std::to_string(current));

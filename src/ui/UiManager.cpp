@@ -1,5 +1,7 @@
 #include "ui/UiManager.h"
 
+#include <limits>
+
 #include <string>
 
 #include "analytics/EventManagerSDK.h"
@@ -140,7 +142,9 @@ Sequence UiManager::GameWinScreenOn() {
   if (!gm || gm->currentGameState != GameStat::PLAYING) co_return;
   gm->currentGameState = GameStat::COMPLETED;
   // Stored before any screen shows, so quitting on the win screen still keeps the progress.
-  LevelManager::Instance()->SetCurrentLevelIndex(StoredLevel() + 1);
+  // At the largest index the count stays put instead of wrapping to a negative level.
+  const int stored = StoredLevel();
+  LevelManager::Instance()->SetCurrentLevelIndex(stored == std::numeric_limits<int>::max() ? stored : stored + 1);
   GamePlayScreen.ScreenAnimatior->Play("GamePlayOff");
   const Ref<UiManager> self(this);  // the racer hosts this sequence, not the screen manager
   co_await Wait(GamePlayScreen.EndDelay);

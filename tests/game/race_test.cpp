@@ -363,11 +363,13 @@ TEST_F(LevelLoadingTest, MissingTemplateLoadsNothingAndSaysWhich) {
 }
 
 TEST_F(LevelLoadingTest, BrokenTemplateIsRefusedWithItsFieldNamed) {
+  ExpectFaults();  // the refusal ends the run: the engine records it as a data fault
   Prefs::SetInt("CurrentLevelIndex", 21);
   auto* lm = MakeLevelManager(100);
   Step(1);
   EXPECT_EQ(lm->levelParent->childCount(), 0);
   EXPECT_TRUE(LogContains("aiNumbr"));
+  EXPECT_NE(engine().dataFault().find("aiNumbr"), std::string::npos);
   EXPECT_EQ(AnalyticsText().find("Level_Start"), std::string::npos);
 }
 

@@ -1,3 +1,4 @@
+#include <limits>
 // Screen flow: start controls, countdown, win and loss screens with their result rows and
 // events, settings pop-up, restart, level header, coin texts and the haptics switch.
 #include <gtest/gtest.h>
@@ -275,6 +276,14 @@ TEST_F(ScreensTest, StartControlFollowsMode) {
     EXPECT_EQ(simple->activeSelf(), c.simpleShown) << "mode " << c.mode;
     EXPECT_EQ(slide->activeSelf(), c.slideShown) << "mode " << c.mode;
   }
+}
+
+TEST_F(ScreensTest, AWinAtTheLargestLevelIndexKeepsIt) {
+  Prefs::SetInt("CurrentLevelIndex", std::numeric_limits<int>::max());
+  GameObject* player = Racer("Player", 10);
+  RaceUnderway();
+  player->GetComponent<PlayerControl>()->StartSequence(ui->GameWinScreenOn());
+  EXPECT_EQ(Prefs::GetInt("CurrentLevelIndex"), std::numeric_limits<int>::max());
 }
 
 TEST_F(ScreensTest, WinningLevelFourStoresFiveAndReportsFive) {

@@ -298,12 +298,6 @@ int Axis(ClipProperty p) { return (static_cast<int>(p) - static_cast<int>(ClipPr
 bool IsPosition(ClipProperty p) { return p <= ClipProperty::PositionZ; }
 bool IsRotation(ClipProperty p) { return p >= ClipProperty::RotationX && p <= ClipProperty::RotationZ; }
 bool IsScale(ClipProperty p) { return p >= ClipProperty::ScaleX && p <= ClipProperty::ScaleZ; }
-
-// Euler axes of one transform gathered in a frame, so a rotation is set once, not per axis.
-struct RotationWrite {
-  Transform* target;
-  glm::vec3 euler;
-};
 }  // namespace
 
 float Animator::ReadProperty(const Binding& b) {
@@ -343,7 +337,8 @@ void Animator::WritePose() {
       s.value = start + (s.value - start) * w;
     }
   }
-  std::vector<RotationWrite> rotations;
+  std::vector<RotationWrite>& rotations = rotations_;
+  rotations.clear();
   for (size_t i = 0; i < scratchA_.size(); ++i) {
     const Sample& s = scratchA_[i];
     Transform* t = s.target;

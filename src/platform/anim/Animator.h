@@ -83,6 +83,11 @@ class Animator : public Behaviour {
     ClipProperty property;
     float value;
   };
+  // Euler axes of one transform gathered in a frame, so a rotation is set once, not per axis.
+  struct RotationWrite {
+    Transform* target;
+    glm::vec3 euler;
+  };
 
   void ResetMachine();
   void Enter(int state, float normalizedTime, float fadeDuration);
@@ -109,6 +114,7 @@ class Animator : public Behaviour {
   bool registered_ = false;
   mutable std::vector<std::string> warned_;
   std::vector<Sample> scratchA_, scratchB_;
+  std::vector<RotationWrite> rotations_;  // WritePose's scratch, kept so a frame does not allocate
 };
 
 }  // namespace engine

@@ -231,6 +231,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     if (hooks.onStart) hooks.onStart(engine, o);
 
     auto done = [&] {
+      if (!engine.dataFault().empty()) return true;  // a level or template was refused mid-run
       if (o.maxSeconds && Time::time() + 0.5 / 60.0 >= *o.maxSeconds) return true;  // within half a frame
       return hooks.isDone && hooks.isDone(engine, o);
     };
@@ -255,7 +256,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     engine.report["seconds"] = std::round(static_cast<double>(Time::time()) * 1000.0) / 1000.0;
     if (engine.faultCount() > 0) engine.report["faults"] = engine.faultCount();
     if (!WriteReport(o, engine.report)) return 1;
-    return code;
+    return engine.dataFault().empty() ? code : 2;
   } catch (const DataError& e) {
     std::fprintf(stderr, "boatrace: %s\n", e.what());
     return 2;

@@ -75,7 +75,10 @@ void Engine::LoadScene(int buildIndex) {
 
 void Engine::LoadScene(const std::string& nameOrIndex) {
   const int index = project_->SceneIndex(nameOrIndex);
-  if (index < 0) throw DataError("assets/project.json", "/scenes", "no scene named \"" + nameOrIndex + "\"");
+  const bool numeric = !nameOrIndex.empty() && nameOrIndex.find_first_not_of("0123456789") == std::string::npos;
+  if (index < 0)
+    throw DataError("assets/project.json", "/scenes",
+                    numeric ? "no scene with build index " + nameOrIndex : "no scene named \"" + nameOrIndex + "\"");
   LoadScene(index);
 }
 
@@ -86,6 +89,19 @@ void Engine::RequestSceneLoad(int buildIndex) {
 void Engine::ReportFault(const std::string& where, const std::string& what) {
   ++faultCount_;
   Log::Diagnostic("fault in " + where + ": " + what);
+}
+
+void Engine::ReportDataFault(const std::string& message) {
+  ++faultCount_;
+  Log::Diagnostic(message);
+  if (dataFault_.empty()) dataFault_ = message;
+}
+
+void ReportDataFault(const char*, const Component*, const DataError& error) {
+  if (Engine* e = Engine::Current())
+    e->ReportDataFault(error.what());
+  else
+    Log::Diagnostic(error.what());
 }
 
 void ReportHookFault(const char* hook, const Component* c, const char* what) {

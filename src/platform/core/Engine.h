@@ -59,6 +59,9 @@ class Engine {
   // Faults (exceptions escaping hooks or sequences) caught inside frames so far.
   int faultCount() const { return faultCount_; }
   void ReportFault(const std::string& where, const std::string& what);
+  // The first data file refused inside a frame (empty when none): the program ends with exit 2.
+  const std::string& dataFault() const { return dataFault_; }
+  void ReportDataFault(const std::string& message);
 
   // The run's JSON summary; the app writes scene, frames and seconds, the game adds its own fields.
   nlohmann::json report = nlohmann::json::object();
@@ -81,6 +84,7 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   std::optional<int> pendingLoad_;
   int faultCount_ = 0;
+  std::string dataFault_;
   Engine* previous_ = nullptr;
 };
 

@@ -152,9 +152,10 @@ void Scene::RunPendingStarts() {
   bool ranAny = true;
   while (ranAny && !pendingStart_.empty()) {
     ranAny = false;
-    std::vector<Component*> batch;
-    batch.swap(pendingStart_);
-    for (Component* c : batch) {
+    // Both lists keep their storage from frame to frame: components that wait (inactive ones)
+    // go back every frame, and that must not cost an allocation each time.
+    startBatch_.swap(pendingStart_);
+    for (Component* c : startBatch_) {
       if (c->destroyed_ || c->started_) continue;
       if (!c->IsActiveAndEnabled()) {
         pendingStart_.push_back(c);
@@ -164,6 +165,7 @@ void Scene::RunPendingStarts() {
       ranAny = true;
       Guarded("Start", c, [&] { c->Start(); });
     }
+    startBatch_.clear();
   }
 }
 
@@ -175,8 +177,9 @@ void Scene::RunFixedUpdate() {
   }
 }
 
+// Index loops: a hook run by a module may create another module (and grow the list).
 void Scene::RunModulesFixedStep(float dt) {
-  for (SceneModule* m : moduleOrder_) m->FixedStep(dt);
+  for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->FixedStep(dt);
 }
 
 void Scene::RunUpdate() {
@@ -196,13 +199,13 @@ void Scene::RunLateUpdate() {
 }
 
 void Scene::RunModulesAnimate(float dt) {
-  for (SceneModule* m : moduleOrder_) m->Animate(dt);
+  for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->Animate(dt);
 }
 
 void Scene::DispatchPointerPressed(glm::vec2 screen) {
-  for (SceneModule* m : moduleOrder_)
-    if (m->OnUiPointerPressed(screen)) return;
-  for (SceneModule* m : moduleOrder_) m->OnWorldPointerPressed(screen);
+  for (size_t i = 0; i < moduleOrder_.size(); ++i)
+    if (moduleOrder_[i]->OnUiPointerPressed(screen)) return;
+  for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->OnWorldPointerPressed(screen);
 }
 
 void Scene::ScheduleInvoke(Behaviour& host, std::string method, float seconds) {
@@ -285,7 +288,7 @@ void Scene::DestroyNow(GameObject* obj) {
   }
   const auto children = obj->transform()->children();
   for (Transform* child : children) DestroyNow(child->gameObject());
-  for (SceneModule* m : moduleOrder_) m->OnObjectDestroyed(*obj);
+  for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->OnObjectDestroyed(*obj);
   obj->transform()->DetachFromParent();
   for (auto& c : obj->components_) c->MarkDead();
   obj->MarkDead();

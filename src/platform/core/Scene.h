@@ -126,6 +126,7 @@ class Scene {
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> updateList_;   // awoken components in creation order
   std::vector<Component*> pendingStart_;
+  std::vector<Component*> startBatch_;  // the pending starts being run (storage kept)
   bool updateListHasHoles_ = false;
   struct PendingDestroy {
     Ref<GameObject> obj;

@@ -27,7 +27,10 @@ void Transform::Invalidate() {
   for (Transform* c : children_) c->Invalidate();
 }
 
+// Writing the value a transform already has is no change: it must not count as a move by code
+// (which would teleport a body) nor dirty the subtree.
 void Transform::SetLocalPosition(const glm::vec3& p) {
+  if (p == localPosition_) return;
   localPosition_ = p;
   Invalidate();
 }
@@ -69,6 +72,7 @@ glm::vec3 Transform::lossyScale() const {
 glm::vec3 Transform::eulerAngles() const { return EulerFromQuat(rotation()); }
 
 void Transform::SetPosition(const glm::vec3& p) {
+  if (p == position()) return;
   localPosition_ = parent_ ? glm::vec3(glm::inverse(parent_->localToWorldMatrix()) * glm::vec4(p, 1.0f)) : p;
   Invalidate();
 }

@@ -22,9 +22,9 @@ void RegisterUiComponents() {
 
 void UiModule::AddCanvas(Canvas* canvas) { canvases_.emplace_back(canvas); }
 
-std::vector<Canvas*> UiModule::SortedCanvases() {
+void UiModule::CollectRootCanvases(std::vector<Canvas*>& roots) {
   std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
-  std::vector<Canvas*> roots;
+  roots.clear();
   for (const Ref<Canvas>& ref : canvases_) {
     Canvas* c = ref.get();
     if (!c->IsActiveAndEnabled()) continue;
@@ -34,9 +34,10 @@ std::vector<Canvas*> UiModule::SortedCanvases() {
     for (; parent && !nested; parent = parent->parent()) nested = parent->gameObject()->GetComponent<Canvas>();
     if (!nested) roots.push_back(c);
   }
-  std::stable_sort(roots.begin(), roots.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  return roots;
+  // Stable, and without the temporary buffer std::stable_sort would allocate: a handful of canvases.
+  for (size_t i = 1; i < roots.size(); ++i)
+    for (size_t j = i; j > 0 && roots[j]->sortingOrder < roots[j - 1]->sortingOrder; --j)
+      std::swap(roots[j], roots[j - 1]);
 }
 
 namespace {
@@ -52,10 +53,10 @@ void WalkObject(GameObject& obj, const WalkState& parent, bool isRoot, F& visit)
   WalkState s = parent;
   if (!isRoot)
     if (auto* rt = obj.GetComponent<RectTransform>()) s.frame = rt->ChildFrame(parent.frame);
-  for (const CanvasGroup* g : obj.GetComponents<CanvasGroup>()) {
+  obj.ForEachComponent<CanvasGroup>([&](const CanvasGroup* g) {
     s.alpha *= g->alpha;
     s.interactable = s.interactable && g->interactable;
-  }
+  });
   visit(obj, s);
   for (Transform* child : obj.transform()->children()) WalkObject(*child->gameObject(), s, false, visit);
 }
@@ -63,7 +64,18 @@ void WalkObject(GameObject& obj, const WalkState& parent, bool isRoot, F& visit)
 
 template <class F>
 void UiModule::Walk(glm::ivec2 screen, F&& visit) {
-  for (Canvas* canvas : SortedCanvases()) {
+  // Layouts are walked every frame, so the root list keeps its storage; a walk begun from inside
+  // another (none today) gets a list of its own.
+  std::vector<Canvas*> nested;
+  std::vector<Canvas*>& roots = walking_ ? nested : roots_;
+  struct Flag {
+    bool& on;
+    const bool was;
+    ~Flag() { on = was; }
+  } flag{walking_, walking_};
+  walking_ = true;
+  CollectRootCanvases(roots);
+  for (Canvas* canvas : roots) {
     WalkState root;
     root.frame = UiFrame::ForCanvas(*canvas, screen);
     WalkObject(*canvas->gameObject(), root, true, visit);
@@ -73,8 +85,9 @@ void UiModule::Walk(glm::ivec2 screen, F&& visit) {
 void UiModule::ApplyLayouts() {
   // Parents before children, so nested lists see their own rows placed.
   auto visit = [](GameObject& obj, const WalkState&) {
-    for (VerticalLayoutGroup* g : obj.GetComponents<VerticalLayoutGroup>())
+    obj.ForEachComponent<VerticalLayoutGroup>([](VerticalLayoutGroup* g) {
       if (g->enabled()) g->ApplyLayout();
+    });
   };
   Walk(glm::ivec2(1, 1), visit);
 }

@@ -55,9 +55,12 @@ class UiModule : public SceneModule {
  private:
   template <class F>
   void Walk(glm::ivec2 screen, F&& visit);
-  std::vector<Canvas*> SortedCanvases();
+  // The active root canvases in sorting order (stable).
+  void CollectRootCanvases(std::vector<Canvas*>& roots);
 
   std::vector<Ref<Canvas>> canvases_;
+  std::vector<Canvas*> roots_;  // Walk's list, kept between frames
+  bool walking_ = false;
   Ref<Button> held_;
 };
 
