@@ -75,10 +75,11 @@ void UiManager::ShowLevelHeader() {
   const int level = StoredLevel();
   LevelTxt->text = "Level " + std::to_string(level);
   // The header shows the block of five that holds the level (C++ % keeps the dividend's sign).
-  const int first = level - ((level - 1) % kHeaderBlock);
+  // Counted in 64 bits: the last block of a stored index near the int limit runs past it.
+  const long long first = static_cast<long long>(level) - ((level - 1) % kHeaderBlock);
   for (size_t i = 0; i < levelHeader.size(); ++i) {
     levelHeader[i].levelImage->sprite = RegularLevelColor;
-    levelHeader[i].leveltext->text = std::to_string(first + static_cast<int>(i));
+    levelHeader[i].leveltext->text = std::to_string(first + static_cast<long long>(i));
   }
   const int reached = level % kHeaderBlock;
   Log::Info("RawLevel : " + std::to_string(reached));
