@@ -1,7 +1,8 @@
 // Draws a race-sized scene along a fixed camera path: a course of slides and ramps over water,
 // five boats with passengers, oars, labels and wake particles, pickups, rocks and a UI header.
 // Run under a display (xvfb-run -a -s "-screen 0 1200x2000x24" ./render_bench); reports frames
-// per second and draw calls per frame at the phone's two common portrait sizes.
+// per second and draw calls per frame at the phone's two common portrait sizes. The third
+// argument is the render scale in percent (0: the renderer's automatic choice, 100: full size).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -147,6 +148,7 @@ void BM_RaceFrame(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
+  renderer.SetRenderScale(static_cast<float>(state.range(2)) / 100.0f);
   RegisterPlatformComponents();
   EngineConfig config;
   config.assetsDir = std::filesystem::temp_directory_path();
@@ -181,11 +183,13 @@ void BM_RaceFrame(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
   state.counters["drawCalls"] = static_cast<double>(drawCalls) / std::max<int64_t>(frames, 1);
   state.counters["instances"] = static_cast<double>(instances) / std::max<int64_t>(frames, 1);
+  state.counters["sceneWidth"] = renderer.stats().sceneSize.x;
 }
 
 BENCHMARK(BM_RaceFrame)
-    ->Args({540, 960})
-    ->Args({1080, 1920})
+    ->Args({540, 960, 0})
+    ->Args({1080, 1920, 0})
+    ->Args({1080, 1920, 100})
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

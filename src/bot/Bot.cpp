@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "boats/PlayerControl.h"
+#include "bot/BoatStrategy.h"
 #include "bot/RunnerStrategy.h"
 #include "movement/PlayerMovementDragSpline.h"
 #include "movement/WalkerController.h"
@@ -19,8 +20,11 @@ namespace game {
 namespace {
 
 constexpr float kReactionSeconds = 0.6f;  // a person looks before tapping
-constexpr float kLookAhead = 22.0f;       // world units ahead the bot plans for
-constexpr float kRockClearance = 1.8f;
+// Sideways lean a drag may set: the most is a quick swipe, and less than the least is not worth
+// holding the finger down for.
+constexpr float kMaxLean = 1.0f;
+constexpr float kMinLean = 0.02f;
+constexpr float kMinDrag = 0.25f;  // reference pixels; the walker ignores shorter drags
 
 Button* FindButton(Scene& scene, const char* method) {
   for (const auto& obj : scene.objects()) {
@@ -67,62 +71,44 @@ void Bot::TapButton(const char* method, float now, std::vector<InputEvent>& out)
   tapPending_ = true;
 }
 
-// Where the boat should be: over the nearest passenger ahead while there is room aboard, and
-// never in line with a rock close ahead.
-float Bot::DesiredX(const PlayerControl& player) const {
-  const glm::vec3 me = player.transform()->position();
-  const GameManager* gm = GameManager::Instance();
-  const bool room = gm && player.data_itemcount < gm->FullBoatAmount;
-  float target = 0.0f;
-  float bestDz = kLookAhead;
-  std::vector<glm::vec3> rocks;
-  for (const auto& obj : Engine::Get().scene()->objects()) {
-    if (obj->IsDestroying() || !obj->activeInHierarchy()) continue;
-    const glm::vec3 p = obj->transform()->position();
-    const float dz = p.z - me.z;
-    if (dz < 0.5f || dz > kLookAhead) continue;
-    if (obj->CompareTag(TagHandler::RockTag)) rocks.push_back(p);
-    if (room && obj->CompareTag(TagHandler::PickItemTag) && dz < bestDz) {
-      bestDz = dz;
-      target = p.x;
-    }
-  }
-  if (bestDz >= kLookAhead) target = me.x;  // nothing to fetch: hold the line
-  for (const glm::vec3& rock : rocks) {
-    if (rock.z - me.z > 12.0f || std::abs(rock.x - target) > kRockClearance) continue;
-    target = rock.x + (target >= rock.x ? kRockClearance + 0.4f : -(kRockClearance + 0.4f));
-  }
-  return std::clamp(target, -player.XClamp + 0.5f, player.XClamp - 0.5f);
-}
-
-void Bot::Steer(float, std::vector<InputEvent>& out) {
+// Follows the planned path: the drag sets the sideways lean, which the walker turns into speed
+// (lean × its pace, less in the air); pushes and momentum carried through the air move the boat
+// too, so the drag makes up the difference.
+void Bot::Steer(std::vector<InputEvent>& out) {
   const GameManager* gm = GameManager::Instance();
   PlayerControl* player = nullptr;
   if (gm && gm->playerObject) player = gm->playerObject->gameObject()->GetComponent<PlayerControl>();
   if (!player || !player->CW) return;
-  const float error = DesiredX(*player) - player->transform()->position().x;
-  if (std::abs(error) < 0.25f) {
+  BoatStrategy::View view = BoatStrategy::Look(*player);
+  view.previous = std::move(plan_);
+  plan_ = BoatStrategy::Plan(view);
+  const float wanted = BoatStrategy::SideVelocity(view, plan_);
+  const CharacterWalkerController& walker = *player->CW;
+  const float drift = walker.AdditionalForce.x + walker.GetMomentum().x;
+  const float share = walker.IsGrounded() ? 1.0f : std::max(0.1f, walker.airControl);
+  const float lean = std::clamp((wanted - drift) / (std::max(1.0f, walker.movementSpeed) * share), -kMaxLean, kMaxLean);
+  if (std::abs(lean) < kMinLean) {
     Release(out);  // letting go stops the sideways motion
     return;
   }
-  // The drag sets the sideways speed: drag x (reference px) × sensitivity × lean × speed.
-  const float wantedSpeed = std::clamp(error * 2.5f, -8.0f, 8.0f);
-  const float perPixel = std::max(
-      0.01f, player->CW->currentSensitivity * gm->MobileLEanMuliplier * std::max(1.0f, player->CW->movementSpeed));
-  float dragRef = wantedSpeed / perPixel;
-  if (std::abs(dragRef) < 0.25f) dragRef = std::copysign(0.25f, dragRef);  // shorter drags are ignored
+  const float perPixel = std::max(1e-4f, walker.currentSensitivity * gm->MobileLEanMuliplier);
+  float dragRef = lean / perPixel;
+  if (std::abs(dragRef) < kMinDrag) dragRef = std::copysign(kMinDrag, dragRef);
   DragBy(dragRef, out);
 }
 
-// Moves the held pointer sideways by `dragRef` reference pixels; a finger that would leave the
-// screen lifts and presses again at the home spot instead (that frame drags nothing).
+// Moves the held pointer sideways by `dragRef` reference pixels. A finger that would leave the
+// screen lifts; the next frame it presses again on the side it has most room to move from (the
+// press itself drags nothing).
 void Bot::DragBy(float dragRef, std::vector<InputEvent>& out) {
   const glm::vec2 screen = Engine::Get().input().screenSize();
   const float dragPx = dragRef * screen.x / 1080.0f;
-  const glm::vec2 home(screen.x * 0.5f, screen.y * 0.75f);
-  if (!held_ || pointer_.x + dragPx < 0.0f || pointer_.x + dragPx > screen.x) {
+  if (!held_) {
+    Press(glm::vec2(screen.x * (dragRef > 0.0f ? 0.2f : 0.8f), screen.y * 0.7f), out);
+    return;
+  }
+  if (pointer_.x + dragPx < 0.0f || pointer_.x + dragPx > screen.x) {
     Release(out);
-    Press(home, out);
     return;
   }
   pointer_.x += dragPx;
@@ -163,6 +149,7 @@ void Bot::Collect(float now, std::vector<InputEvent>& out) {
     lastState_ = state;
     stateSince_ = now;
     tapPending_ = false;
+    plan_.clear();
     Release(out);
   }
   switch (gm->currentGameState) {
@@ -176,7 +163,7 @@ void Bot::Collect(float now, std::vector<InputEvent>& out) {
       else if (const PlayerMovementDragSpline* rider = PlayerMovementDragSpline::Instance())
         SwayRider(now, *rider, out);
       else
-        Steer(now, out);
+        Steer(out);
       break;
     case GameStat::COMPLETED:
     case GameStat::OVER:

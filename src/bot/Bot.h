@@ -24,8 +24,7 @@ class Bot : public InputSource {
 
  private:
   void TapButton(const char* method, float now, std::vector<InputEvent>& out);
-  void Steer(float now, std::vector<InputEvent>& out);
-  float DesiredX(const PlayerControl& player) const;
+  void Steer(std::vector<InputEvent>& out);
   void DragBy(float dragRef, std::vector<InputEvent>& out);
   void SteerRunner(const PlayerController& runner, std::vector<InputEvent>& out);
   void SwayRider(float now, const PlayerMovementDragSpline& rider, std::vector<InputEvent>& out);
@@ -39,6 +38,7 @@ class Bot : public InputSource {
   bool held_ = false;
   bool tapPending_ = false;  // pressed a button last frame; release it now
   glm::vec2 pointer_{0.0f};
+  std::vector<glm::vec2> plan_;  // the boat's path as last planned, (x, z)
 };
 
 }  // namespace game

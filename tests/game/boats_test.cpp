@@ -1,17 +1,26 @@
-// Racers: boarding, boat size, oars, pickups, falls and drops, sinking, rival pace, finish, rocks.
+// Racers: boarding, boat size, oars, pickups, falls and drops, thrown passengers, sinking, rival
+// pace and targets, finish, rocks, and the results they start on the screens.
 #include <set>
 
 #include "boats/BoatHumans.h"
+#include "boats/BoatTrigger.h"
 #include "boats/PlayerControl.h"
 #include "game/Common.h"
 #include "movement/WalkerController.h"
+#include "platform/anim/AnimatorController.h"
+#include "platform/io/Prefs.h"
+#include "platform/io/Resources.h"
 #include "platform/io/Template.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/TriggerSensor.h"
 #include "race/GameManager.h"
+#include "race/LevelManager.h"
+#include "race/SetPhysicsLayersMatrix.h"
 #include "support/EngineFixture.h"
+#include "ui/UiManager.h"
 
 namespace {
 
@@ -465,6 +474,488 @@ TEST_F(BoatTest, PushHoldsItsFullValueUntilTheNextPush) {
   }
   EXPECT_LT(lowest, 5.0f);
   (void)player;
+}
+
+TEST_F(BoatTest, RequestsDuringAPushChangeNothingUntilItsHoldEnds) {
+  auto* player = MakeBoat("Player", true, 0.0f);
+  auto* rival = MakeBoat("Rival", false, 0.0f);  // level with the player: it speeds up
+  Step(1);
+  gm_->currentGameState = GameStat::PLAYING;
+  Step(1);
+  ASSERT_TRUE(rival->isSppedModOn);
+  const float began = Time::time();
+  const float T = gm_->AdditionalSpeedUpDownTime;
+  // From now on the rival is far ahead, so every frame asks for a slow-down instead.
+  player->transform()->SetPosition({0, 0, -50});
+  float reversed = -1.0f;
+  float firstReversedZ = 0.0f;
+  while (Time::time() < began + T + 2.5f && reversed < 0.0f) {
+    Step(1);
+    const glm::vec3 push = rival->CW->AdditionalForce;
+    if (push.z < 0.0f) {
+      reversed = Time::time();
+      firstReversedZ = push.z;
+      break;
+    }
+    EXPECT_EQ(push.x, 0.0f);
+    EXPECT_EQ(push.y, 0.0f);
+    if (Time::time() > began + T + 0.02f) {
+      EXPECT_EQ(push, glm::vec3(0, 0, 20)) << "at " << Time::time() - began;
+    }
+  }
+  ASSERT_GT(reversed, 0.0f) << "the slow-down came once the speed-up's hold ended";
+  EXPECT_GE(reversed - began, T);
+  EXPECT_LE(reversed - began, T + 2.0f + 2.0f / 60.0f);
+  EXPECT_GT(firstReversedZ, -2.0f) << "a new push starts again from zero";
+}
+
+// ---- Thrown passengers under real physics --------------------------------------------------------
+
+TEST_F(BoatTest, ThrownPassengerFallsFreeAndLeavesTheBoatsMotionAlone) {
+  gm_->HumanObjectTemplate.tmpl = engine().resources().LoadTemplate("templates/Human");
+  ASSERT_TRUE(gm_->HumanObjectTemplate.tmpl);
+  gm_->StartingAiCharacter = 3;
+  Make("Layers")->AddComponent<game::SetPhysicsLayersMatrix>();  // as in the game scene
+  constexpr float kGroundTop = -2.0f;
+  GameObject* ground = Make("Sea floor");
+  ground->SetLayer(Physics::NameToLayer("Ground"));
+  ground->transform()->SetPosition({0, kGroundTop - 0.5f, 50});
+  ground->AddComponent<BoxCollider>()->SetSize({20, 1, 200});
+
+  // Boats that glide at a steady speed, shaped and layered as the game's boats are.
+  const auto floating = [&](const std::string& name, float x) {
+    PlayerControl* pc = MakeBoat(name, false);
+    GameObject* go = pc->gameObject();
+    go->SetLayer(Physics::NameToLayer("Boat"));
+    go->transform()->SetPosition({x, 0, 0});
+    auto* hull = go->AddComponent<CapsuleCollider>();
+    hull->SetRadius(0.7f);
+    hull->SetHeight(3.0f);
+    hull->SetDirection(2);
+    hull->SetCenter({0, 0.7f, 0});
+    auto* body = go->AddComponent<Rigidbody>();
+    body->SetUseGravity(false);
+    body->SetFreezeRotation(true);
+    body->SetVelocity({0, 0, 5});
+    return pc;
+  };
+  PlayerControl* thrower = floating("Thrower", -3.0f);
+  PlayerControl* steady = floating("Steady", 3.0f);
+  PlayerControl* overOpenWater = floating("OverOpenWater", 40.0f);  // no ground below
+  RunUntil(Time::time() + 1.0f, 0.02f);                             // everyone seated
+  ASSERT_EQ(thrower->CreatedHumans.size(), 3u);
+
+  std::vector<Ref<Transform>> thrown = {thrower->CreatedHumans[2], thrower->CreatedHumans[1]};
+  const Ref<Transform> lost = overOpenWater->CreatedHumans[2];
+  thrower->DropPlayer(2, 1);
+  overOpenWater->DropPlayer(1, 0);
+  thrown.push_back(lost);
+  for (const auto& h : thrown) {
+    EXPECT_EQ(h->parent(), nullptr);
+    EXPECT_FALSE(h->gameObject()->GetComponent<Rigidbody>()->isKinematic());
+    EXPECT_TRUE(h->gameObject()->GetComponent<Animator>()->GetBool("Fall"));
+  }
+  const glm::vec3 thrownFrom = thrown[0]->position();
+  RunUntil(Time::time() + 3.0f, 0.02f);
+
+  for (size_t i = 0; i < 2; ++i) {
+    const auto* body = thrown[i]->gameObject()->GetComponent<Rigidbody>();
+    EXPECT_LT(glm::length(body->velocity()), 0.05f) << "passenger " << i << " at rest";
+    EXPECT_GT(thrown[i]->position().y, kGroundTop - 0.05f) << "passenger " << i;
+    EXPECT_LT(thrown[i]->position().y, kGroundTop + 0.5f) << "passenger " << i << " on the floor";
+    EXPECT_LT(thrown[i]->position().z, thrownFrom.z + 2.0f) << "left behind, not carried along";
+  }
+  EXPECT_LT(lost->position().y, -30.0f) << "nothing below: it keeps falling";
+  EXPECT_LT(lost->gameObject()->GetComponent<Rigidbody>()->velocity().y, -20.0f);
+
+  const auto* reference = steady->gameObject()->GetComponent<Rigidbody>();
+  for (PlayerControl* boat : {thrower, overOpenWater}) {
+    const auto* body = boat->gameObject()->GetComponent<Rigidbody>();
+    EXPECT_NEAR(glm::distance(body->velocity(), reference->velocity()), 0.0f, 1e-4f) << boat->gameObject()->name();
+    EXPECT_NEAR(boat->transform()->position().z, steady->transform()->position().z, 1e-3f)
+        << boat->gameObject()->name();
+    EXPECT_NEAR(boat->transform()->position().y, 0.0f, 1e-3f) << boat->gameObject()->name();
+  }
+  EXPECT_EQ(thrower->data_itemcount, 1);
+}
+
+// ---- Rival target choice ----------------------------------------------------------------------------
+
+class RivalTargetTest : public BoatTest {
+ protected:
+  static constexpr float kStep = 0.02f;  // one physics step a frame
+
+  void SetUp() override {
+    BoatTest::SetUp();
+    const int pickupLayer = Physics::NameToLayer("PickUp");
+    player_ = MakeBoat("Player", true, -5.0f);
+    GameObject* grab = Make("PickupTrigger", player_->transform());
+    grab->SetLayer(pickupLayer);
+    auto* grabBox = grab->AddComponent<BoxCollider>();
+    grabBox->SetIsTrigger(true);
+    grabBox->SetSize({2.2f, 2.0f, 3.4f});
+    grab->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    grab->AddComponent<game::BoatTrigger>()->PC = player_;
+
+    rival_ = MakeBoat("Rival", false, 0.0f);
+    GameObject* s = Make("Sensor", rival_->transform());
+    s->SetLayer(pickupLayer);
+    auto* box = s->AddComponent<BoxCollider>();
+    box->SetIsTrigger(true);
+    box->SetSize({11, 4, 24});
+    s->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    sensor_ = s->AddComponent<TriggerSensor>();
+    sensor_->tags = {"PickUp"};
+    rival_->sensor = sensor_;
+    Tune(50, 50);
+    Step(1, kStep);
+    gm_->currentGameState = GameStat::PLAYING;
+  }
+
+  void Tune(float behind, float front) {
+    auto t = std::make_shared<game::AiCapability>();
+    t->BehindPickUpItemChance = behind;
+    t->FrontPickUpItemChance = front;
+    // No pace pushes here, so the target draw is the only draw of a frame.
+    t->speedUpMinDistance = -1e6f;
+    t->speedDownMinDistance = 1e6f;
+    rival_->aiProprties = t;
+  }
+
+  GameObject* Pickup(glm::vec3 offset) {
+    GameObject* p = MakePickup("PickUp", rival_->transform()->position() + offset);
+    p->SetLayer(Physics::NameToLayer("PickUp"));
+    return p;
+  }
+
+  // Seeds the game's generator so that its next integer draw from 0 to 99 is `draw`.
+  static void NextDrawIs(int draw) {
+    for (uint64_t seed = 1;; ++seed) {
+      Random::Seed(seed);
+      if (Random::Range(0, 100) != draw) continue;
+      Random::Seed(seed);
+      return;
+    }
+  }
+
+  // Steps until the sensor lists `obj` first, then one frame more for the rival to act on it.
+  void UntilFirst(GameObject* obj) {
+    for (int i = 0; i < 5; ++i) {
+      Step(1, kStep);
+      const auto& seen = sensor_->DetectedObjects();
+      if (!seen.empty() && seen.front() == obj) break;
+    }
+    ASSERT_FALSE(sensor_->DetectedObjects().empty());
+    ASSERT_EQ(sensor_->DetectedObjects().front(), obj);
+    Step(1, kStep);
+  }
+
+  glm::vec3 Steering() const { return rival_->CW->targetvector; }
+
+  PlayerControl* player_ = nullptr;
+  PlayerControl* rival_ = nullptr;
+  TriggerSensor* sensor_ = nullptr;
+};
+
+TEST_F(RivalTargetTest, ChanceDecidesWhetherANewPickupBecomesTheTarget) {
+  struct Case {
+    float behind, front;
+    bool playerBehind;
+    int draw;
+    bool chosen;
+  };
+  const std::vector<Case> cases = {
+      {50, 0, true, 0, true},    {50, 0, true, 50, true},  {50, 0, true, 51, false}, {50, 0, true, 99, false},
+      {50, 0, false, 0, true},   {50, 0, false, 1, false}, {99, 0, true, 99, true},  {99, 0, true, 0, true},
+      {0, 100, false, 99, true}, {0, 100, true, 1, false},
+  };
+  for (const Case& c : cases) {
+    player_->transform()->SetPosition({0, 0, c.playerBehind ? -5.0f : 15.0f});
+    Tune(c.behind, c.front);
+    Step(1, kStep);
+    ASSERT_EQ(rival_->isPlayerBehind, c.playerBehind);
+    GameObject* pickup = Pickup({0, 0, 6});
+    NextDrawIs(c.draw);
+    UntilFirst(pickup);
+    const std::string label =
+        "chance " + std::to_string(c.playerBehind ? c.behind : c.front) + " draw " + std::to_string(c.draw);
+    EXPECT_EQ(rival_->currentTarget.get(), c.chosen ? pickup : nullptr) << label;
+    EXPECT_EQ(glm::length(Steering()) > 0.5f, c.chosen) << label;
+    if (const Ref<GameObject> left(pickup); left) Destroy(pickup);
+    Step(2, kStep);
+  }
+}
+
+TEST_F(RivalTargetTest, OneDrawPerNewFirstEntryAndSteeringFollowsTheLiveChoice) {
+  Tune(0, 0);
+  NextDrawIs(7);
+  GameObject* first = Pickup({0, 0, 6});
+  UntilFirst(first);
+  EXPECT_FALSE(rival_->currentTarget);
+  EXPECT_EQ(Steering(), glm::vec3(0.0f));
+
+  Tune(99, 99);  // any new draw would now choose
+  Step(10, kStep);
+  EXPECT_FALSE(rival_->currentTarget) << "the same first entry is not drawn for again";
+  GameObject* second = Pickup({3, 0, 4});
+  Step(3, kStep);
+  ASSERT_EQ(sensor_->DetectedObjects(), (std::vector<GameObject*>{first, second}));
+  EXPECT_FALSE(rival_->currentTarget) << "only the first entry is looked at";
+
+  // The player boards the first pickup: the second moves up and gets its own draw.
+  player_->transform()->SetPosition(first->transform()->position());
+  Step(2, kStep);
+  player_->transform()->SetPosition({0, 0, -5});
+  Step(1, kStep);
+  ASSERT_EQ(player_->data_itemcount, 1);
+  EXPECT_EQ(rival_->currentTarget.get(), second);
+  EXPECT_NEAR(glm::distance(Steering(), glm::vec3(0.6f, 0, 0.8f)), 0.0f, 1e-5f);
+
+  second->transform()->SetPosition(rival_->transform()->position() + glm::vec3(-4, 0, 3));
+  Step(1, kStep);
+  EXPECT_NEAR(glm::distance(Steering(), glm::vec3(-0.8f, 0, 0.6f)), 0.0f, 1e-5f) << "steers to where it is now";
+
+  player_->transform()->SetPosition(second->transform()->position());
+  Step(1, kStep);
+  ASSERT_EQ(player_->data_itemcount, 2) << "boarded in this frame";
+  Step(1, kStep);
+  EXPECT_EQ(Steering(), glm::vec3(0.0f)) << "the next frame steers nowhere";
+  EXPECT_FALSE(rival_->currentTarget);
+}
+
+// ---- Results through the real screen manager ------------------------------------------------------
+
+class RaceResultTest : public BoatFallTest {
+ protected:
+  void SetUp() override {
+    BoatFallTest::SetUp();
+    Prefs::SetInt("CurrentLevelIndex", 4);
+    Make("LevelManager")->AddComponent<game::LevelManager>()->SetEnabled(false);  // the stored index only
+    ui_ = Make("UiManager")->AddComponent<game::UiManager>();
+    ui_->StartScreen = Screen("Start", false);
+    ui_->GamePlayScreen = Screen("GamePlay", true);
+    ui_->GameWinScreen = Screen("Win", false);
+    ui_->GameOverScreen = Screen("Over", false);
+    ui_->SettingScreen = Screen("Settings", false);
+    ui_->CountDownScreen = Make("CountDown");
+    ui_->CountDowntext = Make("CountDownText")->AddComponent<UiText>();
+    ui_->HapticImg = Make("HapticIcon")->AddComponent<UiImage>();
+    ui_->LevelTxt = Make("LevelText")->AddComponent<UiText>();
+    ui_->lossScreenTitel = Make("LossTitle")->AddComponent<UiText>();
+    ui_->winScreenParant = Make("WinList", ui_->GameWinScreen.ScreenObject->transform())->AddComponent<RectTransform>();
+    ui_->lossScreenParant =
+        Make("LossList", ui_->GameOverScreen.ScreenObject->transform())->AddComponent<RectTransform>();
+    ui_->winTemplate = RowTemplate();
+    GameObject* confetti = Make("Confetti");
+    confetti->SetActive(false);
+    ui_->WinParticleObject = {confetti};
+  }
+
+  // A new run of the program for the next case of a table.
+  void Fresh() {
+    Restart();
+    SetUp();
+  }
+
+  static TemplateRef RowTemplate() {
+    const nlohmann::json root = {
+        {"name", "Row"},
+        {"components",
+         {{{"type", "RankHendler"}, {"palyerRank", {{"ref", "Rank"}}}, {"palyerName", {{"ref", "Name"}}}}}},
+        {"children",
+         {{{"name", "Rank"}, {"components", {{{"type", "UiText"}}}}},
+          {{"name", "Name"}, {"components", {{{"type", "UiText"}}}}}}}};
+    TemplateRef ref;
+    ref.path = "test/Row";
+    ref.tmpl = std::make_shared<Template>(ref.path, "Row.json", root);
+    return ref;
+  }
+
+  game::UIScreenClass Screen(const std::string& name, bool shown) {
+    static const auto machine = [] {
+      auto m = std::make_shared<AnimatorController>();
+      for (const char* state : {"Idle", "GamePlayOff", "GameWinOn", "GameOverOn"}) {
+        AnimatorState s;
+        s.name = state;
+        m->states.push_back(s);
+      }
+      return m;
+    }();
+    game::UIScreenClass s;
+    s.About = name;
+    GameObject* root = Make(name + "Screen");
+    auto* anim = root->AddComponent<Animator>();
+    anim->controller = machine;
+    s.ScreenObject = root;
+    s.ScreenAnimatior = anim;
+    root->SetActive(shown);
+    return s;
+  }
+
+  // A racer the finish line can reach: a kinematic body with a hull box.
+  PlayerControl* Racer(const std::string& name, bool isPlayer, float z) {
+    PlayerControl* pc = MakeBoat(name, isPlayer, z);
+    pc->gameObject()->AddComponent<BoxCollider>()->SetSize({1.4f, 1.4f, 3.0f});
+    pc->gameObject()->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    return pc;
+  }
+
+  GameObject* FinishLine() {
+    GameObject* line = Make("FinishLine");
+    line->SetTag("FinishLine");
+    line->transform()->SetPosition({0, 0, -500});
+    auto* box = line->AddComponent<BoxCollider>();
+    box->SetIsTrigger(true);
+    box->SetSize({12, 4, 1});
+    return line;
+  }
+
+  // The line comes across the racer's bow; physics reports the contact.
+  void Cross(GameObject* line, PlayerControl* pc) {
+    line->transform()->SetPosition(pc->transform()->position());
+    Step(2, 0.02f);
+    line->transform()->SetPosition({0, 0, -500});
+    Step(1, 0.02f);
+  }
+
+  void Touch(PlayerControl* pc, GameObject* rock) {
+    Collision c;
+    c.gameObject = rock;
+    c.transform = rock->transform();
+    pc->OnCollisionEnter(c);
+  }
+
+  GameObject* Rock(const std::string& name, glm::vec3 at) {
+    GameObject* rock = Make(name);
+    rock->SetTag("Rock");
+    rock->transform()->SetPosition(at);
+    return rock;
+  }
+
+  int Count(Log::Channel channel, const std::string& text) const {
+    int n = 0;
+    for (const auto& line : LogLines(channel)) n += line == text;
+    return n;
+  }
+
+  GameStat State() const { return gm_->currentGameState; }
+
+  game::UiManager* ui_ = nullptr;
+};
+
+TEST_F(RaceResultTest, PlayerFinishDecidesByRankAndARivalCrossingDecidesNothing) {
+  struct Case {
+    float otherZ;  // the second rival; the leader is at 80 and the player at 50
+    int rank;
+    GameStat state;
+    int stored;
+    const char* title;
+    bool winShown;
+    const char* line;
+  };
+  bool first = true;
+  for (const Case c : {Case{20, 2, GameStat::COMPLETED, 5, "", true, "PLAYER FINISH THE LINE"},
+                       Case{65, 3, GameStat::OVER, 4, "LOSS", false, "AI PLAYER FINISH THE LINE"}}) {
+    if (!first) Fresh();
+    first = false;
+    const std::string label = "rank " + std::to_string(c.rank);
+    PlayerControl* leader = Racer("Leader", false, 80);
+    Racer("Other", false, c.otherZ);
+    PlayerControl* player = Racer("Player", true, 50);
+    GameObject* line = FinishLine();
+    Step(1, 0.02f);
+    Play();
+    Step(1, 0.02f);
+    ASSERT_EQ(player->Rank, c.rank);
+
+    ClearLog();
+    Cross(line, leader);
+    EXPECT_EQ(Count(Log::Channel::Info, "AI PLAYER FINISH THE LINE"), 1) << label;
+    RunUntil(Time::time() + 1.0f, 0.02f);
+    EXPECT_EQ(State(), GameStat::PLAYING) << label << ": a rival's crossing decides nothing";
+    EXPECT_TRUE(ui_->GamePlayScreen.ScreenObject->activeSelf()) << label;
+    EXPECT_FALSE(ui_->GameWinScreen.ScreenObject->activeSelf()) << label;
+    EXPECT_FALSE(ui_->GameOverScreen.ScreenObject->activeSelf()) << label;
+    EXPECT_EQ(Prefs::GetInt("CurrentLevelIndex"), 4) << label;
+
+    ClearLog();
+    Cross(line, player);
+    EXPECT_EQ(State(), c.state) << label;
+    EXPECT_EQ(Count(Log::Channel::Info, "FINISH LINE"), 1) << label;
+    EXPECT_EQ(Count(Log::Channel::Info, c.line), 1) << label;
+    EXPECT_EQ(Prefs::GetInt("CurrentLevelIndex"), c.stored) << label;
+    EXPECT_EQ(ui_->lossScreenTitel->text, c.title) << label;
+    RunUntil(Time::time() + 0.6f, 0.02f);
+    EXPECT_FALSE(ui_->GamePlayScreen.ScreenObject->activeSelf()) << label;
+    EXPECT_EQ(ui_->GameWinScreen.ScreenObject->activeSelf(), c.winShown) << label;
+    EXPECT_EQ(ui_->GameOverScreen.ScreenObject->activeSelf(), !c.winShown) << label;
+    EXPECT_EQ(ui_->WinParticleObject[0]->activeSelf(), c.winShown) << label;
+    Transform* list = (c.winShown ? ui_->winScreenParant : ui_->lossScreenParant)->transform();
+    EXPECT_EQ(list->childCount(), 3) << label << ": one row per racer";
+  }
+}
+
+TEST_F(RaceResultTest, OnlyThePlayersSinkingEndsTheRaceWithFail) {
+  struct Case {
+    bool player;
+    GameStat state;
+    const char* title;
+  };
+  bool first = true;
+  for (const Case c : {Case{true, GameStat::OVER, "FAIL"}, Case{false, GameStat::PLAYING, ""}}) {
+    if (!first) Fresh();
+    first = false;
+    const std::string label = c.player ? "player" : "rival";
+    gm_->StartingCharacter = 1;
+    gm_->StartingAiCharacter = 1;
+    PlayerControl* player = Racer("Player", true, 10);
+    PlayerControl* rival = Racer("Rival", false, 12);
+    GameObject* rock = Rock("Rock", {0, 0, 11});
+    Step(1, 0.02f);
+    Play();
+    PlayerControl* sinking = c.player ? player : rival;
+    Touch(sinking, rock);
+    EXPECT_EQ(sinking->data_itemcount, 0) << label;
+    RunUntil(Time::time() + 2.4f, 0.02f);
+    EXPECT_EQ(State(), GameStat::PLAYING) << label << ": the boat is still going down";
+    RunUntil(Time::time() + 0.2f, 0.02f);
+    EXPECT_EQ(State(), c.state) << label;
+    EXPECT_EQ(ui_->lossScreenTitel->text, c.title) << label;
+    EXPECT_TRUE(sinking->RB->isKinematic()) << label;
+    RunUntil(Time::time() + 0.6f, 0.02f);
+    EXPECT_EQ(ui_->GameOverScreen.ScreenObject->activeSelf(), c.player) << label;
+    EXPECT_EQ(ui_->GamePlayScreen.ScreenObject->activeSelf(), !c.player) << label;
+    EXPECT_EQ(Prefs::GetInt("CurrentLevelIndex"), 4) << label;
+  }
+}
+
+TEST_F(RaceResultTest, RockAfterTheLineStillCostsAndPushesButTheWinStands) {
+  gm_->StartingCharacter = 2;
+  PlayerControl* player = Racer("Player", true, 50);
+  Racer("Leader", false, 80);
+  GameObject* line = FinishLine();
+  GameObject* rockA = Rock("RockA", {-1, 0, 52});
+  GameObject* rockB = Rock("RockB", {1, 0, 53});
+  Step(1, 0.02f);
+  Play();
+  Step(1, 0.02f);
+  ASSERT_EQ(player->Rank, 2);
+  Cross(line, player);
+  ASSERT_EQ(State(), GameStat::COMPLETED);
+
+  Touch(player, rockA);
+  EXPECT_EQ(player->data_itemcount, 1);
+  Step(1, 0.02f);
+  EXPECT_GT(glm::length(player->CW->AdditionalForce), 1.0f) << "pushed off the rock";
+  Touch(player, rockB);  // the last passenger: the boat sinks after the race was won
+  EXPECT_EQ(player->data_itemcount, 0);
+  RunUntil(Time::time() + 3.5f, 0.02f);
+  EXPECT_EQ(Count(Log::Channel::Error, "Sink the Boat"), 1);
+  EXPECT_EQ(State(), GameStat::COMPLETED);
+  EXPECT_EQ(ui_->lossScreenTitel->text, "");
+  EXPECT_TRUE(ui_->GameWinScreen.ScreenObject->activeSelf());
+  EXPECT_FALSE(ui_->GameOverScreen.ScreenObject->activeSelf());
+  EXPECT_EQ(Prefs::GetInt("CurrentLevelIndex"), 5) << "raised once";
 }
 
 }  // namespace

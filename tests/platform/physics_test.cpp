@@ -2,9 +2,14 @@
 // and the trigger sensor, built as tiny scenes in code.
 #include "platform/physics/Physics.h"
 
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <btBulletCollisionCommon.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/TriggerSensor.h"
+#include "platform/physics/internal/ShapeOverlap.h"
 #include "platform/render/Camera.h"
 #include "support/EngineFixture.h"
 
@@ -612,3 +618,114 @@ TEST_F(PhysicsTest, SensorListsLiveObjectsInEntryOrder) {
 }
 
 }  // namespace
+
+// ---- The exact overlap test ----------------------------------------------------------------------
+
+namespace {
+
+// The plain answer: GJK distance between the cores against the sum of the margins.
+bool GjkOverlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb) {
+  btGjkEpaSolver2::sResults res;
+  if (!btGjkEpaSolver2::Distance(a, ta, b, tb, btVector3(1, 0, 0), res)) return true;
+  return res.distance <= a->getMargin() + b->getMargin();
+}
+
+btTransform RandomPose(std::mt19937& rng, float spread) {
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  btQuaternion q(u(rng), u(rng), u(rng), u(rng) + 1.5f);
+  q.normalize();
+  return btTransform(q, btVector3(u(rng), u(rng), u(rng)) * spread);
+}
+
+}  // namespace
+
+// The quick answers (point and box distances, separating axes, a point inside a box) must agree
+// with GJK wherever GJK is clear; shapes are placed so many pairs nearly touch.
+TEST(ShapeOverlapTest, QuickAnswersAgreeWithGjk) {
+  btBoxShape box(btVector3(0.8f, 0.6f, 1.5f));
+  box.setMargin(0.04f);
+  btBoxShape flat(btVector3(0.6f, 0.2f, 0.3f));
+  flat.setMargin(0.04f);
+  btSphereShape sphere(0.6f);
+  btCapsuleShape capsule(0.12f, 0.26f);
+  btCapsuleShapeZ lying(0.3f, 1.0f);
+  const btConvexShape* shapes[] = {&box, &flat, &sphere, &capsule, &lying};
+  std::mt19937 rng(7);
+  int compared = 0, overlapping = 0;
+  for (const btConvexShape* a : shapes)
+    for (const btConvexShape* b : shapes)
+      for (int k = 0; k < 400; ++k) {
+        const btTransform ta = RandomPose(rng, 0.5f), tb = RandomPose(rng, 1.8f);
+        // Skip what GJK itself only just decides: within a hair of touching either way.
+        btGjkEpaSolver2::sResults res;
+        if (btGjkEpaSolver2::Distance(a, ta, b, tb, btVector3(1, 0, 0), res) &&
+            std::abs(res.distance - a->getMargin() - b->getMargin()) < 1e-3f)
+          continue;
+        const bool want = GjkOverlap(a, ta, b, tb);
+        ASSERT_EQ(ShapesOverlap(a, ta, b, tb), want) << a->getName() << " vs " << b->getName() << " case " << k;
+        ++compared;
+        overlapping += want;
+      }
+  EXPECT_GT(overlapping, compared / 10);  // both answers were exercised
+  EXPECT_LT(overlapping, compared * 9 / 10);
+}
+
+// Against a mesh the triangle that overlapped last is tried first; a stale or foreign hint must not
+// change the answer.
+TEST(ShapeOverlapTest, MeshAnswersDoNotDependOnTheTriangleHint) {
+  std::vector<float> verts;
+  std::vector<int> idx;
+  constexpr int kN = 6;
+  for (int j = 0; j <= kN; ++j)
+    for (int i = 0; i <= kN; ++i) verts.insert(verts.end(), {i - 3.0f, 0.1f * ((i + j) % 3), j - 3.0f});
+  for (int j = 0; j < kN; ++j)
+    for (int i = 0; i < kN; ++i) {
+      const int a = j * (kN + 1) + i, b = a + 1, c = a + kN + 1, d = c + 1;
+      idx.insert(idx.end(), {a, c, b, b, c, d});
+    }
+  btTriangleIndexVertexArray arrays(static_cast<int>(idx.size() / 3), idx.data(), 3 * sizeof(int),
+                                    static_cast<int>(verts.size() / 3), verts.data(), 3 * sizeof(float));
+  btBvhTriangleMeshShape mesh(&arrays, true, true);
+  btScaledBvhTriangleMeshShape scaled(&mesh, btVector3(1.5f, 1.0f, 1.5f));
+  btBoxShape box(btVector3(0.8f, 0.6f, 1.5f));
+  box.setMargin(0.04f);
+  btSphereShape sphere(0.5f);
+  const btConvexShape* shapes[] = {&box, &sphere};
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> height(-0.3f, 1.5f);
+  const btTransform meshPose(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(0.5f, -0.2f, 0));
+  int overlapping = 0;
+  for (const btConvexShape* s : shapes)
+    for (int k = 0; k < 200; ++k) {
+      btTransform pose = RandomPose(rng, 3.0f);
+      pose.getOrigin().setY(height(rng));
+      // The reference: every triangle by GJK.
+      struct All : btTriangleCallback {
+        const btConvexShape* convex;
+        btTransform pose;
+        bool found = false;
+        void processTriangle(btVector3* tri, int, int) override {
+          btTriangleShape t(tri[0], tri[1], tri[2]);
+          t.setMargin(0);
+          found = found || GjkOverlap(convex, pose, &t, btTransform::getIdentity());
+        }
+      } all;
+      all.convex = s;
+      all.pose = meshPose.inverseTimes(pose);
+      btVector3 lo, hi;
+      s->getAabb(all.pose, lo, hi);
+      scaled.processAllTriangles(&all, lo, hi);
+      for (int hint : {-1, 0, 17, 71, 1000}) {
+        int h = hint;
+        ASSERT_EQ(ShapesOverlap(s, pose, &scaled, meshPose, 0.0f, &h), all.found) << "case " << k << " hint " << hint;
+        if (all.found) {
+          int again = h;  // what it found is a triangle that overlaps
+          EXPECT_TRUE(ShapesOverlap(s, pose, &scaled, meshPose, 0.0f, &again));
+          EXPECT_EQ(again, h);
+        }
+      }
+      overlapping += all.found;
+    }
+  EXPECT_GT(overlapping, 40);
+  EXPECT_LT(overlapping, 360);
+}

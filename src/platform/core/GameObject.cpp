@@ -17,16 +17,32 @@ void GameObject::SetLayer(int l) {
   Transform::NoteGlobalChange();
 }
 
+namespace {
+// Bumped by every change of activity or parenting anywhere; an object's cached answer is good
+// while the epoch it was computed in is current. Hooks ask this on every call, so it pays.
+uint64_t g_hierarchyEpoch = 1;
+}  // namespace
+
+void GameObject::NoteHierarchyChange() { ++g_hierarchyEpoch; }
+
 bool GameObject::activeInHierarchy() const {
+  if (activeEpoch_ == g_hierarchyEpoch) return activeCached_;
+  bool active = true;
   for (const Transform* t = &transform_; t; t = t->parent())
-    if (!t->gameObject()->activeSelf_) return false;
-  return true;
+    if (!t->gameObject()->activeSelf_) {
+      active = false;
+      break;
+    }
+  activeCached_ = active;
+  activeEpoch_ = g_hierarchyEpoch;
+  return active;
 }
 
 void GameObject::SetActive(bool on) {
   if (activeSelf_ == on) return;
   const bool wasActive = activeInHierarchy();
   activeSelf_ = on;
+  NoteHierarchyChange();
   PropagateActivity(wasActive);
 }
 

@@ -93,6 +93,8 @@ class GameObject : public Object {
   friend class Scene;
   friend class Transform;
   void PropagateActivity(bool wasActive);
+  // Invalidates every object's cached activeInHierarchy (SetActive, re-parenting).
+  static void NoteHierarchyChange();
 
   Scene* scene_;
   std::string name_;
@@ -100,6 +102,8 @@ class GameObject : public Object {
   int layer_ = 0;
   bool activeSelf_ = true;
   bool destroying_ = false;
+  mutable bool activeCached_ = true;
+  mutable uint64_t activeEpoch_ = 0;
   uint64_t id_;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -1147,16 +1147,27 @@ void PhysicsWorld::Impl::FindContacts() {
 void PhysicsWorld::Impl::FindTriggers() {
   triggerPairs.clear();
   tests.clear();
+  testsNow.Reset(prevTests.size() + 16);
   auto test = [&](ColliderEntry* x, ColliderEntry* y) {
     if (!LayersCollide(x->layer, y->layer)) return;
     ColliderEntry* a = x->id < y->id ? x : y;
     ColliderEntry* b = x->id < y->id ? y : x;
     const uint64_t key = PairKey(a->id, b->id);
-    TriggerTest t{key,       btTransform::getIdentity(), a->shape.get(),    b->shape.get(), Frame(*a),
-                  Frame(*b), PlacedOnFrame(*a),          PlacedOnFrame(*b), false};
-    const auto it = std::lower_bound(prevTests.begin(), prevTests.end(), key,
-                                     [](const TriggerTest& x, uint64_t k) { return x.key < k; });
-    const bool known = it != prevTests.end() && it->key == key && it->a == t.a && it->b == t.b;
+    if (testsNow.Find(key, tests) != SIZE_MAX) return;  // met twice this step
+    TriggerTest t{key,
+                  btTransform::getIdentity(),
+                  a->shape.get(),
+                  b->shape.get(),
+                  Frame(*a),
+                  Frame(*b),
+                  PlacedOnFrame(*a),
+                  PlacedOnFrame(*b),
+                  -1,
+                  false};
+    const size_t at = testsPrev.Find(key, prevTests);
+    const TriggerTest* it = at == SIZE_MAX ? nullptr : &prevTests[at];
+    const bool known = it && it->a == t.a && it->b == t.b;
+    if (known) t.triangle = it->triangle;
     if (known && t.frameA && t.frameA == t.frameB && it->frameA == t.frameA && it->frameB == t.frameB &&
         it->placedA == t.placedA && it->placedB == t.placedB) {
       // Both ride the same body, unmoved on it: nothing between them changed.
@@ -1164,12 +1175,13 @@ void PhysicsWorld::Impl::FindTriggers() {
       t.overlap = it->overlap;
     } else {
       t.rel = PoseOf(*a).inverseTimes(PoseOf(*b));
-      t.overlap =
-          known && SamePose(it->rel, t.rel) ? it->overlap : ShapesOverlap(t.a, btTransform::getIdentity(), t.b, t.rel);
+      t.overlap = known && SamePose(it->rel, t.rel)
+                      ? it->overlap
+                      : ShapesOverlap(t.a, btTransform::getIdentity(), t.b, t.rel, 0.0f, &t.triangle);
     }
-    const bool overlap = t.overlap;
+    testsNow.Insert(key, tests.size());
     tests.push_back(t);
-    if (overlap) triggerPairs.push_back({key, a, b, 0, 0});
+    if (t.overlap) triggerPairs.push_back({key, a, b, 0, 0});
   };
   auto each = [&](const ObjectEntry& o, auto&& f) {
     if (o.kind == ObjectEntry::Kind::Body)
@@ -1201,13 +1213,9 @@ void PhysicsWorld::Impl::FindTriggers() {
             TestAabbAgainstAabb2(to->aabbMin, to->aabbMax, r->aabbMin, r->aabbMax))
           each(*r, [&](ColliderEntry* c) { test(t, c); });
     }
-  const auto byKey = [](const auto& x, const auto& y) { return x.key < y.key; };
-  const auto sameKey = [](const auto& x, const auto& y) { return x.key == y.key; };
-  std::sort(triggerPairs.begin(), triggerPairs.end(), byKey);
-  triggerPairs.erase(std::unique(triggerPairs.begin(), triggerPairs.end(), sameKey), triggerPairs.end());
-  std::sort(tests.begin(), tests.end(), byKey);
-  tests.erase(std::unique(tests.begin(), tests.end(), sameKey), tests.end());
+  std::sort(triggerPairs.begin(), triggerPairs.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
   prevTests.swap(tests);
+  std::swap(testsPrev, testsNow);
 }
 
 const BodyEntry* PhysicsWorld::Impl::Frame(const ColliderEntry& e) const {

@@ -110,6 +110,102 @@ const T* As(const Component* c) {
   return name == T::kTypeName || std::strcmp(name, T::kTypeName) == 0 ? static_cast<const T*>(c) : nullptr;
 }
 
+// An offscreen colour and depth target the 3D pass draws into when it runs below screen size.
+class SceneTarget {
+ public:
+  ~SceneTarget() {
+    Release();
+    if (program_) glDeleteProgram(program_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+  }
+  bool Init(std::string& error) {
+    program_ = gl::BuildProgram("scene stretch", shaders::kStretchVertex, shaders::kStretchFragment, error);
+    if (!program_) return false;
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "uScene"), 0);
+    const float rect[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof rect, rect, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindVertexArray(0);
+    return true;
+  }
+  // Binds a target of `size` for drawing, (re)creating it when the size changed.
+  bool Bind(glm::ivec2 size) {
+    if (size != size_) Create(size);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    return fbo_ != 0;
+  }
+  // Stretches the target over the default framebuffer of `screen` pixels.
+  void Resolve(glm::ivec2 screen) const {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screen.x, screen.y);
+    if (getenv("BLIT")) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, screen.x, screen.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return;
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(program_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, color_);
+    glBindVertexArray(vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glBindVertexArray(0);
+  }
+
+ private:
+  void Create(glm::ivec2 size) {
+    Release();
+    size_ = size;
+    glGenFramebuffers(1, &fbo_);
+    glGenTextures(1, &color_);
+    glBindTexture(GL_TEXTURE_2D, color_);
+    glTexImage2D(GL_TEXTURE_2D, 0, getenv("RGB8") ? GL_RGB8 : GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const GLint filter = getenv("NEAR") ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) Release();  // the scene then draws at full size
+  }
+  void Release() {
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (color_) glDeleteTextures(1, &color_);
+    if (depth_) glDeleteRenderbuffers(1, &depth_);
+    fbo_ = color_ = depth_ = 0;
+  }
+
+  GLuint program_ = 0, vao_ = 0, vbo_ = 0;
+  GLuint fbo_ = 0, color_ = 0, depth_ = 0;
+  glm::ivec2 size_{0};
+};
+
+// The 3D pass's size for a drawable of `screen` pixels at `scale` (0: automatic).
+glm::ivec2 SceneSize(glm::ivec2 screen, float scale) {
+  if (scale <= 0.0f)
+    scale = screen.x > Renderer::kAutoSceneWidth ? static_cast<float>(Renderer::kAutoSceneWidth) / screen.x : 1.0f;
+  scale = std::min(scale, 1.0f);
+  return glm::max(glm::ivec2(glm::round(glm::vec2(screen) * scale)), glm::ivec2(1));
+}
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -133,6 +229,8 @@ struct Renderer::Impl {
   std::vector<Instance> instances;
   std::vector<WorldItem> items;
   std::vector<const SpriteRenderer*> canvasSprites;
+  SceneTarget sceneTarget;
+  float renderScale = 0.0f;
   int frame = 0;
 
   ~Impl();
@@ -140,6 +238,7 @@ struct Renderer::Impl {
   const GpuMesh& Upload(const std::shared_ptr<const Mesh>& mesh);
   void CollectMeshes();
   void Render(Scene& scene, glm::ivec2 size);
+  void DrawScene(Scene& scene, glm::ivec2 screen, glm::ivec2 target);
   void SetupView(Scene& scene, glm::ivec2 size, View& v);
   void DrawSky(const View& v, const RenderSettings& rs);
   void Gather(Scene& scene, const View& v);
@@ -181,7 +280,7 @@ bool Renderer::Impl::Init(std::string& error) {
   }
   skyProgram = gl::BuildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (!skyProgram) return false;
-  if (!quads.Init(error)) return false;
+  if (!quads.Init(error) || !sceneTarget.Init(error)) return false;
   auto s = [&](const char* name) { return glGetUniformLocation(skyProgram, name); };
   su = {s("uInvViewProj"), s("uEye"), s("uTop"), s("uHorizon"), s("uBelow")};
   std::vector<float> strip;
@@ -585,14 +684,40 @@ void Renderer::Impl::Render(Scene& scene, glm::ivec2 size) {
     CollectMeshes();
     textures.Collect();
   }
+  const glm::ivec2 sceneSize = SceneSize(size, renderScale);
+  const bool offscreen = sceneSize != size && sceneTarget.Bind(sceneSize);
+  stats.sceneSize = offscreen ? sceneSize : size;
+  stats.screenSize = size;
+  if (!getenv("NOSCENE")) DrawScene(scene, size, stats.sceneSize);
+  if (offscreen) {
+    sceneTarget.Resolve(size);
+    ++stats.drawCalls;
+  }
+
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  UiPainter painter{quads, textures, Font::Default()};
+  if (!getenv("NOUI")) stats.drawCalls += DrawUi(scene, size, painter, canvasSprites, stats.quads);
+  if (!overlay.empty()) stats.drawCalls += DrawOverlayText(overlay, size, painter);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  stats.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The world (meshes, sky, sprites, labels, particles) into the bound framebuffer of `target`
+// pixels, framed for the `screen`'s shape.
+void Renderer::Impl::DrawScene(Scene& scene, glm::ivec2 screen, glm::ivec2 target) {
   View v;
-  SetupView(scene, size, v);
+  SetupView(scene, screen, v);
   static const RenderSettings kDefaults;
   const RenderSettings* rs = scene.FindObjectOfType<RenderSettings>();
   if (!rs) rs = &kDefaults;
   const Light* light = scene.FindObjectOfType<Light>();
 
-  glViewport(0, 0, size.x, size.y);
+  glViewport(0, 0, target.x, target.y);
   const glm::vec4 clear = rs->sky ? rs->fogColor : v.clearColor;
   glClearColor(clear.x, clear.y, clear.z, 1.0f);
   glDepthMask(GL_TRUE);
@@ -603,20 +728,11 @@ void Renderer::Impl::Render(Scene& scene, glm::ivec2 size) {
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   Gather(scene, v);
-  DrawMeshes(v, *rs, light);
-  DrawSky(v, *rs);
-  DrawWorldQuads(v);
-
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  UiPainter painter{quads, textures, Font::Default()};
-  stats.drawCalls += DrawUi(scene, size, painter, canvasSprites, stats.quads);
-  if (!overlay.empty()) stats.drawCalls += DrawOverlayText(overlay, size, painter);
-  glDisable(GL_BLEND);
-  glEnable(GL_DEPTH_TEST);
-  stats.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (getenv("NOWATER")) std::erase_if(draws, [](const MeshDraw& d){return d.shading==2;});
+  if (getenv("NOOPAQUE")) std::erase_if(draws, [](const MeshDraw& d){return d.shading!=2;});
+  if (!getenv("NOMESH")) DrawMeshes(v, *rs, light);
+  if (!getenv("NOSKY")) DrawSky(v, *rs);
+  if (!getenv("NOQUADS")) DrawWorldQuads(v);
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -625,6 +741,11 @@ bool Renderer::Init(std::string& error) { return impl_->Init(error); }
 void Renderer::Render(Scene& scene, glm::ivec2 size) { impl_->Render(scene, size); }
 int Renderer::drawCalls() const { return impl_->stats.drawCalls; }
 const RenderStats& Renderer::stats() const { return impl_->stats; }
+void Renderer::SetRenderScale(float scale) { impl_->renderScale = std::max(scale, 0.0f); }
+float Renderer::renderScale() const {
+  const RenderStats& s = impl_->stats;
+  return s.sceneSize.x > 0 ? static_cast<float>(s.sceneSize.x) / static_cast<float>(s.screenSize.x) : 1.0f;
+}
 void Renderer::SetOverlayText(std::string text) { impl_->overlay = std::move(text); }
 
 bool ReadFramebuffer(glm::ivec2 size, Image& out) {

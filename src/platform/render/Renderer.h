@@ -17,6 +17,8 @@ struct RenderStats {
   int culled = 0;      // mesh instances outside the view
   int quads = 0;       // sprite, text, particle and UI quads
   double cpuMs = 0.0;  // time spent in Render
+  glm::ivec2 sceneSize{0};   // pixels the 3D pass drew
+  glm::ivec2 screenSize{0};  // and the drawable's
 };
 
 class Renderer {
@@ -32,6 +34,15 @@ class Renderer {
   void Render(Scene& scene, glm::ivec2 size);
   int drawCalls() const;
   const RenderStats& stats() const;
+
+  // The 3D pass's size against the drawable's: 1 draws the scene at full size, less draws it
+  // into a smaller target that is stretched over the screen (the UI stays at full size). 0, the
+  // default, picks it per frame: large drawables get a scene at most kAutoSceneWidth wide, as
+  // software rasterisers and phone GPUs are bound by the pixels they fill.
+  static constexpr int kAutoSceneWidth = 540;
+  void SetRenderScale(float scale);
+  // The scale the last frame was drawn at.
+  float renderScale() const;
 
   // Text drawn in the top-left corner over everything (the F1 overlay); empty hides it.
   void SetOverlayText(std::string text);

@@ -205,4 +205,24 @@ void main() {
 }
 )";
 
+// Stretches the offscreen scene over the screen: one screen-wide rectangle, a plain texture
+// read (software rasterisers have a fast path for exactly this).
+inline constexpr const char* kStretchVertex = R"(
+precision highp float;
+layout(location = 0) in vec2 aPos;
+out vec2 vUv;
+void main() {
+  vUv = aPos * 0.5 + 0.5;
+  gl_Position = vec4(aPos, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kStretchFragment = R"(
+precision highp float;
+in vec2 vUv;
+uniform sampler2D uScene;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = texture(uScene, vUv); }
+)";
+
 }  // namespace engine::shaders

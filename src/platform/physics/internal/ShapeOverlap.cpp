@@ -1,64 +1,341 @@
 #include "platform/physics/internal/ShapeOverlap.h"
 
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletCollisionCommon.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 namespace {
 
-bool ConvexOverlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb,
-                   float slop) {
-  if (a->getShapeType() == SPHERE_SHAPE_PROXYTYPE && b->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
-    const btScalar r = a->getMargin() + b->getMargin() + slop;
-    return (ta.getOrigin() - tb.getOrigin()).length2() <= r * r;
+// The core of a convex shape (what is left without its margin) in world space: a point (sphere), a
+// segment (capsule), a box or a triangle. Simple enough to separate, or to prove touching, along a
+// few axes before GJK is asked; GJK decides only what those axes leave open.
+struct Core {
+  enum class Kind : uint8_t { Point, Segment, Box, Triangle } kind;
+  btVector3 centre;
+  btVector3 axis[3];  // box: unit axes; segment: axis[0] is its unit direction
+  btVector3 half;     // box: half extents; segment: half length in x
+  btVector3 v[3];     // triangle corners
+  float margin;
+};
+
+bool CoreOf(const btConvexShape* s, const btTransform& t, Core& c) {
+  c.margin = s->getMargin();
+  switch (s->getShapeType()) {
+    case SPHERE_SHAPE_PROXYTYPE:
+      c.kind = Core::Kind::Point;
+      c.centre = t.getOrigin();
+      return true;
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto* cap = static_cast<const btCapsuleShape*>(s);
+      c.kind = Core::Kind::Segment;
+      c.centre = t.getOrigin();
+      c.axis[0] = t.getBasis().getColumn(cap->getUpAxis());
+      c.half = btVector3(cap->getHalfHeight(), 0, 0);
+      return true;
+    }
+    case BOX_SHAPE_PROXYTYPE: {
+      c.kind = Core::Kind::Box;
+      c.centre = t.getOrigin();
+      for (int i = 0; i < 3; ++i) c.axis[i] = t.getBasis().getColumn(i);
+      c.half = static_cast<const btBoxShape*>(s)->getHalfExtentsWithoutMargin();
+      return true;
+    }
+    case TRIANGLE_SHAPE_PROXYTYPE: {
+      const auto* tri = static_cast<const btTriangleShape*>(s);
+      c.kind = Core::Kind::Triangle;
+      for (int i = 0; i < 3; ++i) c.v[i] = t * tri->m_vertices1[i];
+      c.centre = (c.v[0] + c.v[1] + c.v[2]) / 3.0f;
+      return true;
+    }
+    default:
+      return false;
   }
+}
+
+void Project(const Core& c, const btVector3& n, float& lo, float& hi) {
+  switch (c.kind) {
+    case Core::Kind::Point:
+      lo = hi = c.centre.dot(n);
+      return;
+    case Core::Kind::Segment: {
+      const float m = c.centre.dot(n), r = c.half.x() * std::abs(c.axis[0].dot(n));
+      lo = m - r;
+      hi = m + r;
+      return;
+    }
+    case Core::Kind::Box: {
+      const float m = c.centre.dot(n);
+      const float r = c.half.x() * std::abs(c.axis[0].dot(n)) + c.half.y() * std::abs(c.axis[1].dot(n)) +
+                      c.half.z() * std::abs(c.axis[2].dot(n));
+      lo = m - r;
+      hi = m + r;
+      return;
+    }
+    case Core::Kind::Triangle: {
+      const float a = c.v[0].dot(n), b = c.v[1].dot(n), d = c.v[2].dot(n);
+      lo = std::min({a, b, d});
+      hi = std::max({a, b, d});
+      return;
+    }
+  }
+}
+
+int Faces(const Core& c, btVector3* out) {
+  if (c.kind == Core::Kind::Box) {
+    for (int i = 0; i < 3; ++i) out[i] = c.axis[i];
+    return 3;
+  }
+  if (c.kind == Core::Kind::Triangle) {
+    out[0] = (c.v[1] - c.v[0]).cross(c.v[2] - c.v[0]);
+    return 1;
+  }
+  return 0;
+}
+
+int Edges(const Core& c, btVector3* out) {
+  switch (c.kind) {
+    case Core::Kind::Point:
+      return 0;
+    case Core::Kind::Segment:
+      out[0] = c.axis[0];
+      return 1;
+    case Core::Kind::Box:
+      for (int i = 0; i < 3; ++i) out[i] = c.axis[i];
+      return 3;
+    case Core::Kind::Triangle:
+      out[0] = c.v[1] - c.v[0];
+      out[1] = c.v[2] - c.v[1];
+      out[2] = c.v[0] - c.v[2];
+      return 3;
+  }
+  return 0;
+}
+
+enum class Verdict { Apart, Touching, Unsure };
+
+// Exact distances where they are short to write.
+float PointBoxDistance(const btVector3& p, const Core& box) {
+  const btVector3 d = p - box.centre;
+  btVector3 out(0, 0, 0);
+  for (int i = 0; i < 3; ++i) out[i] = std::max(std::abs(d.dot(box.axis[i])) - box.half[i], 0.0f);
+  return out.length();
+}
+
+float PointSegmentDistance(const btVector3& p, const Core& seg) {
+  const float t = std::clamp((p - seg.centre).dot(seg.axis[0]), -seg.half.x(), seg.half.x());
+  return (p - (seg.centre + seg.axis[0] * t)).length();
+}
+
+bool InBox(const btVector3& p, const Core& box) {
+  const btVector3 d = p - box.centre;
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(d.dot(box.axis[i])) > box.half[i]) return false;
+  return true;
+}
+
+// A point of the core nearest to `to` (a triangle's only when `to` lies over it): one in the box as
+// well proves the two cores meet.
+bool Witness(const Core& c, const btVector3& to, btVector3& out) {
+  switch (c.kind) {
+    case Core::Kind::Point:
+    case Core::Kind::Box:
+      out = c.centre;
+      return true;
+    case Core::Kind::Segment: {
+      const float t = std::clamp((to - c.centre).dot(c.axis[0]), -c.half.x(), c.half.x());
+      out = c.centre + c.axis[0] * t;
+      return true;
+    }
+    case Core::Kind::Triangle: {
+      const btVector3 e0 = c.v[1] - c.v[0], e1 = c.v[2] - c.v[0];
+      const btVector3 n = e0.cross(e1);
+      const float n2 = n.length2();
+      if (n2 < 1e-12f) return false;
+      const btVector3 q = to - n * ((to - c.v[0]).dot(n) / n2);
+      // Inside when q is on the inner side of every edge.
+      for (int k = 0; k < 3; ++k)
+        if ((c.v[(k + 1) % 3] - c.v[k]).cross(q - c.v[k]).dot(n) < 0.0f) return false;
+      out = q;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Separating axes between the cores: any axis whose gap exceeds the margins proves them apart. When
+// one core is a box, its faces, the other's faces and the edge-pair crosses are all the axes there
+// are (parallel edge pairs add none), so no gap on any of them means the cores meet.
+Verdict Classify(const Core& a, const Core& b, float reach) {
+  constexpr float kSure = 1e-5f;  // closer calls go to GJK
+  if (a.kind == Core::Kind::Point || b.kind == Core::Kind::Point) {
+    const Core& p = a.kind == Core::Kind::Point ? a : b;
+    const Core& o = a.kind == Core::Kind::Point ? b : a;
+    float d;
+    if (o.kind == Core::Kind::Point)
+      d = (p.centre - o.centre).length();
+    else if (o.kind == Core::Kind::Segment)
+      d = PointSegmentDistance(p.centre, o);
+    else if (o.kind == Core::Kind::Box)
+      d = PointBoxDistance(p.centre, o);
+    else
+      d = -1.0f;
+    if (d >= 0.0f) {
+      if (d <= reach - kSure) return Verdict::Touching;
+      if (d > reach + kSure) return Verdict::Apart;
+      return Verdict::Unsure;
+    }
+  }
+  if (a.kind == Core::Kind::Box || b.kind == Core::Kind::Box) {
+    const Core& box = a.kind == Core::Kind::Box ? a : b;
+    const Core& o = a.kind == Core::Kind::Box ? b : a;
+    btVector3 w;
+    if (Witness(o, box.centre, w) && InBox(w, box)) return Verdict::Touching;
+  }
+  btVector3 axes[16];
+  axes[0] = b.centre - a.centre;  // not one of the proof's axes, but often separates at once
+  int n = 1 + Faces(a, axes + 1);
+  n += Faces(b, axes + n);
+  btVector3 ea[3], eb[3];
+  const int na = Edges(a, ea), nb = Edges(b, eb);
+  for (int i = 0; i < na; ++i)
+    for (int j = 0; j < nb; ++j) axes[n++] = ea[i].cross(eb[j]);
+  float worst = -SIMD_INFINITY;
+  for (int i = 0; i < n; ++i) {
+    const float len2 = axes[i].length2();
+    if (len2 < 1e-12f) continue;
+    const btVector3 axis = axes[i] / std::sqrt(len2);
+    float loA, hiA, loB, hiB;
+    Project(a, axis, loA, hiA);
+    Project(b, axis, loB, hiB);
+    const float gap = std::max(loB - hiA, loA - hiB);
+    if (gap > reach + kSure) return Verdict::Apart;
+    if (i > 0) worst = std::max(worst, gap);
+  }
+  const bool complete = a.kind == Core::Kind::Box || b.kind == Core::Kind::Box;
+  return complete && worst <= 0.0f ? Verdict::Touching : Verdict::Unsure;
+}
+
+bool Gjk(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb, float reach) {
   // Distance works on the shapes' cores; the margins are the rounded skin around them.
   btGjkEpaSolver2::sResults res;
   const btVector3 guess = tb.getOrigin() - ta.getOrigin();
   if (!btGjkEpaSolver2::Distance(a, ta, b, tb, guess.fuzzyZero() ? btVector3(1, 0, 0) : guess, res))
     return true;  // cores intersect (or GJK gave up on shapes that just touch)
-  return res.distance <= a->getMargin() + b->getMargin() + slop;
+  return res.distance <= reach;
+}
+
+bool ConvexOverlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb,
+                   float slop) {
+  const btScalar reach = a->getMargin() + b->getMargin() + slop;
+  Core ca, cb;
+  if (CoreOf(a, ta, ca) && CoreOf(b, tb, cb)) {
+    const Verdict v = Classify(ca, cb, reach);
+    if (v != Verdict::Unsure) return v == Verdict::Touching;
+  }
+  return Gjk(a, ta, b, tb, reach);
+}
+
+// A convex shape (its core `core` when known) against one triangle of margin zero.
+bool TriangleOverlaps(const btConvexShape* convex, const btTransform& pose, const Core* core, const btVector3* tri,
+                      float slop) {
+  const float reach = convex->getMargin() + slop;
+  if (core) {
+    Core t;
+    t.kind = Core::Kind::Triangle;
+    t.margin = 0.0f;
+    for (int i = 0; i < 3; ++i) t.v[i] = tri[i];
+    t.centre = (tri[0] + tri[1] + tri[2]) / 3.0f;
+    const Verdict v = Classify(*core, t, reach);
+    if (v != Verdict::Unsure) return v == Verdict::Touching;
+  }
+  btTriangleShape t(tri[0], tri[1], tri[2]);
+  t.setMargin(0);
+  return Gjk(convex, pose, &t, btTransform::getIdentity(), reach);
 }
 
 // Tests a convex shape (already in the mesh's local frame) against the mesh's triangles.
 class TriangleOverlap : public btTriangleCallback {
  public:
-  TriangleOverlap(const btConvexShape* convex, const btTransform& convexInMesh, float slop)
-      : convex_(convex), pose_(convexInMesh), slop_(slop) {}
-  void processTriangle(btVector3* tri, int, int) override {
+  TriangleOverlap(const btConvexShape* convex, const btTransform& convexInMesh, const Core* core, float slop)
+      : convex_(convex), pose_(convexInMesh), core_(core), slop_(slop) {}
+  void processTriangle(btVector3* tri, int part, int index) override {
     if (found_) return;
-    btTriangleShape t(tri[0], tri[1], tri[2]);
-    t.setMargin(0);
-    btTransform identity;
-    identity.setIdentity();
-    found_ = ConvexOverlap(convex_, pose_, &t, identity, slop_);
+    found_ = TriangleOverlaps(convex_, pose_, core_, tri, slop_);
+    if (found_) foundIndex_ = part == 0 ? index : -1;
   }
   bool found() const { return found_; }
+  int foundIndex() const { return foundIndex_; }
 
  private:
   const btConvexShape* convex_;
   btTransform pose_;
+  const Core* core_;
   float slop_;
   bool found_ = false;
+  int foundIndex_ = -1;
 };
 
+// One triangle of a (scaled) triangle mesh, as the mesh's own search hands it out.
+bool MeshTriangle(const btConcaveShape* mesh, int index, btVector3 out[3]) {
+  const btTriangleMeshShape* base = nullptr;
+  btVector3 scale(1, 1, 1);
+  if (mesh->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+    const auto* scaled = static_cast<const btScaledBvhTriangleMeshShape*>(mesh);
+    base = scaled->getChildShape();
+    scale = scaled->getLocalScaling();
+  } else if (mesh->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+    base = static_cast<const btTriangleMeshShape*>(mesh);
+  }
+  if (!base || index < 0) return false;
+  const btStridingMeshInterface* arrays = base->getMeshInterface();
+  scale *= arrays->getScaling();
+  const unsigned char *verts = nullptr, *indices = nullptr;
+  int numVerts = 0, vertStride = 0, indexStride = 0, numFaces = 0;
+  PHY_ScalarType vertType, indexType;
+  arrays->getLockedReadOnlyVertexIndexBase(&verts, numVerts, vertType, vertStride, &indices, indexStride, numFaces,
+                                           indexType, 0);
+  bool ok = index < numFaces && vertType == PHY_FLOAT && indexType == PHY_INTEGER;
+  if (ok) {
+    const auto* face = reinterpret_cast<const unsigned int*>(indices + index * indexStride);
+    for (int k = 0; k < 3 && ok; ++k) {
+      ok = face[k] < static_cast<unsigned int>(numVerts);
+      if (ok) {
+        const auto* v = reinterpret_cast<const float*>(verts + face[k] * vertStride);
+        out[k] = btVector3(v[0], v[1], v[2]) * scale;
+      }
+    }
+  }
+  arrays->unLockReadOnlyVertexBase(0);
+  return ok;
+}
+
 bool ConvexConcaveOverlap(const btConvexShape* a, const btTransform& ta, const btConcaveShape* mesh,
-                          const btTransform& tm, float slop) {
+                          const btTransform& tm, float slop, int* hint) {
   const btTransform inMesh = tm.inverseTimes(ta);
+  Core core;
+  const Core* known = CoreOf(a, inMesh, core) ? &core : nullptr;
+  btVector3 tri[3];
+  if (hint && *hint >= 0 && MeshTriangle(mesh, *hint, tri) && TriangleOverlaps(a, inMesh, known, tri, slop))
+    return true;
   btVector3 lo, hi;
   a->getAabb(inMesh, lo, hi);
   lo -= btVector3(slop, slop, slop);
   hi += btVector3(slop, slop, slop);
-  TriangleOverlap cb(a, inMesh, slop);
+  TriangleOverlap cb(a, inMesh, known, slop);
   mesh->processAllTriangles(&cb, lo, hi);
+  if (hint) *hint = cb.foundIndex();
   return cb.found();
 }
 
 }  // namespace
 
 bool ShapesOverlap(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb,
-                   float slop) {
+                   float slop, int* triangleHint) {
   if (a->isCompound()) {
     const auto* c = static_cast<const btCompoundShape*>(a);
     for (int i = 0; i < c->getNumChildShapes(); ++i)
@@ -70,10 +347,10 @@ bool ShapesOverlap(const btCollisionShape* a, const btTransform& ta, const btCol
     return ConvexOverlap(static_cast<const btConvexShape*>(a), ta, static_cast<const btConvexShape*>(b), tb, slop);
   if (a->isConvex() && b->isConcave())
     return ConvexConcaveOverlap(static_cast<const btConvexShape*>(a), ta, static_cast<const btConcaveShape*>(b), tb,
-                                slop);
+                                slop, triangleHint);
   if (a->isConcave() && b->isConvex())
     return ConvexConcaveOverlap(static_cast<const btConvexShape*>(b), tb, static_cast<const btConcaveShape*>(a), ta,
-                                slop);
+                                slop, triangleHint);
   return false;
 }
 

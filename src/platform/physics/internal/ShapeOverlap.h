@@ -8,7 +8,9 @@ class btTransform;
 
 namespace engine {
 
+// `triangleHint`, for a convex shape against a mesh: the triangle that overlapped last time (or -1),
+// tried first since it usually still does; updated to the one found this time.
 bool ShapesOverlap(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb,
-                   float slop = 0.0f);
+                   float slop = 0.0f, int* triangleHint = nullptr);
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -248,8 +249,49 @@ struct PhysicsWorld::Impl {
     const BodyEntry* frameA;  // what moves each side (see Frame)
     const BodyEntry* frameB;
     uint64_t placedA, placedB;
+    int triangle;  // of a mesh side: the one that overlapped last, tried first
     bool overlap;
   };
+  // Finds a step's tests by pair key (they stay in the order the broad phase lists its pairs).
+  class TestIndex {
+   public:
+    void Reset(size_t expected) {
+      size_t n = 16;
+      while (n < expected * 2) n *= 2;
+      slots_.assign(n, 0);
+      shift_ = 64 - std::countr_zero(n);
+    }
+    size_t Find(uint64_t key, const std::vector<TriggerTest>& in) const {
+      if (slots_.empty()) return SIZE_MAX;
+      for (size_t i = Slot(key);; i = (i + 1) & (slots_.size() - 1)) {
+        if (slots_[i] == 0) return SIZE_MAX;
+        if (in[slots_[i] - 1].key == key) return slots_[i] - 1;
+      }
+    }
+    void Insert(uint64_t key, size_t index) {
+      if ((index + 1) * 2 > slots_.size()) Grow(index + 1);
+      size_t i = Slot(key);
+      while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = static_cast<uint32_t>(index + 1);
+      keys_.resize(std::max(keys_.size(), index + 1));
+      keys_[index] = key;
+    }
+
+   private:
+    size_t Slot(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+    void Grow(size_t count) {
+      Reset(count * 2);
+      for (size_t k = 0; k + 1 < count; ++k) {
+        size_t i = Slot(keys_[k]);
+        while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = static_cast<uint32_t>(k + 1);
+      }
+    }
+    std::vector<uint32_t> slots_;  // index + 1 into the tests; 0 = empty
+    std::vector<uint64_t> keys_;   // the keys inserted so far, to rebuild on growth
+    int shift_ = 60;
+  };
+  TestIndex testsNow, testsPrev;
   uint64_t placeCounter = 0;
   void Placed(ColliderEntry& e) { e.placed = ++placeCounter; }
   void Placed(BodyEntry& b) { b.placed = ++placeCounter; }

@@ -1,0 +1,626 @@
+// One PLAYING frame of a real race: the game scene and level 10 loaded from assets/, the bot
+// playing, 1 player and 5 rivals (or more on a widened course), split by the frame loop's phases.
+//
+// Floor: Bullet's own stepSimulation, timed through Bullet's profile zones, inside the physics
+// module's fixed step. Counters per frame (microseconds unless named otherwise):
+//   bot (the autopilot's planning, left out of the rest), drag (steering delivery), fixed_update
+//   (walkers' ground probes and steps), physics_ours (our bookkeeping around Bullet), bullet,
+//   update, late_update, tweens, animate (animators, particles), sequences (timed sequences and
+//   delayed calls), destroy; frame = all but the bot; logic = frame - the physics module's step;
+//   logic_per_physics (target under 1); frame_per_bullet (target at most 1.3 at 6 racers);
+//   allocs* = heap allocations per frame (operator new and Bullet's allocator), target 0.
+// Run with --alloc-trace [frames] to print where the allocations of steady PLAYING frames come from.
+#include <LinearMath/btAlignedAllocator.h>
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "BuildInfo.h"
+#include "boats/BoatHumans.h"
+#include "boats/PlayerControl.h"
+#include "bot/Bot.h"
+#include "game/GameRegistry.h"
+#include "platform/app/PlatformComponents.h"
+#include "platform/core/Engine.h"
+#include "platform/core/FrameProfile.h"
+#include "platform/core/Instance.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/io/Prefs.h"
+#include "platform/io/Resources.h"
+#include "platform/io/Template.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/internal/World.h"
+#include "race/GameManager.h"
+#include "race/LevelDetails.h"
+#include "race/LevelManager.h"
+
+// ---- Allocation counting --------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<long> g_allocs{0};
+
+// --alloc-trace: raw call stacks of the allocations made while tracing.
+constexpr int kTraceDepth = 14;
+struct TracedAlloc {
+  std::array<void*, kTraceDepth> frames{};
+  int depth = 0;
+};
+constexpr size_t kMaxTraced = 20000;
+TracedAlloc* g_traced = nullptr;  // fixed buffer, so tracing itself does not allocate
+size_t g_tracedCount = 0;
+bool g_tracing = false;
+thread_local bool t_inTrace = false;
+
+void NoteAlloc() {
+  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  if (g_tracing && !t_inTrace && g_tracedCount < kMaxTraced) {
+    t_inTrace = true;
+    TracedAlloc& t = g_traced[g_tracedCount++];
+    t.depth = ::backtrace(t.frames.data(), kTraceDepth);
+    t_inTrace = false;
+  }
+}
+
+void* BulletAlloc(size_t n) {
+  NoteAlloc();
+  return std::malloc(n);
+}
+void BulletFree(void* p) { std::free(p); }
+
+}  // namespace
+
+// Counting every allocation of the program (GCC cannot see that these pair up).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  NoteAlloc();
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+  NoteAlloc();
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace engine;
+using Clock = std::chrono::steady_clock;
+using game::GameManager;
+using game::GameStat;
+using game::PlayerControl;
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kPhases = static_cast<int>(FramePhase::Count);
+
+// ---- Timing: frame phases and Bullet's step ------------------------------------------------------
+
+struct FrameCost {
+  std::array<double, kPhases> seconds{};
+  std::array<long, kPhases> allocs{};
+  double bullet = 0;
+  long bulletAllocs = 0;
+  int fixedSteps = 0;
+  void Add(const FrameCost& o) {
+    for (int i = 0; i < kPhases; ++i) {
+      seconds[i] += o.seconds[i];
+      allocs[i] += o.allocs[i];
+    }
+    bullet += o.bullet;
+    bulletAllocs += o.bulletAllocs;
+    fixedSteps += o.fixedSteps;
+  }
+  double Total() const {
+    double t = 0;
+    for (double s : seconds) t += s;
+    return t;
+  }
+  long TotalAllocs() const {
+    long a = 0;
+    for (long n : allocs) a += n;
+    return a;
+  }
+  double Phase(FramePhase p) const { return seconds[static_cast<int>(p)]; }
+  long PhaseAllocs(FramePhase p) const { return allocs[static_cast<int>(p)]; }
+};
+
+FrameCost g_frame;
+Clock::time_point g_lastMark;
+long g_lastAllocs = 0;
+
+void OnPhase(FramePhase phase) {
+  const auto now = Clock::now();
+  const long allocs = g_allocs.load(std::memory_order_relaxed);
+  if (phase != FramePhase::FrameBegin) {
+    const int i = static_cast<int>(phase);
+    g_frame.seconds[i] += std::chrono::duration<double>(now - g_lastMark).count();
+    g_frame.allocs[i] += allocs - g_lastAllocs;
+    if (phase == FramePhase::FixedModules) ++g_frame.fixedSteps;
+  }
+  g_lastMark = Clock::now();  // the listener's own time is left out
+  g_lastAllocs = g_allocs.load(std::memory_order_relaxed);
+}
+
+// Bullet's own work in a step, bracketed by its internal tick callbacks (its profile zones are
+// compiled out of the system library). Left out: the few loops of stepSimulation around the
+// single step (kinematic state, gravity, motion states), which are tiny.
+Clock::time_point g_stepStart;
+long g_stepAllocs = 0;
+
+void BulletPreTick(btDynamicsWorld*, btScalar) {
+  g_stepAllocs = g_allocs.load(std::memory_order_relaxed);
+  g_stepStart = Clock::now();
+}
+
+void BulletPostTick(btDynamicsWorld*, btScalar) {
+  g_frame.bullet += std::chrono::duration<double>(Clock::now() - g_stepStart).count();
+  g_frame.bulletAllocs += g_allocs.load(std::memory_order_relaxed) - g_stepAllocs;
+}
+
+// The frame listener, and Bullet's tick callbacks on the active scene's world.
+void InstallProbes(Engine& engine) {
+  SetFramePhaseListener(&OnPhase);
+  if (PhysicsWorld* w = engine.scene()->FindModule<PhysicsWorld>()) {
+    btDiscreteDynamicsWorld& world = PhysicsAccess::Of(*w).world;
+    world.setInternalTickCallback(&BulletPreTick, nullptr, true);
+    world.setInternalTickCallback(&BulletPostTick, nullptr, false);
+  }
+}
+
+// ---- The race ------------------------------------------------------------------------------------
+
+struct RaceOptions {
+  int racers = 6;       // the player and level 10's five rivals; more are spawned from templates/RivalBoat
+  bool wide = false;    // the widened copy of the course
+  bool stress = false;  // full boats, 40 passengers thrown, pushes all the time
+};
+
+constexpr int kLevel = 10;
+constexpr int kLevelRacers = 6;
+constexpr float kWindowSeconds = 25.0f;  // a session measures this much racing, then starts again
+
+float CourseWidth(int racers) { return std::max(12.0f, 2.0f * static_cast<float>(racers)); }
+
+// Widens the course by `factor` across: slide, pool and ramp widths, and the x of every item and
+// piece of scenery, so that many racers fit side by side.
+void WidenJson(nlohmann::json& j, float width, float factor, bool scaleX) {
+  if (j.is_object()) {
+    for (auto& [key, value] : j.items()) {
+      if (key == "width" && value.is_number() && value.get<float>() == 12.0f) {
+        value = width;
+      } else if (key == "size" && value.is_array() && value.size() == 2 && value[0].get<float>() == 12.0f) {
+        value[0] = width;
+      } else if (scaleX && key == "position" && value.is_array() && value.size() == 3) {
+        value[0] = value[0].get<float>() * factor;
+      } else {
+        WidenJson(value, width, factor, scaleX || key == "children");
+      }
+    }
+  } else if (j.is_array()) {
+    for (auto& v : j) WidenJson(v, width, factor, scaleX);
+  }
+}
+
+// A copy of assets/ whose level 10 is `width` wide; one folder per width, made once.
+fs::path WideAssets(const fs::path& root, float width) {
+  const fs::path dir = root / ("assets-w" + std::to_string(static_cast<int>(width)));
+  if (fs::exists(dir / "project.json")) return dir;
+  fs::copy(BOATRACE_SOURCE_ASSETS_DIR, dir, fs::copy_options::recursive);
+  const float factor = width / 12.0f;
+  auto rewrite = [&](const fs::path& file, bool scaleX) {
+    nlohmann::json j = nlohmann::json::parse(std::ifstream(file));
+    if (scaleX) {
+      // Items and scenery spread across the new width; the course pieces stay centred.
+      for (auto& group : j["children"])
+        if (group["name"] != "Course" && group["name"] != "StartPositions") WidenJson(group, width, factor, true);
+      for (auto& group : j["children"])
+        if (group["name"] == "Course") WidenJson(group, width, factor, false);
+    } else {
+      WidenJson(j, width, factor, false);
+    }
+    std::ofstream(file, std::ios::trunc) << j.dump(1);
+  };
+  rewrite(dir / "AllLevels" / ("Level" + std::to_string(kLevel) + ".json"), true);
+  rewrite(dir / "templates" / "Ramp.json", false);
+  return dir;
+}
+
+class RaceSession {
+ public:
+  RaceSession(const RaceOptions& options, const fs::path& root) : options_(options) {
+    const float width = options.wide ? CourseWidth(options.racers) : 12.0f;
+    EngineConfig config;
+    config.assetsDir = options.wide ? WideAssets(root, width) : fs::path(BOATRACE_SOURCE_ASSETS_DIR);
+    config.dataDir = root / ("data-" + std::to_string(++sessions_));
+    config.seed = 20240601;
+    engine_ = std::make_unique<Engine>(config);
+    Prefs::SetInt("CurrentLevelIndex", kLevel);
+    engine_->LoadScene("Game");
+    InstallProbes(*engine_);
+    // After the tap the level spawns its rivals over its first seconds; the extra ones join then.
+    engine_->input().AddSource(std::make_shared<game::Bot>(0));
+    for (int i = 0; i < 900 && !(Playing() && Racers() >= kLevelRacers); ++i) engine_->RunFrame(kFrame);
+    SpawnExtraRivals(options.racers - Racers(), width);
+    if (options.wide)
+      for (PlayerControl* pc : RacerControls()) pc->XClamp = width / 2.0f - 1.0f;
+    raceStart_ = Time::time();
+    if (options.stress) FillAndThrow();
+    for (int i = 0; i < 60 && Playing(); ++i) Frame();
+  }
+  ~RaceSession() {
+    const fs::path data = engine_->config().dataDir;
+    engine_.reset();
+    std::error_code ec;
+    fs::remove_all(data, ec);
+  }
+
+  bool Playing() const {
+    auto* gm = GameManager::Instance();
+    return gm && gm->currentGameState == GameStat::PLAYING;
+  }
+  // Still inside the measured window of a race.
+  bool Usable() const { return Playing() && Time::time() - raceStart_ < kWindowSeconds; }
+  int Racers() const {
+    auto* gm = GameManager::Instance();
+    return gm ? static_cast<int>(gm->allPlayers.size()) : 0;
+  }
+  int ThrownAlive() const {
+    int n = 0;
+    for (const auto& o : engine_->scene()->objects())
+      if (o->IsAlive() && !o->transform()->parent() && o->GetComponent<game::BoatHumans>())
+        if (auto* rb = o->GetComponent<Rigidbody>(); rb && !rb->isKinematic()) ++n;
+    return n;
+  }
+
+  void Frame() {
+    if (options_.stress && ++frames_ % 30 == 0)
+      for (PlayerControl* pc : RacerControls()) pc->CollideWithOtherPlayer();  // a push every half second
+    engine_->RunFrame(kFrame);
+  }
+
+  Engine& engine() { return *engine_; }
+
+ private:
+  std::vector<PlayerControl*> RacerControls() const {
+    std::vector<PlayerControl*> out;
+    if (auto* gm = GameManager::Instance())
+      for (const auto& p : gm->allPlayers)
+        if (p)
+          if (auto* pc = p->GetComponent<PlayerControl>()) out.push_back(pc);
+    return out;
+  }
+
+  void SpawnExtraRivals(int count, float width) {
+    if (count <= 0) return;
+    auto tmpl = engine_->resources().LoadTemplate("templates/RivalBoat");
+    auto* lm = game::LevelManager::Instance();
+    auto* gm = GameManager::Instance();
+    auto* level = Registered<game::LevelDetails>::Get();
+    const int across = std::max(1, static_cast<int>((width - 4.0f) / 2.4f));
+    for (int i = 0; i < count; ++i) {
+      GameObject* rival = engine_->scene()->Instantiate(*tmpl, lm->levelParent.get());
+      auto* pc = rival->GetComponent<PlayerControl>();
+      pc->aiProprties = level->AiProbablities[static_cast<size_t>(i) % level->AiProbablities.size()];
+      pc->SetUp(i % static_cast<int>(lm->aiPlayerColors.size()));
+      const int row = i / across, col = i % across;
+      const float x = -width / 2.0f + 2.0f + 2.4f * static_cast<float>(col) + (row % 2 ? 1.2f : 0.0f);
+      rival->transform()->SetPosition(
+          {std::min(x, width / 2.0f - 2.0f), 0.3f, -12.0f - 4.5f * static_cast<float>(row)});
+      pc->SetUpPlayerData(gm->NameStrings[static_cast<size_t>(i) % gm->NameStrings.size()],
+                          gm->icons.empty() ? nullptr : gm->icons.front());
+    }
+    engine_->RunFrame(kFrame);  // their Start: each joins the race
+  }
+
+  // Full boats, then 40 passengers thrown overboard across the racers (each keeps a few).
+  void FillAndThrow() {
+    auto* gm = GameManager::Instance();
+    for (PlayerControl* pc : RacerControls())
+      if (pc->data_itemcount < gm->FullBoatAmount) pc->UpdateItemCount(0, gm->FullBoatAmount - pc->data_itemcount);
+    for (int i = 0; i < 40; ++i) Frame();  // the boarding tweens end
+    int thrown = 0;
+    const auto racers = RacerControls();
+    for (size_t k = 0; thrown < 40 && k < 100; ++k) {
+      PlayerControl* pc = racers[k % racers.size()];
+      if (pc->data_itemcount > 3) {
+        pc->DropPlayer(1, 1);
+        ++thrown;
+      }
+    }
+  }
+
+  RaceOptions options_;
+  std::unique_ptr<Engine> engine_;
+  float raceStart_ = 0;
+  long frames_ = 0;
+  static inline int sessions_ = 0;
+};
+
+fs::path BenchRoot() {
+  static const fs::path root = fs::temp_directory_path() / ("boatrace-race-bench-" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  return root;
+}
+
+double Us(double seconds, double n) { return seconds / n * 1e6; }
+
+// The bot stands in for the player's finger; its planning (in the Input phase) is reported apart
+// and left out of the frame's figures, which are what the shipped game pays.
+void ReportFrames(benchmark::State& state, const FrameCost& c, int frames, int racers, int thrown) {
+  const double n = std::max(1, frames);
+  using P = FramePhase;
+  const double physics = c.Phase(P::FixedModules);
+  const double frame = c.Total() - c.Phase(P::Input);
+  const double logic = frame - physics;
+  auto& k = state.counters;
+  k["racers"] = racers;
+  k["bot_us"] = Us(c.Phase(P::Input), n);
+  k["drag_us"] = Us(c.Phase(P::Drag), n);
+  k["starts_us"] = Us(c.Phase(P::Starts), n);
+  k["fixed_update_us"] = Us(c.Phase(P::FixedUpdate), n);
+  k["physics_ours_us"] = Us(physics - c.bullet, n);
+  k["bullet_us"] = Us(c.bullet, n);
+  k["update_us"] = Us(c.Phase(P::Update), n);
+  k["late_update_us"] = Us(c.Phase(P::LateUpdate), n);
+  k["tweens_us"] = Us(c.Phase(P::Tweens), n);
+  k["animate_us"] = Us(c.Phase(P::Animate), n);
+  k["sequences_us"] =
+      Us(c.Phase(P::Sequences) + c.Phase(P::Invokes) + c.Phase(P::FixedSequences) + c.Phase(P::EndOfFrame), n);
+  k["destroy_us"] = Us(c.Phase(P::Destroy), n);
+  k["frame_us"] = Us(frame, n);
+  k["logic_us"] = Us(logic, n);
+  k["physics_step_us"] = Us(physics, n);
+  k["logic_per_physics"] = physics > 0 ? logic / physics : 0;
+  k["frame_per_bullet"] = c.bullet > 0 ? frame / c.bullet : 0;
+  k["fixed_steps"] = c.fixedSteps / n;
+  k["game_s_per_wall_s"] = frame > 0 ? kFrame * n / frame : 0;
+  k["bullet_only_game_s_per_wall_s"] = c.bullet > 0 ? kFrame * n / c.bullet : 0;
+  k["allocs"] = static_cast<double>(c.TotalAllocs() - c.PhaseAllocs(P::Input)) / n;
+  k["allocs_bot"] = static_cast<double>(c.PhaseAllocs(P::Input)) / n;
+  k["allocs_bullet"] = static_cast<double>(c.bulletAllocs) / n;
+  k["allocs_behaviours"] = static_cast<double>(c.PhaseAllocs(P::Update) + c.PhaseAllocs(P::LateUpdate) +
+                                               c.PhaseAllocs(P::FixedUpdate) + c.PhaseAllocs(P::Drag)) /
+                           n;
+  k["allocs_physics_ours"] = static_cast<double>(c.PhaseAllocs(P::FixedModules) - c.bulletAllocs) / n;
+  k["allocs_tweens_anim"] = static_cast<double>(c.PhaseAllocs(P::Tweens) + c.PhaseAllocs(P::Animate)) / n;
+  if (thrown >= 0) k["thrown_alive"] = thrown;
+}
+
+// One steady PLAYING frame; a session that leaves PLAYING or its window is replaced untimed.
+void BM_RaceFrame(benchmark::State& state) {
+  RaceOptions options;
+  options.racers = static_cast<int>(state.range(0));
+  options.wide = state.range(1) != 0;
+  options.stress = state.range(2) != 0;
+  auto session = std::make_unique<RaceSession>(options, BenchRoot());
+  FrameCost sum;
+  int frames = 0, racers = session->Racers(), thrown = -1;
+  for (auto _ : state) {
+    if (!session->Usable()) {
+      state.PauseTiming();
+      if (options.stress) thrown = std::max(thrown, session->ThrownAlive());
+      session = std::make_unique<RaceSession>(options, BenchRoot());
+      state.ResumeTiming();
+    }
+    g_frame = FrameCost{};
+    session->Frame();
+    if (session->Playing()) {
+      sum.Add(g_frame);
+      ++frames;
+    }
+  }
+  racers = session->Racers();
+  if (options.stress) thrown = std::max(thrown, session->ThrownAlive());
+  SetFramePhaseListener(nullptr);
+  ReportFrames(state, sum, frames, racers, thrown);
+}
+BENCHMARK(BM_RaceFrame)
+    ->ArgNames({"racers", "wide", "stress"})
+    ->Args({6, 0, 0})
+    ->Args({6, 0, 1})
+    ->Args({6, 1, 0})
+    ->Args({12, 1, 0})
+    ->Args({25, 1, 0})
+    ->Args({50, 1, 0})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(3.0);
+
+// A whole bot race of level 10, from the loaded scene to the result: game seconds per wall second
+// for the frame loop, and for Bullet's step alone in the same run.
+void BM_WholeBotRace(benchmark::State& state) {
+  FrameCost sum;
+  double gameSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    EngineConfig config;
+    config.assetsDir = BOATRACE_SOURCE_ASSETS_DIR;
+    config.dataDir = BenchRoot() / "whole-race";
+    config.seed = 7;
+    auto engine = std::make_unique<Engine>(config);
+    Prefs::SetInt("CurrentLevelIndex", kLevel);
+    engine->LoadScene("Game");
+    InstallProbes(*engine);
+    auto bot = std::make_shared<game::Bot>(0);
+    engine->input().AddSource(bot);
+    state.ResumeTiming();
+    for (int i = 0; i < 60 * 300 && bot->racesDecided() == 0; ++i) {
+      g_frame = FrameCost{};
+      engine->RunFrame(kFrame);
+      sum.Add(g_frame);
+      gameSeconds += kFrame;
+    }
+    state.PauseTiming();
+    engine.reset();
+    std::error_code ec;
+    fs::remove_all(config.dataDir, ec);
+    state.ResumeTiming();
+  }
+  SetFramePhaseListener(nullptr);
+  const double n = static_cast<double>(state.iterations());
+  const double wall = sum.Total() - sum.Phase(FramePhase::Input);  // the bot stands in for a finger
+  state.counters["race_game_s"] = gameSeconds / n;
+  state.counters["game_s_per_wall_s"] = wall > 0 ? gameSeconds / wall : 0;
+  state.counters["game_s_per_wall_s_with_bot"] = sum.Total() > 0 ? gameSeconds / sum.Total() : 0;
+  state.counters["bullet_only_game_s_per_wall_s"] = sum.bullet > 0 ? gameSeconds / sum.bullet : 0;
+  state.counters["frame_per_bullet"] = sum.bullet > 0 ? wall / sum.bullet : 0;
+}
+BENCHMARK(BM_WholeBotRace)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The engine made, the game scene loaded and its first frame run, in a running process.
+void BM_StartToFirstFrame(benchmark::State& state) {
+  int k = 0;
+  for (auto _ : state) {
+    EngineConfig config;
+    config.assetsDir = BOATRACE_SOURCE_ASSETS_DIR;
+    config.dataDir = BenchRoot() / ("start-" + std::to_string(++k));
+    auto engine = std::make_unique<Engine>(config);
+    engine->LoadScene("Game");
+    engine->RunFrame(kFrame);
+    state.PauseTiming();
+    engine.reset();
+    std::error_code ec;
+    fs::remove_all(config.dataDir, ec);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Restart mid-race: the game scene reloaded and the next frame run.
+void BM_Restart(benchmark::State& state) {
+  EngineConfig config;
+  config.assetsDir = BOATRACE_SOURCE_ASSETS_DIR;
+  config.dataDir = BenchRoot() / "restart";
+  auto engine = std::make_unique<Engine>(config);
+  Prefs::SetInt("CurrentLevelIndex", kLevel);
+  engine->LoadScene("Game");
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < 120; ++i) engine->RunFrame(kFrame);  // a level and its rivals are up
+    state.ResumeTiming();
+    engine->LoadScene("Game");
+    engine->RunFrame(kFrame);
+  }
+}
+BENCHMARK(BM_Restart)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// ---- --alloc-trace ------------------------------------------------------------------------------
+
+std::string Symbolize(void* address) {
+  Dl_info info{};
+  if (!::dladdr(address, &info) || !info.dli_fname) return "?";
+  const auto offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(info.dli_fbase) - 1;
+  char command[512];
+  std::snprintf(command, sizeof command, "addr2line -f -C -p -e '%s' 0x%lx", info.dli_fname,
+                static_cast<unsigned long>(offset));
+  std::string out;
+  if (FILE* p = ::popen(command, "r")) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, p)) out += line;
+    ::pclose(p);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out.empty() ? info.dli_fname : out;
+}
+
+// Call sites that only pass an allocation through (the allocator, the standard library).
+bool PassThrough(const std::string& where) {
+  static const char* const kSkip[] = {"operator new", "NoteAlloc",      "std::",           "__gnu_cxx",
+                                      "BulletAlloc",  "btAlignedAlloc", "__new_allocator", "allocator<"};
+  const std::string fn = where.substr(0, std::min(where.find('('), where.find(" at ")));
+  for (const char* s : kSkip)
+    if (fn.rfind(s, 0) == 0 || fn.find(std::string("::") + s) != std::string::npos) return true;
+  return fn.find("operator new") != std::string::npos || fn == "??";
+}
+
+int AllocTrace(int frames, int racers) {
+  g_traced = static_cast<TracedAlloc*>(std::calloc(kMaxTraced, sizeof(TracedAlloc)));
+  void* warm[4];
+  ::backtrace(warm, 4);  // loads the unwinder before tracing starts
+  RaceOptions options;
+  options.racers = racers;
+  options.wide = racers > kLevelRacers;
+  RaceSession session(options, BenchRoot());
+  for (int i = 0; i < 120 && session.Playing(); ++i) session.Frame();
+  const long before = g_allocs.load();
+  g_tracing = true;
+  int ran = 0;
+  for (; ran < frames && session.Playing(); ++ran) session.Frame();
+  g_tracing = false;
+  const long total = g_allocs.load() - before;
+  std::printf("%ld allocations in %d PLAYING frames (%.1f per frame), %zu traced\n", total, ran,
+              ran ? static_cast<double>(total) / ran : 0.0, g_tracedCount);
+  std::map<void*, std::string> names;
+  auto name = [&](void* a) -> const std::string& {
+    auto it = names.find(a);
+    if (it == names.end()) it = names.emplace(a, Symbolize(a)).first;
+    return it->second;
+  };
+  std::map<std::string, int> sites;
+  for (size_t i = 0; i < g_tracedCount; ++i) {
+    const TracedAlloc& t = g_traced[i];
+    std::string chain;
+    int shown = 0;
+    for (int d = 1; d < t.depth && shown < 3; ++d) {
+      const std::string& where = name(t.frames[static_cast<size_t>(d)]);
+      if (shown == 0 && PassThrough(where)) continue;
+      chain += (shown ? "\n      <- " : "") + where;
+      ++shown;
+    }
+    ++sites[chain];
+  }
+  std::vector<std::pair<int, std::string>> sorted;
+  for (auto& [chain, count] : sites) sorted.emplace_back(count, chain);
+  std::sort(sorted.rbegin(), sorted.rend());
+  for (auto& [count, chain] : sorted)
+    std::printf("%6.1f/frame  %s\n", static_cast<double>(count) / std::max(1, ran), chain.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  btAlignedAllocSetCustom(&BulletAlloc, &BulletFree);
+  RegisterPlatformComponents();
+  game::RegisterGameComponents();
+  Log::SetEnabled(false);
+  int code = 0;
+  if (argc >= 2 && std::strcmp(argv[1], "--alloc-trace") == 0) {
+    const int frames = argc >= 3 ? std::atoi(argv[2]) : 10;
+    const int racers = argc >= 4 ? std::atoi(argv[3]) : kLevelRacers;
+    code = AllocTrace(std::max(1, frames), std::max(1, racers));
+  } else {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  }
+  std::error_code ec;
+  fs::remove_all(BenchRoot(), ec);
+  return code;
+}
