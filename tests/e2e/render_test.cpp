@@ -166,6 +166,42 @@ TEST_F(RenderTest, BoxLabelAndUiImageShowTheirColours) {
   EXPECT_TRUE(Near(img.Pixel(70, 33), {0, 0, 0, 1})) << "right of the panel";
 }
 
+// At half render scale the scene is drawn small and stretched: same colours in the same places,
+// while the UI on top is still drawn at full size (its rounded corner stays just as tight).
+TEST_F(RenderTest, SceneAtHalfScaleIsStretchedUnderFullSizeUi) {
+  AddMesh("Red box", {{"shape", "box"}, {"size", {2, 2, 2}}}, {1, 0, 0, 1});
+  GameObject* canvas = Make("Canvas");
+  canvas->AddComponent<Canvas>();
+  GameObject* panel = Make("Panel", canvas->transform());
+  auto* rt = panel->AddComponent<RectTransform>();
+  rt->SetAnchors({0, 1}, {0, 1});
+  rt->pivot = {0, 1};
+  rt->sizeDelta = {200, 200};
+  auto* image = panel->AddComponent<UiImage>();
+  image->color = {0, 0, 1, 1};
+  image->cornerRadius = 60;
+  auto red = [](glm::vec4 c) { return c.x > 0.9f && c.y < 0.1f && c.z < 0.1f; };
+
+  Box full{}, half{};
+  const int fullArea = Count(Draw(), red, &full);
+  renderer_->SetRenderScale(0.5f);
+  const Image img = Draw();
+  const glm::ivec2 sceneSize = renderer_->stats().sceneSize;
+  renderer_->SetRenderScale(0.0f);
+  EXPECT_EQ(sceneSize, glm::ivec2(kWidth / 2, kHeight / 2));
+  ASSERT_EQ(img.width, kWidth);
+  const int halfArea = Count(img, red, &half);
+  EXPECT_NEAR(halfArea, fullArea, fullArea * 0.05);
+  EXPECT_NEAR(half.x0, full.x0, 2);
+  EXPECT_NEAR(half.x1, full.x1, 2);
+  EXPECT_NEAR(half.y0, full.y0, 2);
+  EXPECT_NEAR(half.y1, full.y1, 2);
+  EXPECT_TRUE(Near(img.Pixel(5, kHeight - 5), {0, 0, 0, 1})) << "background";
+  EXPECT_TRUE(Near(img.Pixel(33, 33), {0, 0, 1, 1})) << "panel";
+  EXPECT_TRUE(Near(img.Pixel(1, 1), {0, 0, 0, 1})) << "rounded corner";
+  EXPECT_TRUE(Near(img.Pixel(70, 33), {0, 0, 0, 1})) << "right of the panel";
+}
+
 TEST_F(RenderTest, HullCoversMoreScreenAtFullBlendWeight) {
   // From above and behind, so both the inside and the coloured outside show.
   camera_->transform()->SetPosition({3, 7, -7});

@@ -1,6 +1,7 @@
 #include "platform/render/Gpu.h"
 
 #include <cstddef>
+#include <string>
 
 #include "platform/render/Font.h"
 #include "platform/render/GlUtil.h"
@@ -45,18 +46,23 @@ void TextureCache::Collect() {
 }
 
 QuadBatch::~QuadBatch() {
-  if (program_) glDeleteProgram(program_);
+  for (GLuint p : programs_)
+    if (p) glDeleteProgram(p);
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (ibo_) glDeleteBuffers(1, &ibo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
 }
 
 bool QuadBatch::Init(std::string& error) {
-  program_ = gl::BuildProgram("quad", shaders::kQuadVertex, shaders::kQuadFragment, error);
-  if (!program_) return false;
-  uMatrix_ = glGetUniformLocation(program_, "uMatrix");
-  glUseProgram(program_);
-  glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
+  for (int mode = 0; mode < kModes; ++mode) {
+    const std::string define = "#define MODE " + std::to_string(mode) + "\n";
+    const GLuint p = gl::BuildProgram("quad", shaders::kQuadVertex, shaders::kQuadFragment, error, define.c_str());
+    if (!p) return false;
+    programs_[mode] = p;
+    uMatrix_[mode] = glGetUniformLocation(p, "uMatrix");
+    glUseProgram(p);
+    glUniform1i(glGetUniformLocation(p, "uTexture"), 0);
+  }
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ibo_);
@@ -73,7 +79,6 @@ bool QuadBatch::Init(std::string& error) {
   attrib(3, 4, offsetof(Vertex, color2));
   attrib(4, 2, offsetof(Vertex, local));
   attrib(5, 4, offsetof(Vertex, rect));
-  attrib(6, 1, offsetof(Vertex, mode));
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
   EnsureIndices(1024);
   glBindVertexArray(0);
@@ -105,18 +110,17 @@ void QuadBatch::Begin(const glm::mat4& matrix) {
 void QuadBatch::Add(GLuint texture, const glm::vec3 (&corners)[4], glm::vec2 uv0, glm::vec2 uv1,
                     const QuadStyle& style) {
   const int quad = static_cast<int>(vertices_.size() / 4);
-  // Untextured quads fit any run; a textured one needs a run of its texture.
-  if (runs_.empty() || (texture && runs_.back().texture && runs_.back().texture != texture))
-    runs_.push_back({texture, quad});
+  // A run shares one shader (the mode) and one texture; untextured quads fit any texture.
+  if (runs_.empty() || runs_.back().mode != style.mode ||
+      (texture && runs_.back().texture && runs_.back().texture != texture))
+    runs_.push_back({texture, style.mode, quad});
   else if (texture && !runs_.back().texture)
     runs_.back().texture = texture;
   const glm::vec2 uvs[4] = {uv0, {uv1.x, uv0.y}, uv1, {uv0.x, uv1.y}};
   const glm::vec2 h = style.halfSize;
   const glm::vec2 locals[4] = {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
   const glm::vec4 rect(h, style.radius, style.outline);
-  for (int i = 0; i < 4; ++i)
-    vertices_.push_back(
-        {corners[i], uvs[i], style.color, style.color2, locals[i], rect, static_cast<float>(style.mode)});
+  for (int i = 0; i < 4; ++i) vertices_.push_back({corners[i], uvs[i], style.color, style.color2, locals[i], rect});
 }
 
 void QuadBatch::AddRect(GLuint texture, glm::vec2 min, glm::vec2 max, glm::vec2 uv0, glm::vec2 uv1,
@@ -128,8 +132,6 @@ void QuadBatch::AddRect(GLuint texture, glm::vec2 min, glm::vec2 max, glm::vec2 
 int QuadBatch::Flush() {
   if (vertices_.empty()) return 0;
   const int quads = static_cast<int>(vertices_.size() / 4);
-  glUseProgram(program_);
-  glUniformMatrix4fv(uMatrix_, 1, GL_FALSE, &matrix_[0][0]);
   glBindVertexArray(vao_);
   EnsureIndices(quads);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -140,6 +142,11 @@ int QuadBatch::Flush() {
   for (size_t r = 0; r < runs_.size(); ++r) {
     const int first = runs_[r].firstQuad;
     const int end = r + 1 < runs_.size() ? runs_[r + 1].firstQuad : quads;
+    const int mode = static_cast<int>(runs_[r].mode);
+    if (r == 0 || runs_[r - 1].mode != runs_[r].mode) {
+      glUseProgram(programs_[mode]);
+      glUniformMatrix4fv(uMatrix_[mode], 1, GL_FALSE, &matrix_[0][0]);
+    }
     glBindTexture(GL_TEXTURE_2D, runs_[r].texture);
     glDrawElements(GL_TRIANGLES, (end - first) * 6, GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<size_t>(first) * 6 * sizeof(uint32_t)));

@@ -66,16 +66,18 @@ class QuadBatch {
     glm::vec4 color2;
     glm::vec2 local;
     glm::vec4 rect;
-    float mode;
   };
   struct Run {
     GLuint texture;
+    QuadMode mode;
     int firstQuad;
   };
   void EnsureIndices(int quads);
 
-  GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
-  GLint uMatrix_ = -1;
+  static constexpr int kModes = 4;
+  GLuint programs_[kModes] = {0, 0, 0, 0};
+  GLint uMatrix_[kModes] = {-1, -1, -1, -1};
+  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
   int indexQuads_ = 0;
   glm::mat4 matrix_{1.0f};
   std::vector<Vertex> vertices_;

@@ -135,9 +135,11 @@ class SceneTarget {
     glBindVertexArray(0);
     return true;
   }
-  // Binds a target of `size` for drawing, (re)creating it when the size changed.
-  bool Bind(glm::ivec2 size) {
-    if (size != size_) Create(size);
+  // Binds a target of `size` for drawing, (re)creating it when the size or filter changed.
+  // `smooth` filters the stretch; a whole-number stretch reads the nearest pixel, which the
+  // software rasteriser does at little more than the cost of a copy.
+  bool Bind(glm::ivec2 size, bool smooth) {
+    if (size != size_ || smooth != smooth_) Create(size, smooth);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     return fbo_ != 0;
   }
@@ -145,12 +147,6 @@ class SceneTarget {
   void Resolve(glm::ivec2 screen) const {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, screen.x, screen.y);
-    if (getenv("BLIT")) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, screen.x, screen.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return;
-    }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
@@ -163,14 +159,15 @@ class SceneTarget {
   }
 
  private:
-  void Create(glm::ivec2 size) {
+  void Create(glm::ivec2 size, bool smooth) {
     Release();
     size_ = size;
+    smooth_ = smooth;
     glGenFramebuffers(1, &fbo_);
     glGenTextures(1, &color_);
     glBindTexture(GL_TEXTURE_2D, color_);
-    glTexImage2D(GL_TEXTURE_2D, 0, getenv("RGB8") ? GL_RGB8 : GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    const GLint filter = getenv("NEAR") ? GL_NEAREST : GL_LINEAR;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -196,14 +193,24 @@ class SceneTarget {
   GLuint program_ = 0, vao_ = 0, vbo_ = 0;
   GLuint fbo_ = 0, color_ = 0, depth_ = 0;
   glm::ivec2 size_{0};
+  bool smooth_ = false;
 };
 
-// The 3D pass's size for a drawable of `screen` pixels at `scale` (0: automatic).
+// The 3D pass's size for a drawable of `screen` pixels at `scale` (0: automatic). The automatic
+// scale divides the screen by a whole number, the smallest that brings the width down to
+// kAutoSceneWidth: 1080 wide draws the scene at 540.
 glm::ivec2 SceneSize(glm::ivec2 screen, float scale) {
-  if (scale <= 0.0f)
-    scale = screen.x > Renderer::kAutoSceneWidth ? static_cast<float>(Renderer::kAutoSceneWidth) / screen.x : 1.0f;
+  if (scale <= 0.0f) {
+    const int divisor = std::max(1, (screen.x + Renderer::kAutoSceneWidth - 1) / Renderer::kAutoSceneWidth);
+    return glm::max(screen / divisor, glm::ivec2(1));
+  }
   scale = std::min(scale, 1.0f);
   return glm::max(glm::ivec2(glm::round(glm::vec2(screen) * scale)), glm::ivec2(1));
+}
+
+// Whether the stretch from `scene` to `screen` needs filtering (it is not a whole multiple).
+bool NeedsSmoothing(glm::ivec2 scene, glm::ivec2 screen) {
+  return screen.x % scene.x != 0 || screen.y % scene.y != 0 || screen.x / scene.x != screen.y / scene.y;
 }
 
 }  // namespace
@@ -685,10 +692,10 @@ void Renderer::Impl::Render(Scene& scene, glm::ivec2 size) {
     textures.Collect();
   }
   const glm::ivec2 sceneSize = SceneSize(size, renderScale);
-  const bool offscreen = sceneSize != size && sceneTarget.Bind(sceneSize);
+  const bool offscreen = sceneSize != size && sceneTarget.Bind(sceneSize, NeedsSmoothing(sceneSize, size));
   stats.sceneSize = offscreen ? sceneSize : size;
   stats.screenSize = size;
-  if (!getenv("NOSCENE")) DrawScene(scene, size, stats.sceneSize);
+  DrawScene(scene, size, stats.sceneSize);
   if (offscreen) {
     sceneTarget.Resolve(size);
     ++stats.drawCalls;
@@ -700,7 +707,7 @@ void Renderer::Impl::Render(Scene& scene, glm::ivec2 size) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   UiPainter painter{quads, textures, Font::Default()};
-  if (!getenv("NOUI")) stats.drawCalls += DrawUi(scene, size, painter, canvasSprites, stats.quads);
+  stats.drawCalls += DrawUi(scene, size, painter, canvasSprites, stats.quads);
   if (!overlay.empty()) stats.drawCalls += DrawOverlayText(overlay, size, painter);
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
@@ -728,11 +735,9 @@ void Renderer::Impl::DrawScene(Scene& scene, glm::ivec2 screen, glm::ivec2 targe
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   Gather(scene, v);
-  if (getenv("NOWATER")) std::erase_if(draws, [](const MeshDraw& d){return d.shading==2;});
-  if (getenv("NOOPAQUE")) std::erase_if(draws, [](const MeshDraw& d){return d.shading!=2;});
-  if (!getenv("NOMESH")) DrawMeshes(v, *rs, light);
-  if (!getenv("NOSKY")) DrawSky(v, *rs);
-  if (!getenv("NOQUADS")) DrawWorldQuads(v);
+  DrawMeshes(v, *rs, light);
+  DrawSky(v, *rs);
+  DrawWorldQuads(v);
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}

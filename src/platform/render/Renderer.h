@@ -13,10 +13,10 @@ struct Image;
 
 struct RenderStats {
   int drawCalls = 0;
-  int instances = 0;   // mesh instances drawn
-  int culled = 0;      // mesh instances outside the view
-  int quads = 0;       // sprite, text, particle and UI quads
-  double cpuMs = 0.0;  // time spent in Render
+  int instances = 0;         // mesh instances drawn
+  int culled = 0;            // mesh instances outside the view
+  int quads = 0;             // sprite, text, particle and UI quads
+  double cpuMs = 0.0;        // time spent in Render
   glm::ivec2 sceneSize{0};   // pixels the 3D pass drew
   glm::ivec2 screenSize{0};  // and the drawable's
 };
@@ -36,10 +36,11 @@ class Renderer {
   const RenderStats& stats() const;
 
   // The 3D pass's size against the drawable's: 1 draws the scene at full size, less draws it
-  // into a smaller target that is stretched over the screen (the UI stays at full size). 0, the
-  // default, picks it per frame: large drawables get a scene at most kAutoSceneWidth wide, as
-  // software rasterisers and phone GPUs are bound by the pixels they fill.
-  static constexpr int kAutoSceneWidth = 540;
+  // into a smaller target that is stretched over the screen (the UI stays at full size, so text
+  // stays crisp). 0, the default, picks it per frame: drawables wider than kAutoSceneWidth get
+  // the scene at a whole fraction of their size, as software rasterisers and phone GPUs are
+  // bound by the pixels they fill.
+  static constexpr int kAutoSceneWidth = 720;
   void SetRenderScale(float scale);
   // The scale the last frame was drawn at.
   float renderScale() const;

@@ -128,10 +128,11 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
-// Quads: world sprites, text labels, particles, and (with a pixel matrix) the UI canvas.
-// mode 0 colour, 1 texture, 2 distance-field text, 3 soft particle dot. Colour and texture
-// quads may round their corners: aLocal is the pixel offset from the rectangle's centre and
-// aRect holds its half size and corner radius (radius 0: square).
+// Quads: world sprites, text labels, particles, and (with a pixel matrix) the UI canvas. The
+// fragment stage is built once per MODE (0 colour, 1 texture, 2 distance-field text, 3 soft
+// particle dot): software rasterisers run every branch of a per-pixel switch. Colour and
+// texture quads may round their corners: aLocal is the pixel offset from the rectangle's
+// centre and aRect holds its half size and corner radius (radius 0: square).
 inline constexpr const char* kQuadVertex = R"(
 precision highp float;
 layout(location = 0) in vec3 aPos;
@@ -140,21 +141,18 @@ layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aColor2;
 layout(location = 4) in vec2 aLocal;
 layout(location = 5) in vec4 aRect;
-layout(location = 6) in float aMode;
 uniform mat4 uMatrix;
 out vec2 vUv;
 out vec4 vColor;
 out vec4 vColor2;
 out vec2 vLocal;
 out vec4 vRect;
-out float vMode;
 void main() {
   vUv = aUv;
   vColor = aColor;
   vColor2 = aColor2;
   vLocal = aLocal;
   vRect = aRect;
-  vMode = aMode;
   gl_Position = uMatrix * vec4(aPos, 1.0);
 }
 )";
@@ -166,7 +164,6 @@ in vec4 vColor;
 in vec4 vColor2;
 in vec2 vLocal;
 in vec4 vRect;
-in float vMode;
 uniform sampler2D uTexture;
 layout(location = 0) out vec4 fragColor;
 
@@ -178,28 +175,27 @@ float RoundedCoverage() {
 }
 
 void main() {
-  int mode = int(vMode + 0.5);
   vec4 c;
-  if (mode == 0) {
-    c = vColor;
-    c.a *= RoundedCoverage();
-  } else if (mode == 1) {
-    c = vColor * texture(uTexture, vUv);
-    c.a *= RoundedCoverage();
-  } else if (mode == 2) {
-    // Distance field: 0.5 is the glyph edge; vRect.w is the outline width in field units.
-    float d = texture(uTexture, vUv).r;
-    float w = max(fwidth(d) * 0.75, 0.002);
-    float fill = smoothstep(0.5 - w, 0.5 + w, d);
-    float outline = vRect.w > 0.0 ? smoothstep(0.5 - vRect.w - w, 0.5 - vRect.w + w, d) : 0.0;
-    vec4 o = vec4(vColor2.rgb, vColor2.a * outline);
-    c = mix(o, vColor, fill);
-    c.a = max(vColor.a * fill, o.a);
-  } else {
-    float r = length(vUv * 2.0 - 1.0);
-    c = vColor;
-    c.a *= smoothstep(1.0, 0.55, r);
-  }
+#if MODE == 0
+  c = vColor;
+  c.a *= RoundedCoverage();
+#elif MODE == 1
+  c = vColor * texture(uTexture, vUv);
+  c.a *= RoundedCoverage();
+#elif MODE == 2
+  // Distance field: 0.5 is the glyph edge; vRect.w is the outline width in field units.
+  float d = texture(uTexture, vUv).r;
+  float w = max(fwidth(d) * 0.75, 0.002);
+  float fill = smoothstep(0.5 - w, 0.5 + w, d);
+  float outline = vRect.w > 0.0 ? smoothstep(0.5 - vRect.w - w, 0.5 - vRect.w + w, d) : 0.0;
+  vec4 o = vec4(vColor2.rgb, vColor2.a * outline);
+  c = mix(o, vColor, fill);
+  c.a = max(vColor.a * fill, o.a);
+#else
+  float r = length(vUv * 2.0 - 1.0);
+  c = vColor;
+  c.a *= smoothstep(1.0, 0.55, r);
+#endif
   if (c.a <= 0.002) discard;
   fragColor = c;
 }
