@@ -38,8 +38,7 @@ void PlayerControl::Update() {
   p.x = std::clamp(p.x, -XClamp, XClamp);
   transform()->SetPosition(p);
 
-  isGrounded = IsGrounded();
-  isGroundedMidLand = IsGroundedMidLand();
+  ProbeGround(isGrounded, isGroundedMidLand);
   auto* camera = CameraAnimator::Instance();
   if (isGrounded) {
     if (isPlayer && camera) camera->DoMainCamera();
@@ -78,6 +77,32 @@ bool PlayerControl::OnLayerNamed(const char* layerName) const {
 
 bool PlayerControl::IsGrounded() const { return OnLayerNamed("Ground"); }
 
+void PlayerControl::ProbeGround(bool& ground, bool& midLand) const {
+  const int groundLayer = Physics::NameToLayer("Ground");
+  const int midLayer = Physics::NameToLayer("Ground1");
+  const bool groundOk = groundLayer >= 0 && groundLayer < 32, midOk = midLayer >= 0 && midLayer < 32;
+  if (!groundOk || !midOk) {
+    ground = IsGrounded();
+    midLand = IsGroundedMidLand();
+    return;
+  }
+  // One query over both layers answers both tests (each query first brings the whole world up
+  // to date, which is most of its cost); only a full result list could hide a layer, and then
+  // the missing layer gets its own query.
+  const uint32_t groundBit = 1u << groundLayer, midBit = 1u << midLayer;
+  std::array<Collider*, 8> hits{};
+  const int n = Physics::OverlapSphere(transform()->position(), kGroundProbeRadius, groundBit | midBit, hits);
+  ground = midLand = false;
+  for (int i = 0; i < n; ++i) {
+    const uint32_t bit = 1u << (hits[static_cast<size_t>(i)]->gameObject()->layer() & 31);
+    ground = ground || bit == groundBit;
+    midLand = midLand || bit == midBit;
+  }
+  if (n < static_cast<int>(hits.size())) return;
+  if (!ground) ground = IsGrounded();
+  if (!midLand) midLand = IsGroundedMidLand();
+}
+
 bool PlayerControl::IsGroundedMidLand() const { return OnLayerNamed("Ground1"); }
 
 int PlayerControl::DropForHeight(float h) {
@@ -98,7 +123,7 @@ void PlayerControl::Land() {
       else
         effects->ExecuteWaterSplashSharpEffect(at, 5.0f);
     }
-    Log::Info("Drop :" + std::to_string(drop));
+    if (Log::IsEnabled()) Log::Info("Drop :" + std::to_string(drop));
     for (int i = 0; i < drop; ++i) ThrowOverboard(static_cast<float>(Random::Range(-1, 1)));
     EnableOreAnimation();
   }
@@ -106,7 +131,7 @@ void PlayerControl::Land() {
   isFallen = false;
   RefreshSpeedpeed();
   if (auto* haptics = HapticManager::Instance()) haptics->SoftHapticCalled();
-  Log::Error(std::string("Do spring effect ") + (isGrounded ? "True" : "False"));
+  Log::Error(isGrounded ? "Do spring effect True" : "Do spring effect False");
   if (CW) SpeedPulse(*CW, 0.3f);
   ShakeTurnBody(static_cast<int>(h));
 }

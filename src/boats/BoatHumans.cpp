@@ -27,7 +27,7 @@ void BoatHumans::OnCollisionExit(const Collision& other) {
 void BoatTrigger::Reflect(Reflector& r) { r.Field("PC", PC); }
 
 void BoatTrigger::OnTriggerEnter(Collider& other) {
-  Log::Info("Trigger " + other.gameObject()->name());
+  if (Log::IsEnabled()) Log::Info("Trigger " + other.gameObject()->name());
   if (PC) PC->GOnTriggerEnter(other);
 }
 

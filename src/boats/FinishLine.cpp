@@ -54,7 +54,7 @@ Sequence PlayerControl::FinishLineComplete() {
 
 void PlayerControl::OnCollisionEnter(const Collision& other) {
   if (!other.gameObject) return;
-  Log::Info("Cllide With " + other.gameObject->name());
+  if (Log::IsEnabled()) Log::Info("Cllide With " + other.gameObject->name());
   if (!other.gameObject->CompareTag(TagHandler::RockTag)) return;
   RockHit(other.gameObject->transform());
 }

@@ -143,6 +143,8 @@ class PlayerControl : public Behaviour {
   void FinishLineRule();
   void RockHit(Transform* rock);
   bool OnLayerNamed(const char* layerName) const;
+  // IsGrounded and IsGroundedMidLand together, as they would each answer.
+  void ProbeGround(bool& ground, bool& midLand) const;
 };
 
 }  // namespace game

@@ -78,7 +78,7 @@ void PlayerMovementDragSpline::DoRotateTowardsMovement() {
   const bool held = CurrentInput().GetMouseButton(0);
   if (held) {
     const float dx = CurrentInput().GetAxisRaw("Mouse X") * dragSestivity * 0.5f;
-    Log::Info("Mouse drag:" + VectorText(glm::vec3(dx, 0.0f, 0.0f)));
+    if (Log::IsEnabled()) Log::Info("Mouse drag:" + VectorText(glm::vec3(dx, 0.0f, 0.0f)));
     local.x += dx;
   }
   const glm::vec3 look = transform()->TransformPoint(local);

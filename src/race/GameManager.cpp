@@ -1,6 +1,8 @@
 #include "race/GameManager.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string_view>
 
 #include "boats/PlayerControl.h"
 #include "movement/PlatfromController.h"
@@ -79,22 +81,37 @@ void GameManager::Update() {
   RankRacers();
 }
 
-std::string GameManager::RankLabel(int i) {
+namespace {
+const char* RankSuffix(int i) {
   static const char* const kSuffixes[] = {"<sup>st</sup> ", "<sup>nd</sup> ", "<sup>rd</sup> "};
-  const char* suffix = (i >= 0 && i < 3) ? kSuffixes[i] : "<sup>th</sup> ";
-  return std::to_string(i + 1) + suffix;
+  return (i >= 0 && i < 3) ? kSuffixes[i] : "<sup>th</sup> ";
 }
+
+// Whether `text` already is RankLabel(i), checked without building the label.
+bool LabelReads(std::string_view text, int i) {
+  char digits[16];
+  const int n = std::snprintf(digits, sizeof digits, "%d", i + 1);
+  if (n <= 0 || text.size() <= static_cast<size_t>(n)) return false;
+  return text.substr(0, static_cast<size_t>(n)) == std::string_view(digits, static_cast<size_t>(n)) &&
+         text.substr(static_cast<size_t>(n)) == RankSuffix(i);
+}
+}  // namespace
+
+std::string GameManager::RankLabel(int i) { return std::to_string(i + 1) + RankSuffix(i); }
 
 void GameManager::RankRacers() {
   // A racer destroyed mid-race no longer takes a place.
   std::erase_if(allPlayers, [](const Ref<GameObject>& p) { return !p; });
-  allPlayers = SceneObjectUtils::SortByDistance(allPlayers, glm::vec3(0.0f));
+  SceneObjectUtils::SortByDistanceInto(allPlayers, glm::vec3(0.0f), rankScratch_);
+  allPlayers.swap(rankScratch_);
+  rankScratch_.clear();
   std::reverse(allPlayers.begin(), allPlayers.end());
   for (size_t i = 0; i < allPlayers.size(); ++i) {
     auto* pc = allPlayers[i]->GetComponent<PlayerControl>();
     if (!pc) continue;
     const int position = static_cast<int>(i);
-    if (pc->RankText) pc->RankText->SetText(RankLabel(position));
+    // Places rarely change: a label that already reads right is left alone.
+    if (pc->RankText && !LabelReads(pc->RankText->text, position)) pc->RankText->SetText(RankLabel(position));
     pc->Rank = position + 1;
   }
 }
@@ -117,11 +134,16 @@ float TurnBodyPitch(const PlayerControl& pc) {
 }  // namespace
 
 void GameManager::ApplySpeedTable(const std::vector<PowerUpdateClass>& table, int count, PlayerControl* PC) {
-  // Every matching row is applied in turn, so the last match in table order decides.
+  // Every matching row is applied in turn, so the last match in table order decides. The pitch
+  // does not change between rows: it is read once, at the first match.
+  bool pitchRead = false, sliding = false;
   for (const auto& row : table) {
     if (count < row.afterPlayrcount) continue;
     currentBoatSpeed = static_cast<float>(row.Speed);
-    const bool sliding = TurnBodyPitch(*PC) > 10.0f;
+    if (!pitchRead) {
+      sliding = TurnBodyPitch(*PC) > 10.0f;
+      pitchRead = true;
+    }
     PC->CW->movementSpeed = sliding ? currentBoatSpeed + additionalSlideSpeed : currentBoatSpeed;
   }
 }

@@ -96,6 +96,8 @@ class GameManager : public Behaviour {
  private:
   void RankRacers();
   void ApplySpeedTable(const std::vector<PowerUpdateClass>& table, int count, PlayerControl* PC);
+
+  std::vector<Ref<GameObject>> rankScratch_;  // the ranking's sorted list, storage kept
 };
 
 }  // namespace game

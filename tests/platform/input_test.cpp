@@ -43,6 +43,21 @@ TEST(InputTest, PointerEdgesAndDragScaledToTheReferenceWidth) {
   EXPECT_FLOAT_EQ(drags[2].x, 0.0f);
 }
 
+TEST(InputTest, ALiftAndANewTouchInOneFrameIsNoDrag) {
+  Input in;
+  in.SetScreenSize(540, 960);
+  std::vector<glm::vec2> drags;
+  in.SubscribeDrag([&](glm::vec2 d) { drags.push_back(d); });
+  in.Push(Pointer(InputEvent::Type::PointerDown, 500, 500));
+  in.Poll(0, 1.0f / 60);
+  in.Push(Pointer(InputEvent::Type::PointerUp, 500, 500));
+  in.Push(Pointer(InputEvent::Type::PointerDown, 40, 500));  // the finger comes back elsewhere
+  in.Poll(0, 1.0f / 60);
+  in.DeliverDrag();
+  ASSERT_EQ(drags.size(), 1u);
+  EXPECT_FLOAT_EQ(drags[0].x, 0.0f);
+}
+
 TEST(InputTest, KeysDriveSmoothedAndRawAxes) {
   Input in;
   InputEvent e;

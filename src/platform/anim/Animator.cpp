@@ -339,6 +339,16 @@ void Animator::WritePose() {
   }
   std::vector<RotationWrite>& rotations = rotations_;
   rotations.clear();
+  auto rotationOf = [&](Transform* t) {
+    return std::find_if(rotations.begin(), rotations.end(), [&](const RotationWrite& r) { return r.target == t; });
+  };
+  // Which axes each target gets, so only the kept ones are read back from its rotation.
+  for (const Sample& s : scratchA_) {
+    if (!IsRotation(s.property)) continue;
+    auto it = rotationOf(s.target);
+    if (it == rotations.end()) it = rotations.insert(rotations.end(), {s.target, glm::vec3(0.0f), 0u, false});
+    it->animatedAxes |= 1u << Axis(s.property);
+  }
   for (size_t i = 0; i < scratchA_.size(); ++i) {
     const Sample& s = scratchA_[i];
     Transform* t = s.target;
@@ -351,8 +361,11 @@ void Animator::WritePose() {
       v[Axis(s.property)] = s.value;
       t->SetLocalScale(v);
     } else if (IsRotation(s.property)) {
-      auto it = std::find_if(rotations.begin(), rotations.end(), [&](const RotationWrite& r) { return r.target == t; });
-      if (it == rotations.end()) it = rotations.insert(rotations.end(), {t, t->localEulerAngles()});
+      auto it = rotationOf(t);
+      if (!it->read) {
+        it->euler = EulerAxesFromQuat(t->localRotation(), 7u & ~it->animatedAxes);
+        it->read = true;
+      }
       it->euler[Axis(s.property)] = s.value;
     } else if (s.property == ClipProperty::Alpha) {
       if (auto* g = t->gameObject()->GetComponent<CanvasGroup>()) g->alpha = s.value;

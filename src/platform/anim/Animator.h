@@ -87,6 +87,8 @@ class Animator : public Behaviour {
   struct RotationWrite {
     Transform* target;
     glm::vec3 euler;
+    unsigned animatedAxes;  // bit per axis the pose sets; the others keep the transform's value
+    bool read;
   };
 
   void ResetMachine();

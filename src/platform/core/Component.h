@@ -34,13 +34,14 @@ class Component : public Object {
   // Checks rules that span fields (table sizes, required references) after loading.
   virtual void Validate(Validator&) const {}
 
-  // Lifecycle hooks, all empty by default.
+  // Lifecycle hooks, all empty by default. The empty per-frame hooks note that they are empty,
+  // so the scene stops calling them (an override must not call these base versions).
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void FixedUpdate() {}
-  virtual void LateUpdate() {}
+  virtual void Update() { emptyHooks_ |= kEmptyUpdate; }
+  virtual void FixedUpdate() { emptyHooks_ |= kEmptyFixedUpdate; }
+  virtual void LateUpdate() { emptyHooks_ |= kEmptyLateUpdate; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnCollisionEnter(const Collision&) {}
@@ -66,7 +67,9 @@ class Component : public Object {
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
   bool destroyed_ = false;
-  uint64_t order_ = 0;  // creation order within the scene
+  static constexpr unsigned char kEmptyUpdate = 1, kEmptyFixedUpdate = 2, kEmptyLateUpdate = 4;
+  unsigned char emptyHooks_ = 0;  // per-frame hooks found to be the empty defaults
+  uint64_t order_ = 0;            // creation order within the scene
 };
 
 class Behaviour : public Component {

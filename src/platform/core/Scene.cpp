@@ -130,6 +130,9 @@ void Scene::WakeComponent(Component& c) {
   if (c.awoken_ || c.destroyed_) return;
   c.awoken_ = true;
   updateList_.push_back(&c);
+  updateHooks_.push_back(&c);
+  fixedUpdateHooks_.push_back(&c);
+  lateUpdateHooks_.push_back(&c);
   pendingStart_.push_back(&c);
   Guarded("Awake", &c, [&] { c.Awake(); });
 }
@@ -169,12 +172,27 @@ void Scene::RunPendingStarts() {
   }
 }
 
-void Scene::RunFixedUpdate() {
-  const size_t n = updateList_.size();
+// Runs one per-frame hook over `list` in creation order; components whose hook proved to be the
+// empty default leave the list afterwards, so a scene full of colliders and renderers costs
+// nothing per frame for them.
+template <class Hook>
+void Scene::RunHook(std::vector<Component*>& list, unsigned char emptyBit, const char* name, Hook&& hook) {
+  const size_t n = list.size();
+  bool foundEmpty = false;
   for (size_t i = 0; i < n; ++i) {
-    Component* c = updateList_[i];
-    if (c->started_ && c->IsActiveAndEnabled()) Guarded("FixedUpdate", c, [&] { c->FixedUpdate(); });
+    Component* c = list[i];
+    if (c->emptyHooks_ & emptyBit) {
+      foundEmpty = true;
+      continue;
+    }
+    if (c->started_ && c->IsActiveAndEnabled()) Guarded(name, c, [&] { hook(*c); });
+    if (c->emptyHooks_ & emptyBit) foundEmpty = true;
   }
+  if (foundEmpty) std::erase_if(list, [emptyBit](Component* c) { return (c->emptyHooks_ & emptyBit) != 0; });
+}
+
+void Scene::RunFixedUpdate() {
+  RunHook(fixedUpdateHooks_, Component::kEmptyFixedUpdate, "FixedUpdate", [](Component& c) { c.FixedUpdate(); });
 }
 
 // Index loops: a hook run by a module may create another module (and grow the list).
@@ -183,19 +201,11 @@ void Scene::RunModulesFixedStep(float dt) {
 }
 
 void Scene::RunUpdate() {
-  const size_t n = updateList_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = updateList_[i];
-    if (c->started_ && c->IsActiveAndEnabled()) Guarded("Update", c, [&] { c->Update(); });
-  }
+  RunHook(updateHooks_, Component::kEmptyUpdate, "Update", [](Component& c) { c.Update(); });
 }
 
 void Scene::RunLateUpdate() {
-  const size_t n = updateList_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = updateList_[i];
-    if (c->started_ && c->IsActiveAndEnabled()) Guarded("LateUpdate", c, [&] { c->LateUpdate(); });
-  }
+  RunHook(lateUpdateHooks_, Component::kEmptyLateUpdate, "LateUpdate", [](Component& c) { c.LateUpdate(); });
 }
 
 void Scene::RunModulesAnimate(float dt) {
@@ -258,14 +268,18 @@ void Scene::FlushDestroyed(float now) {
   for (GameObject* obj : due)
     if (obj->IsAlive()) DestroyNow(obj);
 
+  bool componentDied = false;
   for (auto& ref : pendingComponentDestroy_) {
     Component* c = ref.get();
     if (!c || c->destroyed_) continue;
     DisableComponent(*c);
     if (c->awoken_) Guarded("OnDestroy", c, [&] { c->OnDestroy(); });
     c->destroyed_ = true;
+    componentDied = true;
   }
   pendingComponentDestroy_.clear();
+  // Delayed destructions still waiting: nothing died, and the sweep over every object is skipped.
+  if (!componentDied && !updateListHasHoles_) return;
   CompactUpdateList();
 
   // Release the memory of what died.
@@ -296,8 +310,12 @@ void Scene::DestroyNow(GameObject* obj) {
 }
 
 void Scene::CompactUpdateList() {
-  std::erase_if(updateList_, [](Component* c) { return c->destroyed_; });
-  std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
+  auto dead = [](Component* c) { return c->destroyed_; };
+  std::erase_if(updateList_, dead);
+  std::erase_if(updateHooks_, dead);
+  std::erase_if(fixedUpdateHooks_, dead);
+  std::erase_if(lateUpdateHooks_, dead);
+  std::erase_if(pendingStart_, dead);
   updateListHasHoles_ = false;
 }
 

@@ -117,6 +117,8 @@ class Scene {
   void DestroyNow(GameObject* obj);
   void WakeSubtree(GameObject* obj);
   void CompactUpdateList();
+  template <class Hook>
+  void RunHook(std::vector<Component*>& list, unsigned char emptyBit, const char* name, Hook&& hook);
 
   std::string name_;
   int buildIndex_;
@@ -125,6 +127,8 @@ class Scene {
   uint64_t componentOrder_ = 0;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> updateList_;   // awoken components in creation order
+  // The same, less those whose Update / FixedUpdate / LateUpdate turned out to be empty.
+  std::vector<Component*> updateHooks_, fixedUpdateHooks_, lateUpdateHooks_;
   std::vector<Component*> pendingStart_;
   std::vector<Component*> startBatch_;  // the pending starts being run (storage kept)
   bool updateListHasHoles_ = false;

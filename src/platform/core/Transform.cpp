@@ -191,25 +191,23 @@ glm::quat QuatFromEuler(const glm::vec3& degrees) {
   return glm::normalize(qy * qx * qz);
 }
 
-glm::vec3 EulerFromQuat(const glm::quat& qIn) {
+glm::vec3 EulerFromQuat(const glm::quat& qIn) { return EulerAxesFromQuat(qIn, 7u); }
+
+glm::vec3 EulerAxesFromQuat(const glm::quat& qIn, unsigned axes) {
   // Decomposes R = Ry * Rx * Rz.
   const glm::mat3 m = glm::mat3_cast(glm::normalize(qIn));
   // m[col][row]; element (row 1, col 2) = -sin(x).
   const float sx = -m[2][1];
-  float x, y, z;
-  if (std::abs(sx) > 0.99999f) {
-    x = std::copysign(glm::half_pi<float>(), sx);
-    y = std::atan2(-m[0][2], m[0][0]);
-    z = 0.0f;
-  } else {
-    x = std::asin(std::clamp(sx, -1.0f, 1.0f));
-    y = std::atan2(m[2][0], m[2][2]);
-    z = std::atan2(m[0][1], m[1][1]);
-  }
-  glm::vec3 out = glm::degrees(glm::vec3(x, y, z));
+  const bool gimbal = std::abs(sx) > 0.99999f;
+  glm::vec3 r(0.0f);
+  if (axes & 1u) r.x = gimbal ? std::copysign(glm::half_pi<float>(), sx) : std::asin(std::clamp(sx, -1.0f, 1.0f));
+  if (axes & 2u) r.y = gimbal ? std::atan2(-m[0][2], m[0][0]) : std::atan2(m[2][0], m[2][2]);
+  if (axes & 4u) r.z = gimbal ? 0.0f : std::atan2(m[0][1], m[1][1]);
+  glm::vec3 out(0.0f);
   for (int i = 0; i < 3; ++i) {
+    if (!(axes & (1u << i))) continue;
     // Round away float noise so an exact 10 degree pitch reads as 10, not 10.000001.
-    const float rounded = std::round(out[i] * 1e4f) / 1e4f;
+    const float rounded = std::round(glm::degrees(r[i]) * 1e4f) / 1e4f;
     out[i] = NormalizeAngle360(rounded);
   }
   return out;

@@ -101,6 +101,9 @@ class Transform {
 // Euler angles in degrees, applied z (roll), then x (pitch), then y (yaw) — the usual game-engine order.
 glm::quat QuatFromEuler(const glm::vec3& degrees);
 glm::vec3 EulerFromQuat(const glm::quat& q);  // each component in [0, 360)
+// Only the components named by `axes` (bit 0 x, 1 y, 2 z), each exactly as EulerFromQuat gives
+// it; the others read 0. Saves the trigonometry of axes about to be overwritten.
+glm::vec3 EulerAxesFromQuat(const glm::quat& q, unsigned axes);
 // A rotation whose forward (+z) points along direction, with up as close to `up` as possible.
 glm::quat LookRotation(const glm::vec3& direction, const glm::vec3& up = {0, 1, 0});
 // Normalised linear interpolation, t clamped to [0, 1].

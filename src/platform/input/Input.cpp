@@ -72,7 +72,8 @@ void Input::Poll(float now, float dt) {
   // A drag reports movement of a held pointer, scaled to a 1080-pixel-wide screen.
   dragActive_ = held_ || (heldBefore && releasedThisFrame_);
   dragDelta_ = dragActive_ ? pointerDelta_ * (kReferenceWidth / static_cast<float>(screen_.x)) : glm::vec2(0.0f);
-  if (pressedThisFrame_ && !heldBefore) dragDelta_ = glm::vec2(0.0f);
+  // A new touch starts still, even when the last one ended in this same frame somewhere else.
+  if (pressedThisFrame_) dragDelta_ = glm::vec2(0.0f);
 
   const float h = RawDigitalAxis('a', Key::Left, 'd', Key::Right);
   const float v = RawDigitalAxis('s', Key::Down, 'w', Key::Up);
