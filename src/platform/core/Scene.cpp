@@ -38,57 +38,38 @@ GameObject* Scene::CreateObject(std::string name, Transform* parent) {
   return obj;
 }
 
-GameObject* Scene::Instantiate(const Template& tmpl, Transform* parent) {
+// Builds object data asleep, places its root, then wakes it depth-first (unless the scene is
+// itself still loading, which wakes everything at the end).
+GameObject* Scene::BuildAndWake(const nlohmann::json& data, const std::string& file, Transform* parent,
+                                const glm::vec3* position, const glm::quat* rotation) {
   const bool wasLoading = loading_;
   loading_ = true;
   std::vector<GameObject*> created;
   try {
-    created = BuildObjects(*this, tmpl.root(), tmpl.file(), parent);
+    created = BuildObjects(*this, data, file, parent);
   } catch (...) {
     loading_ = wasLoading;
     throw;
   }
-  loading_ = wasLoading;
   GameObject* root = created.empty() ? nullptr : created.front();
+  if (root && position) root->transform()->SetPositionAndRotation(*position, *rotation);
+  loading_ = wasLoading;
   if (root && !loading_) WakeSubtree(root);
   return root;
+}
+
+GameObject* Scene::Instantiate(const Template& tmpl, Transform* parent) {
+  return BuildAndWake(tmpl.root(), tmpl.file(), parent, nullptr, nullptr);
 }
 
 GameObject* Scene::Instantiate(const Template& tmpl, const glm::vec3& position, const glm::quat& rotation,
                                Transform* parent) {
-  const bool wasLoading = loading_;
-  loading_ = true;
-  std::vector<GameObject*> created;
-  try {
-    created = BuildObjects(*this, tmpl.root(), tmpl.file(), parent);
-  } catch (...) {
-    loading_ = wasLoading;
-    throw;
-  }
-  GameObject* root = created.empty() ? nullptr : created.front();
-  if (root) root->transform()->SetPositionAndRotation(position, rotation);
-  loading_ = wasLoading;
-  if (root && !loading_) WakeSubtree(root);
-  return root;
+  return BuildAndWake(tmpl.root(), tmpl.file(), parent, &position, &rotation);
 }
 
 GameObject* Scene::Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
                                Transform* parent) {
-  const nlohmann::json data = SaveObject(original);
-  const bool wasLoading = loading_;
-  loading_ = true;
-  std::vector<GameObject*> created;
-  try {
-    created = BuildObjects(*this, data, "copy of " + original.name(), parent);
-  } catch (...) {
-    loading_ = wasLoading;
-    throw;
-  }
-  GameObject* root = created.empty() ? nullptr : created.front();
-  if (root) root->transform()->SetPositionAndRotation(position, rotation);
-  loading_ = wasLoading;
-  if (root && !loading_) WakeSubtree(root);
-  return root;
+  return BuildAndWake(SaveObject(original), "copy of " + original.name(), parent, &position, &rotation);
 }
 
 void Scene::EndLoad(const std::vector<GameObject*>& created) {

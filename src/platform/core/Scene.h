@@ -8,7 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/GameObject.h"
 
@@ -114,6 +116,8 @@ class Scene {
   size_t liveComponentCount() const { return updateList_.size(); }
 
  private:
+  GameObject* BuildAndWake(const nlohmann::json& data, const std::string& file, Transform* parent,
+                           const glm::vec3* position, const glm::quat* rotation);
   void DestroyNow(GameObject* obj);
   void WakeSubtree(GameObject* obj);
   void CompactUpdateList();

@@ -265,20 +265,20 @@ struct FieldIO<TemplateRef> {
 GameObject* ResolveReference(const json& j, Reflector& r, const std::string& at, std::string* componentType,
                              GameObject* scope);
 
+// References resolve once every object of the file exists: `assign` gets the object named.
+template <class Assign>
+void DeferReference(const json& j, Reflector& r, const std::string& at, Assign assign) {
+  r.context().fixups.push_back([copy = j, where = at, ctx = &r.context(), scope = r.context().scope, assign] {
+    Reflector local(copy, where, *ctx);
+    assign(ResolveReference(copy, local, where, nullptr, scope));
+  });
+}
+
 template <>
 struct FieldIO<Ref<GameObject>> {
   static void Load(const json& j, Ref<GameObject>& v, Reflector& r, const std::string& at) {
-    if (j.is_null()) {
-      v = nullptr;
-      return;
-    }
-    auto* slot = &v;
-    const json copy = j;
-    const std::string where = at;
-    r.context().fixups.push_back([slot, copy, where, ctx = &r.context(), scope = r.context().scope] {
-      Reflector local(copy, where, *ctx);
-      slot->Reset(ResolveReference(copy, local, where, nullptr, scope));
-    });
+    v = nullptr;
+    if (!j.is_null()) DeferReference(j, r, at, [slot = &v](GameObject* obj) { slot->Reset(obj); });
   }
   static json Save(const Ref<GameObject>& v, LoadContext* ctx) { return ctx ? ctx->EncodeObject(v.get()) : json(); }
 };
@@ -286,18 +286,9 @@ struct FieldIO<Ref<GameObject>> {
 template <>
 struct FieldIO<Ref<Transform>> {
   static void Load(const json& j, Ref<Transform>& v, Reflector& r, const std::string& at) {
-    if (j.is_null()) {
-      v = nullptr;
-      return;
-    }
-    auto* slot = &v;
-    const json copy = j;
-    const std::string where = at;
-    r.context().fixups.push_back([slot, copy, where, ctx = &r.context(), scope = r.context().scope] {
-      Reflector local(copy, where, *ctx);
-      GameObject* obj = ResolveReference(copy, local, where, nullptr, scope);
-      slot->Reset(obj ? obj->transform() : nullptr);
-    });
+    v = nullptr;
+    if (!j.is_null())
+      DeferReference(j, r, at, [slot = &v](GameObject* obj) { slot->Reset(obj ? obj->transform() : nullptr); });
   }
   static json Save(const Ref<Transform>& v, LoadContext* ctx) {
     return ctx ? ctx->EncodeObject(v ? v->gameObject() : nullptr) : json();
