@@ -32,12 +32,12 @@ namespace {
 
 using namespace engine;
 
-GameObject* MeshObject(Scene& s, const std::string& name, const nlohmann::json& spec,
+GameObject* MeshObject(Scene& s, const std::string& name, const nlohmann::json& desc,
                        std::vector<std::shared_ptr<const Material>> materials, glm::vec3 at,
                        Transform* parent = nullptr) {
   GameObject* o = s.CreateObject(name, parent);
   o->transform()->SetLocalPosition(at);
-  o->AddComponent<MeshFilter>()->mesh = Mesh::FromSpec(spec);
+  o->AddComponent<MeshFilter>()->mesh = Mesh::FromDescription(desc);
   o->AddComponent<MeshRenderer>()->SetMaterials(std::move(materials));
   return o;
 }
@@ -50,8 +50,8 @@ void BuildCourse(Scene& s) {
   const float turns[] = {0, 25, -25, 0, 40, -40, 0, 20, -20, 0, 0, 30};
   for (int i = 0; i < 12; ++i) {
     const meshes::SlideParams p{.length = 20, .width = 8, .turn = turns[i], .drop = 2};
-    nlohmann::json spec = {{"shape", "slide"}, {"length", 20}, {"width", 8}, {"turn", turns[i]}, {"drop", 2}};
-    GameObject* piece = MeshObject(s, "Slide", spec, {floor, wall}, at);
+    nlohmann::json desc = {{"shape", "slide"}, {"length", 20}, {"width", 8}, {"turn", turns[i]}, {"drop", 2}};
+    GameObject* piece = MeshObject(s, "Slide", desc, {floor, wall}, at);
     piece->transform()->SetLocalEulerAngles({0, heading, 0});
     at += glm::angleAxis(glm::radians(heading), glm::vec3(0, 1, 0)) * meshes::SlideEnd(p);
     heading += turns[i];
@@ -79,7 +79,7 @@ void BuildBoats(Scene& s) {
     GameObject* boat = s.CreateObject("Boat");
     boat->transform()->SetPosition({(b - 2) * 1.5f, -0.2f * b, 8 + b * 3.0f});
     auto* hull = boat->AddComponent<SkinnedMeshRenderer>();
-    hull->mesh = Mesh::FromSpec({{"shape", "hull"}});
+    hull->mesh = Mesh::FromDescription({{"shape", "hull"}});
     hull->SetMaterials({deck, Material::Make(colours[b])});
     hull->SetBlendShapeWeight(0, 30 + b * 10);
     for (int h = 0; h < 6; ++h)

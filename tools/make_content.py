@@ -62,8 +62,8 @@ def mesh(shape, **fields):
     return m
 
 
-def model(mesh_spec, materials):
-    return [{"type": "MeshFilter", "mesh": mesh_spec}, {"type": "MeshRenderer", "materials": materials}]
+def model(mesh_desc, materials):
+    return [{"type": "MeshFilter", "mesh": mesh_desc}, {"type": "MeshRenderer", "materials": materials}]
 
 
 def badge(color, shape="circle", letter="", letter_color=None):

@@ -81,10 +81,10 @@ class RenderTest : public testing_support::EngineFixture {
     camera_->transform()->SetPosition({0, 0, -10});
   }
 
-  GameObject* AddMesh(const std::string& name, const nlohmann::json& spec, const glm::vec4& color,
+  GameObject* AddMesh(const std::string& name, const nlohmann::json& desc, const glm::vec4& color,
                       Material::Shading shading = Material::Shading::Unlit) {
     GameObject* o = Make(name);
-    o->AddComponent<MeshFilter>()->mesh = Mesh::FromSpec(spec);
+    o->AddComponent<MeshFilter>()->mesh = Mesh::FromDescription(desc);
     o->AddComponent<MeshRenderer>()->SetMaterial(Material::Make(color, shading));
     return o;
   }
@@ -208,7 +208,7 @@ TEST_F(RenderTest, HullCoversMoreScreenAtFullBlendWeight) {
   camera_->transform()->LookAt({0, 0, 0});
   GameObject* boat = Make("Boat");
   auto* hull = boat->AddComponent<SkinnedMeshRenderer>();
-  hull->mesh = Mesh::FromSpec({{"shape", "hull"}});
+  hull->mesh = Mesh::FromDescription({{"shape", "hull"}});
   hull->SetMaterials(
       {Material::Make({1, 1, 1, 1}, Material::Shading::Unlit), Material::Make({1, 1, 0, 1}, Material::Shading::Unlit)});
   auto covered = [&](glm::vec4 c) { return c.x > 0.5f || c.y > 0.5f; };
@@ -279,7 +279,7 @@ TEST_F(RenderTest, RepeatedMeshesDrawInstanced) {
         ->SetPosition({(i % 10) - 4.5f, (i / 10) - 2.5f, 5});
     GameObject* h = Make("Human");
     h->transform()->SetPosition({(i % 10) - 4.5f, (i / 10) - 2.5f, 2});
-    h->AddComponent<MeshFilter>()->mesh = Mesh::FromSpec({{"shape", "human"}});
+    h->AddComponent<MeshFilter>()->mesh = Mesh::FromDescription({{"shape", "human"}});
     h->AddComponent<MeshRenderer>()->SetMaterials(
         {Material::Make({0.2f, 0.3f, 0.9f, 1}), Material::Make({1, 0.8f, 0.6f, 1})});
   }

@@ -1,7 +1,4 @@
 // The program's command line: exit codes, messages, and the headless report.
-#include <cstdio>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -14,16 +11,10 @@ struct Result {
   std::string out;
 };
 
+// Both output streams together.
 Result RunProgram(const std::string& args) {
-  const std::string cmd = std::string(BOATRACE_BINARY) + " " + args + " 2>&1";
-  Result r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  const auto r = testing_support::RunProgram(args + " 2>&1");
+  return {r.code, r.output};
 }
 
 class AppTest : public ::testing::Test {

@@ -1,9 +1,7 @@
 // Bad files and flags met at start-up: refused before anything runs, with one message naming what
 // is wrong and exit code 2, and nothing in the data folder lost.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 
 #include "support/EngineFixture.h"
@@ -17,16 +15,10 @@ struct Result {
   std::string err;
 };
 
+// A short headless run keeping only what the program says on stderr.
 Result RunProgram(const std::string& args) {
-  const std::string cmd = std::string(BOATRACE_BINARY) + " --headless --max-seconds 0.5 " + args + " 2>&1 >/dev/null";
-  Result r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) r.err.append(buf, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  const auto r = testing_support::RunProgram("--headless --max-seconds 0.5 " + args + " 2>&1 >/dev/null");
+  return {r.code, r.output};
 }
 
 TEST(BadInputTest, UnusableDataFoldersAndReportFoldersAreRefusedBeforeTheRun) {

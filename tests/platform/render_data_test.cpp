@@ -119,19 +119,19 @@ class RenderAssetsTest : public EngineFixture {
  protected:
   RenderAssetsTest() : EngineFixture(assets_.path()) {}
   template <class T>
-  std::shared_ptr<const T> Load(const json& spec) {
+  std::shared_ptr<const T> Load(const json& desc) {
     AssetLoadContext ctx("scenes/Test.json");
-    const json holder = {{"value", spec}};
+    const json holder = {{"value", desc}};
     Reflector r(holder, "/components/0", ctx);
     std::shared_ptr<const T> out;
     r.Field("value", out);
     return out;
   }
-  // The DataError message of loading `spec`, or "" when it loads.
+  // The DataError message of loading `desc`, or "" when it loads.
   template <class T>
-  std::string Error(const json& spec) {
+  std::string Error(const json& desc) {
     try {
-      Load<T>(spec);
+      Load<T>(desc);
     } catch (const DataError& e) {
       return e.what();
     }
@@ -140,7 +140,7 @@ class RenderAssetsTest : public EngineFixture {
   inline static TempDir assets_;
 };
 
-TEST_F(RenderAssetsTest, MeshSpecsAreSharedAndBadOnesNamed) {
+TEST_F(RenderAssetsTest, MeshDescriptionsAreSharedAndBadOnesNamed) {
   auto a = Load<Mesh>({{"shape", "box"}, {"size", {1, 2, 1}}});
   auto b = Load<Mesh>({{"shape", "box"}, {"size", {1, 2, 1}}});
   EXPECT_EQ(a, b);  // one mesh, so the renderer can instance it
@@ -154,10 +154,10 @@ TEST_F(RenderAssetsTest, MeshSpecsAreSharedAndBadOnesNamed) {
       {{{"shape", "slide"}, {"turn", 270}}, "/components/0/value/turn"},
       {"meshes/Missing", "meshes/Missing"},
   };
-  for (const auto& [spec, expected] : bad) {
-    const std::string message = Error<Mesh>(spec);
+  for (const auto& [desc, expected] : bad) {
+    const std::string message = Error<Mesh>(desc);
     EXPECT_NE(message.find("scenes/Test.json"), std::string::npos) << message;
-    EXPECT_NE(message.find(expected), std::string::npos) << spec.dump() << " gave: " << message;
+    EXPECT_NE(message.find(expected), std::string::npos) << desc.dump() << " gave: " << message;
   }
 }
 

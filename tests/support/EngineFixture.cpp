@@ -1,5 +1,8 @@
 #include "support/EngineFixture.h"
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <fstream>
 #include <random>
 
@@ -29,6 +32,18 @@ fs::path TempDir::Write(const std::string& relative, const std::string& text) co
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
   return file;
+}
+
+ProgramResult RunProgram(const std::string& args) {
+  const std::string cmd = std::string(BOATRACE_BINARY) + " " + args;
+  ProgramResult r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
 }
 
 EngineFixture::EngineFixture(fs::path assetsDir)

@@ -30,6 +30,14 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Runs the real program with `args` (through the shell); keeps its exit code and the output the
+// redirections in `args` leave on stdout.
+struct ProgramResult {
+  int code = -1;
+  std::string output;
+};
+ProgramResult RunProgram(const std::string& args);
+
 class EngineFixture : public ::testing::Test {
  protected:
   // assetsDir empty: the game's real assets folder.

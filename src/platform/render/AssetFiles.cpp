@@ -16,9 +16,9 @@ std::filesystem::path LocateAsset(const std::string& resourcePath, const char* e
   return *file;
 }
 
-void ReadStrict(const json& spec, Reflector& r, const std::string& at, const std::function<void(Reflector&)>& read) {
-  if (!spec.is_object()) r.Fail(at, std::string("expected an object, found ") + spec.type_name());
-  Reflector inner(spec, at, r.context());
+void ReadStrict(const json& desc, Reflector& r, const std::string& at, const std::function<void(Reflector&)>& read) {
+  if (!desc.is_object()) r.Fail(at, std::string("expected an object, found ") + desc.type_name());
+  Reflector inner(desc, at, r.context());
   read(inner);
   inner.RejectUnknown();
 }

@@ -23,7 +23,7 @@ class AssetLoadContext : public LoadContext {
 std::filesystem::path LocateAsset(const std::string& resourcePath, const char* extension, Reflector& r,
                                   const std::string& at, bool mustExist = true);
 
-// Runs `read` over `spec` with a strict reflector, so unknown keys and wrong types are refused.
-void ReadStrict(const json& spec, Reflector& r, const std::string& at, const std::function<void(Reflector&)>& read);
+// Runs `read` over `desc` with a strict reflector, so unknown keys and wrong types are refused.
+void ReadStrict(const json& desc, Reflector& r, const std::string& at, const std::function<void(Reflector&)>& read);
 
 }  // namespace engine

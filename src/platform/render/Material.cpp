@@ -47,7 +47,7 @@ std::shared_ptr<const Material> Material::FromJson(const nlohmann::json& j, Refl
     auto shared = FromJson(data, fileReader, "");
     auto copy = std::make_shared<Material>(*shared);
     copy->path_ = path;
-    copy->spec_ = path;
+    copy->desc_ = path;
     Cache()[key] = copy;
     return copy;
   }
@@ -65,21 +65,21 @@ std::shared_ptr<const Material> Material::FromJson(const nlohmann::json& j, Refl
     m->texture = LoadImageFile(file, error);
     if (!m->texture) r.Fail(at + "/texture", error);
   }
-  m->spec_ = j;
+  m->desc_ = j;
   Cache()[key] = m;
   return m;
 }
 
-nlohmann::json Material::ToJson() const { return spec_; }
+nlohmann::json Material::ToJson() const { return desc_; }
 
 std::shared_ptr<const Material> Material::Make(const glm::vec4& color, Shading shading) {
-  nlohmann::json spec = {{"color", {color.x, color.y, color.z, color.w}}, {"shading", ShadingName(shading)}};
-  const std::string key = "inline:" + spec.dump();
+  nlohmann::json desc = {{"color", {color.x, color.y, color.z, color.w}}, {"shading", ShadingName(shading)}};
+  const std::string key = "inline:" + desc.dump();
   if (auto hit = Cache()[key].lock()) return hit;
   auto m = std::make_shared<Material>();
   m->color = color;
   m->shading = shading;
-  m->spec_ = std::move(spec);
+  m->desc_ = std::move(desc);
   Cache()[key] = m;
   return m;
 }

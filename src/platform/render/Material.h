@@ -34,7 +34,7 @@ class Material {
 
  private:
   std::string path_;
-  nlohmann::json spec_;
+  nlohmann::json desc_;
 };
 
 const char* ShadingName(Material::Shading s);

@@ -129,7 +129,7 @@ std::shared_ptr<const Mesh> Mesh::FromJson(const nlohmann::json& j, Reflector& r
     const json data = ReadJsonFile(file, display);
     Reflector fileReader(data, "", ctx);
     auto m = std::make_shared<Mesh>(*FromJson(data, fileReader, ""));
-    m->spec_ = path;
+    m->desc_ = path;
     Cache()[key] = m;
     return m;
   }
@@ -141,24 +141,24 @@ std::shared_ptr<const Mesh> Mesh::FromJson(const nlohmann::json& j, Reflector& r
     f.Required("shape", shape);
     m->data_ = Build(shape, f, at);
   });
-  m->spec_ = j;
+  m->desc_ = j;
   m->Finish();
   Cache()[key] = m;
   return m;
 }
 
-std::shared_ptr<const Mesh> Mesh::FromSpec(const nlohmann::json& spec) {
+std::shared_ptr<const Mesh> Mesh::FromDescription(const nlohmann::json& desc) {
   AssetLoadContext ctx("<mesh made in code>");
-  Reflector r(spec, "", ctx);
-  return FromJson(spec, r, "");
+  Reflector r(desc, "", ctx);
+  return FromJson(desc, r, "");
 }
 
 std::shared_ptr<const Mesh> Mesh::FromData(MeshData data, const std::string& name) {
   auto m = std::make_shared<Mesh>();
   m->data_ = std::move(data);
-  m->spec_ = "generated:" + name;
+  m->desc_ = "generated:" + name;
   m->Finish();
-  Cache()[m->spec_.get<std::string>()] = m;
+  Cache()[m->desc_.get<std::string>()] = m;
   return m;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A shared, immutable mesh: CPU data (for drawing and for mesh colliders) plus the spec it came
-// from. Equal specs give the same Mesh, so repeated objects share it and draw instanced.
+// A shared, immutable mesh: CPU data (for drawing and for mesh colliders) plus the description it came
+// from. Equal descriptions give the same Mesh, so repeated objects share it and draw instanced.
 //
 // In data: {"shape": "box", "size": [1, 1, 1]}; shapes and their fields (all optional):
 //   box {size, center} · sphere {radius, segments, rings} · capsule {radius, height, segments}
@@ -23,10 +23,10 @@ class Reflector;
 class Mesh {
  public:
   static std::shared_ptr<const Mesh> FromJson(const nlohmann::json& j, Reflector& r, const std::string& at);
-  nlohmann::json ToJson() const { return spec_; }
+  nlohmann::json ToJson() const { return desc_; }
 
-  // A mesh from a spec object made in code; throws DataError on a bad spec.
-  static std::shared_ptr<const Mesh> FromSpec(const nlohmann::json& spec);
+  // A mesh from a description made in code; throws DataError on a bad one.
+  static std::shared_ptr<const Mesh> FromDescription(const nlohmann::json& desc);
   // A mesh built by code; `name` must be unique for distinct data (clones find it again by name).
   static std::shared_ptr<const Mesh> FromData(MeshData data, const std::string& name);
 
@@ -40,7 +40,7 @@ class Mesh {
  private:
   void Finish();
   MeshData data_;
-  nlohmann::json spec_;
+  nlohmann::json desc_;
   glm::vec3 lo_{0}, hi_{0};
   int subMeshCount_ = 1;
   uint64_t id_ = 0;

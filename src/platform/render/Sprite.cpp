@@ -132,16 +132,16 @@ std::shared_ptr<const Sprite> Sprite::Badge(const glm::vec4& color, Shape shape,
   const char* shapeName = "circle";
   for (const auto& s : kShapes)
     if (s.shape == shape) shapeName = s.name;
-  nlohmann::json spec = {{"color", {color.x, color.y, color.z, color.w}}, {"shape", shapeName}};
+  nlohmann::json desc = {{"color", {color.x, color.y, color.z, color.w}}, {"shape", shapeName}};
   if (!letter.empty()) {
-    spec["letter"] = letter;
-    spec["letterColor"] = {letterColor.x, letterColor.y, letterColor.z, letterColor.w};
+    desc["letter"] = letter;
+    desc["letterColor"] = {letterColor.x, letterColor.y, letterColor.z, letterColor.w};
   }
-  const std::string key = "inline:" + spec.dump();
+  const std::string key = "inline:" + desc.dump();
   if (auto hit = Cache()[key].lock()) return hit;
   auto s = std::make_shared<Sprite>();
   s->image_ = std::make_shared<Image>(DrawBadge(color, shape, letter, letterColor));
-  s->spec_ = std::move(spec);
+  s->desc_ = std::move(desc);
   Cache()[key] = s;
   return s;
 }
@@ -172,7 +172,7 @@ std::shared_ptr<const Sprite> Sprite::FromJson(const nlohmann::json& j, Reflecto
       s = std::make_shared<Sprite>(*FromJson(data, fileReader, ""));
     }
     s->path_ = path;
-    s->spec_ = path;
+    s->desc_ = path;
     Cache()[key] = s;
     return s;
   }
@@ -197,7 +197,7 @@ std::shared_ptr<const Sprite> Sprite::FromJson(const nlohmann::json& j, Reflecto
     s->image_ = std::make_shared<Image>(DrawBadge(color, ParseShape(shape, r, at + "/shape"), letter, letterColor));
     if (ppu > 0) s->pixelsPerUnit_ = ppu;
   }
-  s->spec_ = j;
+  s->desc_ = j;
   Cache()[key] = s;
   return s;
 }

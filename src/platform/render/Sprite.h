@@ -22,7 +22,7 @@ class Sprite {
   static constexpr int kBadgePixels = 128;
 
   static std::shared_ptr<const Sprite> FromJson(const nlohmann::json& j, Reflector& r, const std::string& at);
-  nlohmann::json ToJson() const { return spec_; }
+  nlohmann::json ToJson() const { return desc_; }
 
   // A code-made badge; equal arguments share one sprite.
   static std::shared_ptr<const Sprite> Badge(const glm::vec4& color, Shape shape, const std::string& letter = "",
@@ -39,7 +39,7 @@ class Sprite {
   std::shared_ptr<const Image> image_;
   float pixelsPerUnit_ = kBadgePixels;
   std::string path_;
-  nlohmann::json spec_;
+  nlohmann::json desc_;
 };
 
 // Draws a badge image: the shape filled with `color`, a darker rim, and the letter centred.
