@@ -249,15 +249,15 @@ TEST_F(GameE2eTest, ATapAndADragInARealWindowStartAndSteerTheRace) {
   EXPECT_EQ(events[0].value("status", ""), "Start");
 
   // The screenshot: the course's floor runs through the lower two thirds (ramps and walls cover
-  // some of it), and the player's boat sits where the camera trails it, in the lower middle.
+  // some of it), and the player's boat is in view below the horizon (where exactly depends on the
+  // drags and on how far a slower sanitizer build has come, so the whole lower part is searched).
   std::string error;
   const auto img = engine::LoadImageFile(shot, error);
   ASSERT_TRUE(img) << error;
   ASSERT_EQ(img->width, kWidth);
   ASSERT_EQ(img->height, kHeight);
   EXPECT_GT(Share(*img, CourseFloor, 0, kHeight / 3, kWidth, kHeight), 0.1) << "no course on screen";
-  EXPECT_GT(Share(*img, PlayerHull, kWidth * 3 / 8, kHeight * 6 / 10, kWidth * 5 / 8, kHeight * 3 / 4), 0.03)
-      << "no player's boat in the lower middle";
+  EXPECT_GT(Share(*img, PlayerHull, 0, kHeight / 3, kWidth, kHeight), 0.005) << "no player's boat on screen";
 }
 
 }  // namespace
