@@ -131,14 +131,19 @@ TEST_F(ContentTest, ATapStartsTheRaceAndTheBoatsSetOff) {
   EXPECT_GE(player->Rank, 1);
 }
 
-TEST_F(ContentTest, TheBotReachesADecisionOnEveryLevel) {
-  for (int level = 1; level <= 10; ++level) {
-    Restart();
-    StartWithBot(level);
-    ASSERT_TRUE(RunUntilState({GameStat::PLAYING}, 10.0f)) << "level " << level;
-    EXPECT_TRUE(RunUntilState({GameStat::COMPLETED, GameStat::OVER}, 150.0f))
-        << "level " << level << ": no result after 150 s";
-  }
+// One test per level, so the levels race side by side and a slow sanitizer build stays far
+// inside the per-test time limit.
+class BotOnEveryLevel : public ContentTest, public testing::WithParamInterface<int> {};
+
+TEST_P(BotOnEveryLevel, ReachesADecision) {
+  const int level = GetParam();
+  StartWithBot(level);
+  ASSERT_TRUE(RunUntilState({GameStat::PLAYING}, 10.0f)) << "level " << level;
+  EXPECT_TRUE(RunUntilState({GameStat::COMPLETED, GameStat::OVER}, 150.0f))
+      << "level " << level << ": no result after 150 s";
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, BotOnEveryLevel, testing::Range(1, 11),
+                         [](const testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
 
 }  // namespace
