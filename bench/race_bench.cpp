@@ -9,7 +9,8 @@
 //   delayed calls), destroy; frame = all but the bot; logic = frame - the physics module's step;
 //   logic_per_physics (target under 1); frame_per_bullet (target at most 1.3 at 6 racers);
 //   allocs* = heap allocations per frame (operator new and Bullet's allocator), target 0.
-// Run with --alloc-trace [frames] to print where the allocations of steady PLAYING frames come from.
+// Run with --alloc-trace [frames] to print where the allocations of steady PLAYING frames come from,
+// and with --profile [frames] [racers] to count instructions of steady frames under callgrind.
 #include <LinearMath/btAlignedAllocator.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -61,7 +62,7 @@ namespace {
 std::atomic<long> g_allocs{0};
 
 // --alloc-trace: raw call stacks of the allocations made while tracing.
-constexpr int kTraceDepth = 14;
+constexpr int kTraceDepth = 40;  // deep enough to reach the game code under a scene build
 struct TracedAlloc {
   std::array<void*, kTraceDepth> frames{};
   int depth = 0;
@@ -581,6 +582,27 @@ int AllocTrace(int frames, int racers) {
     if (it == names.end()) it = names.emplace(a, Symbolize(a)).first;
     return it->second;
   };
+  // First by the game function nearest to each allocation: what the game can do something about.
+  std::map<std::string, int> games;
+  for (size_t i = 0; i < g_tracedCount; ++i) {
+    const TracedAlloc& t = g_traced[i];
+    std::string caller = "(no game code on the stack)";
+    for (int d = 1; d < t.depth; ++d) {
+      const std::string& where = name(t.frames[static_cast<size_t>(d)]);
+      if (where.rfind("game::", 0) == 0) {
+        caller = where.substr(0, where.find(" at "));
+        break;
+      }
+    }
+    ++games[caller];
+  }
+  std::vector<std::pair<int, std::string>> byGame;
+  for (auto& [caller, count] : games) byGame.emplace_back(count, caller);
+  std::sort(byGame.rbegin(), byGame.rend());
+  std::printf("by nearest game function:\n");
+  for (auto& [count, caller] : byGame)
+    std::printf("%6.2f/frame  %s\n", static_cast<double>(count) / std::max(1, ran), caller.c_str());
+  std::printf("by call site:\n");
   std::map<std::string, int> sites;
   for (size_t i = 0; i < g_tracedCount; ++i) {
     const TracedAlloc& t = g_traced[i];
@@ -602,6 +624,28 @@ int AllocTrace(int frames, int racers) {
   return 0;
 }
 
+// ---- --profile ----------------------------------------------------------------------------------
+
+// Steady PLAYING frames in a function of their own, so that callgrind can count just them:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*ProfiledFrames*'
+//     race_bench --profile [frames] [racers]
+[[gnu::noinline]] int ProfiledFrames(RaceSession& session, int frames) {
+  int ran = 0;
+  for (; ran < frames && session.Playing(); ++ran) session.Frame();
+  return ran;
+}
+
+int Profile(int frames, int racers) {
+  RaceOptions options;
+  options.racers = racers;
+  options.wide = racers > kLevelRacers;
+  RaceSession session(options, BenchRoot());
+  for (int i = 0; i < 120 && session.Playing(); ++i) session.Frame();
+  const int ran = ProfiledFrames(session, frames);
+  std::printf("%d PLAYING frames profiled\n", ran);
+  return ran > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -614,6 +658,10 @@ int main(int argc, char** argv) {
     const int frames = argc >= 3 ? std::atoi(argv[2]) : 10;
     const int racers = argc >= 4 ? std::atoi(argv[3]) : kLevelRacers;
     code = AllocTrace(std::max(1, frames), std::max(1, racers));
+  } else if (argc >= 2 && std::strcmp(argv[1], "--profile") == 0) {
+    const int frames = argc >= 3 ? std::atoi(argv[2]) : 300;
+    const int racers = argc >= 4 ? std::atoi(argv[3]) : kLevelRacers;
+    code = Profile(std::max(1, frames), std::max(1, racers));
   } else {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

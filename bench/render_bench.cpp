@@ -190,7 +190,7 @@ BENCHMARK(BM_RaceFrame)
     ->Args({540, 960, 0})
     ->Args({1080, 1920, 0})
     ->Args({1080, 1920, 100})
-    ->Iterations(600)
+    ->Iterations(getenv("XFRAMES") ? atoi(getenv("XFRAMES")) : 600)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

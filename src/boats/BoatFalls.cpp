@@ -148,10 +148,9 @@ void PlayerControl::ShakeTurnBody(int height) {
   shake.randomness = row.Randomness;
   shake.snapping = false;
   shake.fadeOut = true;
-  Ref<Transform> body = platform->PlayerTurnBody;
-  tween::ShakePosition(body.get(), shake).OnComplete([body] {
-    if (body) body->SetLocalPosition(glm::vec3(0.0f));
-  });
+  // The shake lives on the body's object and completes only while it does.
+  Transform* body = platform->PlayerTurnBody.get();
+  tween::ShakePosition(body, shake).OnComplete([body] { body->SetLocalPosition(glm::vec3(0.0f)); });
 }
 
 void PlayerControl::ThrowOverboard(float sideways) {

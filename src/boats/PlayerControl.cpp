@@ -195,14 +195,14 @@ void PlayerControl::UpdateBoatSize() {
   for (size_t i = 0; i < HumanTransforms.size(); ++i)
     if (HumanTransforms[i]) HumanTransforms[i]->gameObject()->SetActive(static_cast<int>(i) < data_itemcount);
   // Each call grows the hull afresh from its smallest shape; the last call started ends last.
-  auto size = std::make_shared<float>(0.0f);
-  const auto get = [size] { return *size; };
-  const auto set = [this, size](float final) {
-    *size = final;
+  // The tween lives on this racer's object, so its setter never outlives `this` (and a capture
+  // this small needs no heap storage).
+  const auto smallest = [] { return 0.0f; };
+  const auto set = [this](float final) {
     if (SMR) SMR->SetBlendShapeWeight(0, final);
     UpdateEffectPositions(final);
   };
-  tween::To(gameObject(), get, set, 10.0f * static_cast<float>(data_itemcount), 0.5f);
+  tween::To(gameObject(), smallest, set, 10.0f * static_cast<float>(data_itemcount), 0.5f);
   if (BoatParentMove) BoatParentMove->SetLocalPosition(data_itemcount % 2 != 0 ? glm::vec3(0.0f) : BoatOffset);
 }
 

@@ -66,15 +66,14 @@ Sequence PlayerControl::SpeedUpDownTheBoat(int UpDown) {
   const AiCapability& tuning = TuningOf(*this);
   const bool up = UpDown >= 1;
   const float end = up ? tuning.SpeedUpPercentage : tuning.SpeedDownPercentage;
-  // The push is left at its full value afterwards, until the next push or a bump overwrites it.
-  auto value = std::make_shared<float>(0.0f);
-  Ref<CharacterWalkerController> walker = CW;
-  const auto get = [value] { return *value; };
-  const auto set = [value, walker, up](float v) {
-    *value = v;
-    if (walker) walker->AdditionalForce = glm::vec3(0.0f, 0.0f, up ? v : -v);
+  // The push starts from nothing and is left at its full value afterwards, until the next push
+  // or a bump overwrites it. The tween lives on this racer's object, so its setter never
+  // outlives `this`.
+  const auto nothing = [] { return 0.0f; };
+  const auto set = [this, up](float v) {
+    if (CW) CW->AdditionalForce = glm::vec3(0.0f, 0.0f, up ? v : -v);
   };
-  tween::To(gameObject(), get, set, end, T);
+  tween::To(gameObject(), nothing, set, end, T);
   co_await Wait(T);
   const float hold = Random::Range(0.0f, 2.0f);
   co_await Wait(hold);

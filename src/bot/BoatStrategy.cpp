@@ -36,82 +36,11 @@ constexpr float kDropHeight = 1.0f;
 // The sideways speed the plan counts on, as a share of the boat's pace: the rest is slack to
 // catch up with the plan.
 constexpr float kPlannedSideShare = 0.7f;
+// The course under the slices is looked for from this far above the boat (it only descends).
+constexpr float kAbove = 6.0f;
+constexpr float kRayLength = 500.0f;
 
-using PerSlice = std::vector<float>;
-
-// The boat's height over the slices ahead and whether it is airborne there: it follows the
-// surface, and falls under gravity from the edge of a drop until it meets the surface again.
-void Fly(const BoatStrategy::View& view, PerSlice& height, std::vector<bool>& air) {
-  const int n = BoatStrategy::kSlices;
-  height.assign(n + 1, view.boat.y);
-  air.assign(n + 1, !view.grounded);
-  const float dt = BoatStrategy::kSliceLength / std::max(1.0f, view.forwardSpeed);
-  float y = view.boat.y, vy = view.grounded ? 0.0f : view.verticalSpeed;
-  bool flying = !view.grounded;
-  for (int k = 1; k <= n; ++k) {
-    const size_t i = static_cast<size_t>(k - 1);
-    const float ride = i < view.surface.size() ? view.surface[i] + BoatStrategy::kRideHeight : y;
-    if (!flying && ride < y - kDropHeight) {
-      flying = true;
-      vy = 0.0f;
-    }
-    if (flying) {
-      vy -= view.gravity * dt;
-      y += vy * dt;
-      if (y <= ride) flying = false;
-    }
-    if (!flying) y = ride;
-    height[static_cast<size_t>(k)] = y;
-    air[static_cast<size_t>(k)] = flying;
-  }
-}
-
-// x of the last plan at z, if it reaches there.
-bool PreviousX(const std::vector<glm::vec2>& previous, float z, float& x) {
-  if (previous.size() < 2 || z < previous.front().y || z > previous.back().y) return false;
-  const auto it = std::lower_bound(previous.begin(), previous.end(), z,
-                                   [](const glm::vec2& p, float value) { return p.y < value; });
-  if (it == previous.begin()) {
-    x = it->x;
-    return true;
-  }
-  const glm::vec2 a = *(it - 1), b = *it;
-  const float t = b.y > a.y ? (z - a.y) / (b.y - a.y) : 0.0f;
-  x = a.x + t * (b.x - a.x);
-  return true;
-}
-
-struct Slice {
-  float z = 0.0f;
-  float height = 0.0f;
-  bool hasPrevious = false;
-  float previousX = 0.0f;
-  std::vector<glm::vec3> rocks;
-  std::vector<glm::vec3> pickups;
-  std::vector<float> pickupValue;
-  std::vector<float> rivalX;  // rivals whose hulls are guessed to be level with this slice
-};
-
-float CellCost(const Slice& s, float x) {
-  float cost = 0.0f;
-  constexpr float kClear = BoatStrategy::kRockReachX + BoatStrategy::kRockMargin;
-  for (const glm::vec3& rock : s.rocks) {
-    const float d = std::abs(x - rock.x);
-    if (d < kClear)
-      cost += kHitCost;
-    else if (d < BoatStrategy::kRockComfort)
-      cost += kComfortCost * (BoatStrategy::kRockComfort - d) / (BoatStrategy::kRockComfort - kClear);
-  }
-  for (size_t i = 0; i < s.pickups.size(); ++i)
-    if (std::abs(x - s.pickups[i].x) < BoatStrategy::kPickupReachX) cost -= kPickupReward * s.pickupValue[i];
-  // Keeping company with a rival pays: a bump pushes the boat in front forward and aside, so
-  // either the boat is shoved ahead or the rival is shoved off its line (and off its passenger).
-  for (const float rx : s.rivalX)
-    if (std::abs(x - rx) < kHullWidth) cost -= kCompanyReward;
-  if (s.hasPrevious) cost += kStickCost * std::abs(x - s.previousX);
-  cost += kEdgeCost * std::max(0.0f, std::abs(x) - kComfortableWidth);
-  return cost;
-}
+constexpr size_t kPoints = static_cast<size_t>(BoatStrategy::kSlices + 1);  // slice 0 is the boat
 
 // Whether a rival gets to the passenger at p before the boat, and can steer onto it by then.
 bool Contested(const BoatStrategy::View& view, const glm::vec3& p) {
@@ -125,51 +54,20 @@ bool Contested(const BoatStrategy::View& view, const glm::vec3& p) {
   return false;
 }
 
-std::vector<Slice> SlicesAhead(const BoatStrategy::View& view, const PerSlice& height) {
-  const int n = BoatStrategy::kSlices;
-  std::vector<Slice> slices(static_cast<size_t>(n + 1));
-  for (int k = 1; k <= n; ++k) {
-    Slice& s = slices[static_cast<size_t>(k)];
-    s.z = view.boat.z + static_cast<float>(k) * BoatStrategy::kSliceLength;
-    s.height = height[static_cast<size_t>(k)];
-    const float t = static_cast<float>(k) * BoatStrategy::kSliceLength / std::max(1.0f, view.forwardSpeed);
-    if (t < kRivalForesight)
-      for (const auto& rival : view.rivals)
-        if (std::abs(rival.at.z + rival.forwardSpeed * t - s.z) < kHullLength &&
-            std::abs(rival.at.y - s.height) < kRockReachY)
-          s.rivalX.push_back(rival.at.x);
-    s.hasPrevious = PreviousX(view.previous, s.z, s.previousX);
-    for (const glm::vec3& rock : view.rocks)
-      if (std::abs(rock.z - s.z) < BoatStrategy::kRockReachZ && std::abs(rock.y - s.height) < kRockReachY)
-        s.rocks.push_back(rock);
-  }
-  // Each passenger belongs to the one slice it sits in, so it pays once along a path.
-  if (view.room)
-    for (const glm::vec3& p : view.pickups) {
-      const int k = static_cast<int>(std::lround((p.z - view.boat.z) / BoatStrategy::kSliceLength));
-      if (k < 1 || k > n) continue;
-      Slice& s = slices[static_cast<size_t>(k)];
-      if (std::abs(p.y - (s.height - BoatStrategy::kRideHeight)) >= kPickupReachY) continue;
-      // Passengers further ahead are less sure to still be there.
-      const float nearness = 1.0f - 0.5f * static_cast<float>(k) / static_cast<float>(n);
-      s.pickups.push_back(p);
-      s.pickupValue.push_back(nearness * (Contested(view, p) ? kContestedShare : 1.0f));
-    }
-  return slices;
-}
-
-// How far the boat can have moved sideways by each slice (weakly while it flies).
-PerSlice SideReach(const BoatStrategy::View& view, const std::vector<bool>& air) {
-  PerSlice reach(static_cast<size_t>(BoatStrategy::kSlices + 1), 0.0f);
-  const float step = view.sideSpeed * BoatStrategy::kSliceLength / std::max(1.0f, view.forwardSpeed);
-  for (size_t k = 1; k < reach.size(); ++k) reach[k] = reach[k - 1] + step * (air[k] ? view.airShare : 1.0f);
-  return reach;
-}
-
 }  // namespace
 
-BoatStrategy::View BoatStrategy::Look(const PlayerControl& player) {
-  View view;
+// ---- Lookout ------------------------------------------------------------------------------------
+
+void BoatStrategy::Lookout::Reset() {
+  surface_.fill(Sample{});
+  rocks_.clear();
+  pickups_.clear();
+  scene_ = nullptr;
+  anchor_ = nullptr;
+  seenId_ = 0;
+}
+
+void BoatStrategy::Lookout::Sense(const PlayerControl& player, View& view) const {
   view.boat = player.transform()->position();
   view.halfWidth = std::max(0.5f, player.XClamp - 0.5f);
   const BasicWalkerController& walker = *player.CW;
@@ -182,20 +80,67 @@ BoatStrategy::View BoatStrategy::Look(const PlayerControl& player) {
   view.gravity = walker.gravity;
   const GameManager* gm = GameManager::Instance();
   view.room = gm && static_cast<int>(player.CreatedHumans.size()) < gm->FullBoatAmount;
+}
+
+// Notes the rocks and passengers among objects created since the last look. Objects are kept in
+// the scene in the order they were made, with rising ids, so the new ones are at the end.
+void BoatStrategy::Lookout::CatchUp(const Scene& scene) {
+  const auto& objects = scene.objects();
+  if (&scene != scene_ || !anchor_) {
+    Reset();
+    if (objects.empty()) return;
+    scene_ = &scene;
+    anchor_ = objects.front().get();
+  }
+  size_t first = objects.size();
+  while (first > 0 && objects[first - 1]->id() > seenId_) --first;
+  for (size_t i = first; i < objects.size(); ++i) {
+    GameObject* obj = objects[i].get();
+    if (obj->CompareTag(TagHandler::RockTag))
+      rocks_.emplace_back(obj);
+    else if (obj->CompareTag(TagHandler::PickItemTag))
+      pickups_.emplace_back(obj);
+  }
+  if (!objects.empty()) seenId_ = std::max(seenId_, objects.back()->id());
+  // Taken passengers are gone for good.
+  std::erase_if(pickups_, [](const Ref<GameObject>& p) { return !p; });
+  std::erase_if(rocks_, [](const Ref<GameObject>& r) { return !r; });
+}
+
+// Height of the course at z, measured once per stretch (from above the boat where it was then).
+float BoatStrategy::Lookout::SurfaceAt(const glm::vec3& boat, float z, uint32_t layers) {
+  const int64_t cell = static_cast<int64_t>(std::lround(z / kSurfaceStep));
+  Sample& s = surface_[static_cast<size_t>(cell) % kRing];
+  if (s.known && s.cell == cell) return s.height;
+  const glm::vec3 from(boat.x, boat.y + kAbove, static_cast<float>(cell) * kSurfaceStep);
+  RaycastHit hit;
+  const bool found = Physics::Raycast(from, glm::vec3(0.0f, -1.0f, 0.0f), kRayLength, layers, hit);
+  // Nothing below: the boat would keep falling, as far as the plan can tell.
+  s = Sample{cell, found ? hit.point.y : boat.y - kRayLength, true};
+  return s.height;
+}
+
+void BoatStrategy::Lookout::Survey(const PlayerControl& player, View& view) {
+  view.rocks.clear();
+  view.pickups.clear();
+  view.rivals.clear();
+  view.surface.clear();
+  if (const Scene* scene = Engine::Get().scene()) CatchUp(*scene);
 
   const float horizon = kSlices * kSliceLength + kRockReachZ;
-  for (const auto& obj : Engine::Get().scene()->objects()) {
-    if (obj->IsDestroying() || !obj->activeInHierarchy()) continue;
-    const glm::vec3 p = obj->transform()->position();
+  const auto near = [&](GameObject& obj, glm::vec3& p) {
+    if (obj.IsDestroying() || !obj.activeInHierarchy()) return false;
+    p = obj.transform()->position();
     const float dz = p.z - view.boat.z;
-    if (dz <= -kRockReachZ || dz > horizon) continue;
-    if (obj->CompareTag(TagHandler::RockTag))
-      view.rocks.push_back(p);
-    else if (obj->CompareTag(TagHandler::PickItemTag) && dz > 0.0f)
-      view.pickups.push_back(p);
-  }
+    return dz > -kRockReachZ && dz <= horizon;
+  };
+  glm::vec3 p;
+  for (const Ref<GameObject>& rock : rocks_)
+    if (near(*rock, p)) view.rocks.push_back(p);
+  for (const Ref<GameObject>& pickup : pickups_)
+    if (near(*pickup, p) && p.z - view.boat.z > 0.0f) view.pickups.push_back(p);
 
-  if (gm)
+  if (const GameManager* gm = GameManager::Instance())
     for (const auto& other : gm->allPlayers) {
       if (!other || other.get() == player.gameObject()) continue;
       const auto* pc = other->GetComponent<PlayerControl>();
@@ -207,54 +152,168 @@ BoatStrategy::View BoatStrategy::Look(const PlayerControl& player) {
       view.rivals.push_back(rival);
     }
 
-  // The course under the slices ahead, looked for from above the boat (the course only descends).
   const uint32_t surfaces = (1u << Physics::NameToLayer("Ground")) | (1u << Physics::NameToLayer("Ground1"));
-  constexpr float kAbove = 6.0f;
-  view.surface.reserve(kSlices);
-  for (int k = 1; k <= kSlices; ++k) {
-    const glm::vec3 from(view.boat.x, view.boat.y + kAbove, view.boat.z + static_cast<float>(k) * kSliceLength);
-    RaycastHit hit;
-    const bool found = Physics::Raycast(from, glm::vec3(0.0f, -1.0f, 0.0f), 500.0f, surfaces, hit);
-    // Nothing below: the boat would keep falling, as far as the plan can tell.
-    view.surface.push_back(found ? hit.point.y : view.boat.y - 500.0f);
-  }
-  return view;
+  for (int k = 1; k <= kSlices; ++k)
+    view.surface.push_back(SurfaceAt(view.boat, view.boat.z + static_cast<float>(k) * kSliceLength, surfaces));
 }
 
-std::vector<glm::vec2> BoatStrategy::Plan(const View& view) {
+// ---- Planner ------------------------------------------------------------------------------------
+
+// The boat's height over the slices ahead and whether it is airborne there: it follows the
+// surface, and falls under gravity from the edge of a drop until it meets the surface again.
+void BoatStrategy::Planner::Fly(const View& view) {
+  height_.assign(kPoints, view.boat.y);
+  air_.assign(kPoints, view.grounded ? 0 : 1);
+  const float dt = kSliceLength / std::max(1.0f, view.forwardSpeed);
+  float y = view.boat.y, vy = view.grounded ? 0.0f : view.verticalSpeed;
+  bool flying = !view.grounded;
+  for (size_t k = 1; k < kPoints; ++k) {
+    const size_t i = k - 1;
+    const float ride = i < view.surface.size() ? view.surface[i] + kRideHeight : y;
+    if (!flying && ride < y - kDropHeight) {
+      flying = true;
+      vy = 0.0f;
+    }
+    if (flying) {
+      vy -= view.gravity * dt;
+      y += vy * dt;
+      if (y <= ride) flying = false;
+    }
+    if (!flying) y = ride;
+    height_[k] = y;
+    air_[k] = flying ? 1 : 0;
+  }
+}
+
+void BoatStrategy::Planner::SlicesAhead(const View& view) {
+  slices_.assign(kPoints, Slice{});
+  rockX_.clear();
+  rivalX_.clear();
+  for (size_t k = 1; k < kPoints; ++k) {
+    Slice& s = slices_[k];
+    s.z = view.boat.z + static_cast<float>(k) * kSliceLength;
+    s.height = height_[k];
+    const float t = static_cast<float>(k) * kSliceLength / std::max(1.0f, view.forwardSpeed);
+    s.rivals = static_cast<uint32_t>(rivalX_.size());
+    if (t < kRivalForesight)
+      for (const auto& rival : view.rivals)
+        if (std::abs(rival.at.z + rival.forwardSpeed * t - s.z) < kHullLength &&
+            std::abs(rival.at.y - s.height) < kRockReachY)
+          rivalX_.push_back(rival.at.x);
+    s.rivalsEnd = static_cast<uint32_t>(rivalX_.size());
+    s.hasPrevious = PlanX(view.previous, s.z, s.previousX);
+    s.rocks = static_cast<uint32_t>(rockX_.size());
+    for (const glm::vec3& rock : view.rocks)
+      if (std::abs(rock.z - s.z) < kRockReachZ && std::abs(rock.y - s.height) < kRockReachY) rockX_.push_back(rock.x);
+    s.rocksEnd = static_cast<uint32_t>(rockX_.size());
+  }
+
+  // Each passenger belongs to the one slice it sits in, so it pays once along a path. They are
+  // grouped by slice, in the order they were seen.
+  const int n = kSlices;
+  pickupSlice_.assign(view.pickups.size(), -1);
+  pickupCount_.assign(kPoints + 1, 0);
+  if (view.room)
+    for (size_t i = 0; i < view.pickups.size(); ++i) {
+      const glm::vec3& p = view.pickups[i];
+      const int k = static_cast<int>(std::lround((p.z - view.boat.z) / kSliceLength));
+      if (k < 1 || k > n) continue;
+      if (std::abs(p.y - (slices_[static_cast<size_t>(k)].height - kRideHeight)) >= kPickupReachY) continue;
+      pickupSlice_[i] = k;
+      ++pickupCount_[static_cast<size_t>(k) + 1];
+    }
+  for (size_t k = 1; k <= kPoints; ++k) pickupCount_[k] += pickupCount_[k - 1];
+  for (size_t k = 0; k < kPoints; ++k) {
+    slices_[k].pickups = pickupCount_[k];
+    slices_[k].pickupsEnd = pickupCount_[k];
+  }
+  pickupX_.assign(pickupCount_[kPoints], 0.0f);
+  pickupValue_.assign(pickupCount_[kPoints], 0.0f);
+  for (size_t i = 0; i < view.pickups.size(); ++i) {
+    const int k = pickupSlice_[i];
+    if (k < 0) continue;
+    const glm::vec3& p = view.pickups[i];
+    Slice& s = slices_[static_cast<size_t>(k)];
+    // Passengers further ahead are less sure to still be there.
+    const float nearness = 1.0f - 0.5f * static_cast<float>(k) / static_cast<float>(n);
+    pickupX_[s.pickupsEnd] = p.x;
+    pickupValue_[s.pickupsEnd] = nearness * (Contested(view, p) ? kContestedShare : 1.0f);
+    ++s.pickupsEnd;
+  }
+}
+
+// How far the boat can have moved sideways by each slice (weakly while it flies).
+void BoatStrategy::Planner::SideReach(const View& view) {
+  reach_.assign(kPoints, 0.0f);
+  const float step = view.sideSpeed * kSliceLength / std::max(1.0f, view.forwardSpeed);
+  for (size_t k = 1; k < kPoints; ++k) reach_[k] = reach_[k - 1] + step * (air_[k] ? view.airShare : 1.0f);
+}
+
+// What each lane of slice `s` costs to be in, into row_. Each cost is summed in the same order
+// (rocks, passengers, rivals, the last plan, the edge) lane by lane.
+void BoatStrategy::Planner::RowCosts(const Slice& s) {
+  const size_t lanes = laneX_.size();
+  constexpr float kClear = kRockReachX + kRockMargin;
+  row_.assign(lanes, 0.0f);
+  for (uint32_t r = s.rocks; r < s.rocksEnd; ++r)
+    for (size_t i = 0; i < lanes; ++i) {
+      const float d = std::abs(laneX_[i] - rockX_[r]);
+      if (d < kClear)
+        row_[i] += kHitCost;
+      else if (d < kRockComfort)
+        row_[i] += kComfortCost * (kRockComfort - d) / (kRockComfort - kClear);
+    }
+  for (uint32_t p = s.pickups; p < s.pickupsEnd; ++p)
+    for (size_t i = 0; i < lanes; ++i)
+      if (std::abs(laneX_[i] - pickupX_[p]) < kPickupReachX) row_[i] -= kPickupReward * pickupValue_[p];
+  // Keeping company with a rival pays: a bump pushes the boat in front forward and aside, so
+  // either the boat is shoved ahead or the rival is shoved off its line (and off its passenger).
+  for (uint32_t r = s.rivals; r < s.rivalsEnd; ++r)
+    for (size_t i = 0; i < lanes; ++i)
+      if (std::abs(laneX_[i] - rivalX_[r]) < kHullWidth) row_[i] -= kCompanyReward;
+  if (s.hasPrevious)
+    for (size_t i = 0; i < lanes; ++i) row_[i] += kStickCost * std::abs(laneX_[i] - s.previousX);
+  for (size_t i = 0; i < lanes; ++i) row_[i] += kEdgeCost * std::max(0.0f, std::abs(laneX_[i]) - kComfortableWidth);
+}
+
+void BoatStrategy::Planner::Plan(const View& view, std::vector<glm::vec2>& path) {
   const int lanes = static_cast<int>(std::floor(2.0f * view.halfWidth / kLaneStep)) + 1;
   const float left = -0.5f * kLaneStep * static_cast<float>(lanes - 1);
-  const auto laneX = [left](int i) { return left + static_cast<float>(i) * kLaneStep; };
+  laneX_.resize(static_cast<size_t>(lanes));
+  for (int i = 0; i < lanes; ++i) laneX_[static_cast<size_t>(i)] = left + static_cast<float>(i) * kLaneStep;
 
-  PerSlice height;
-  std::vector<bool> air;
-  Fly(view, height, air);
-  const std::vector<Slice> slices = SlicesAhead(view, height);
-  const PerSlice reach = SideReach(view, air);
-  const auto lanesBy = [&reach](int k) { return static_cast<int>(reach[static_cast<size_t>(k)] / kLaneStep); };
+  Fly(view);
+  SlicesAhead(view);
+  SideReach(view);
+  const auto lanesBy = [this](int k) { return static_cast<int>(reach_[static_cast<size_t>(k)] / kLaneStep); };
 
   // best[k][i]: the cheapest cost from lane i at slice k to the end of the plan; next: its step.
   const size_t width = static_cast<size_t>(lanes);
-  std::vector<std::vector<float>> best(kSlices + 1, std::vector<float>(width, 0.0f));
-  std::vector<std::vector<int>> next(kSlices + 1, std::vector<int>(width, -1));
+  best_.assign(kPoints * width, 0.0f);
+  next_.assign(kPoints * width, -1);
   for (int k = kSlices; k >= 1; --k) {
-    const int moves = k < kSlices ? std::max(0, lanesBy(k + 1) - lanesBy(k)) : 0;
+    RowCosts(slices_[static_cast<size_t>(k)]);
+    float* best = &best_[static_cast<size_t>(k) * width];
+    int* next = &next_[static_cast<size_t>(k) * width];
+    if (k == kSlices) {
+      for (size_t i = 0; i < width; ++i) best[i] = row_[i];
+      continue;
+    }
+    const float* after = best + width;
+    const int moves = std::max(0, lanesBy(k + 1) - lanesBy(k));
     for (int i = 0; i < lanes; ++i) {
-      float tail = 0.0f;
+      const float x = laneX_[static_cast<size_t>(i)];
+      float tail = std::numeric_limits<float>::max();
       int step = -1;
-      if (k < kSlices) {
-        tail = std::numeric_limits<float>::max();
-        for (int j = std::max(0, i - moves); j <= std::min(lanes - 1, i + moves); ++j) {
-          const float c =
-              best[static_cast<size_t>(k + 1)][static_cast<size_t>(j)] + kStepCost * std::abs(laneX(j) - laneX(i));
-          if (c < tail) {
-            tail = c;
-            step = j;
-          }
+      for (int j = std::max(0, i - moves); j <= std::min(lanes - 1, i + moves); ++j) {
+        const float c = after[j] + kStepCost * std::abs(laneX_[static_cast<size_t>(j)] - x);
+        if (c < tail) {
+          tail = c;
+          step = j;
         }
       }
-      best[static_cast<size_t>(k)][static_cast<size_t>(i)] = CellCost(slices[static_cast<size_t>(k)], laneX(i)) + tail;
-      next[static_cast<size_t>(k)][static_cast<size_t>(i)] = step;
+      best[i] = row_[static_cast<size_t>(i)] + tail;
+      next[i] = step;
     }
   }
 
@@ -263,9 +322,9 @@ std::vector<glm::vec2> BoatStrategy::Plan(const View& view) {
   int lane = -1;
   float cheapest = std::numeric_limits<float>::max();
   for (int i = 0; i < lanes; ++i) {
-    const float move = std::abs(laneX(i) - view.boat.x);
-    if (move > reach[1] + 0.5f * kLaneStep) continue;
-    const float c = best[1][static_cast<size_t>(i)] + kStepCost * move;
+    const float move = std::abs(laneX_[static_cast<size_t>(i)] - view.boat.x);
+    if (move > reach_[1] + 0.5f * kLaneStep) continue;
+    const float c = best_[width + static_cast<size_t>(i)] + kStepCost * move;
     if (c < cheapest) {
       cheapest = c;
       lane = i;
@@ -273,20 +332,48 @@ std::vector<glm::vec2> BoatStrategy::Plan(const View& view) {
   }
   if (lane < 0) lane = std::clamp(static_cast<int>(std::lround((view.boat.x - left) / kLaneStep)), 0, lanes - 1);
 
-  std::vector<glm::vec2> path;
-  path.reserve(kSlices);
+  path.clear();
   for (int k = 1; k <= kSlices && lane >= 0; ++k) {
-    path.emplace_back(laneX(lane), slices[static_cast<size_t>(k)].z);
-    lane = next[static_cast<size_t>(k)][static_cast<size_t>(lane)];
+    path.emplace_back(laneX_[static_cast<size_t>(lane)], slices_[static_cast<size_t>(k)].z);
+    lane = next_[static_cast<size_t>(k) * width + static_cast<size_t>(lane)];
   }
+}
+
+// ---- Steering -----------------------------------------------------------------------------------
+
+std::vector<glm::vec2> BoatStrategy::Plan(const View& view) {
+  Planner planner;
+  std::vector<glm::vec2> path;
+  planner.Plan(view, path);
   return path;
 }
 
+bool BoatStrategy::PlanX(const std::vector<glm::vec2>& plan, float z, float& x) {
+  if (plan.size() < 2 || z < plan.front().y || z > plan.back().y) return false;
+  const auto it =
+      std::lower_bound(plan.begin(), plan.end(), z, [](const glm::vec2& p, float value) { return p.y < value; });
+  if (it == plan.begin()) {
+    x = it->x;
+    return true;
+  }
+  const glm::vec2 a = *(it - 1), b = *it;
+  const float t = b.y > a.y ? (z - a.y) / (b.y - a.y) : 0.0f;
+  x = a.x + t * (b.x - a.x);
+  return true;
+}
+
 float BoatStrategy::SideVelocity(const View& view, const std::vector<glm::vec2>& plan) {
-  // Aim a few slices along the plan: near enough to follow its weaving, far enough not to jitter.
-  constexpr size_t kLead = 3;
   if (plan.empty()) return 0.0f;
-  const glm::vec2 aim = plan[std::min(plan.size(), kLead) - 1];
+  // The plan's point at the aim, between its points (a plan made this frame has one right there);
+  // its end when it is shorter than that, its start when the boat has not reached it yet.
+  const float aimZ = view.boat.z + static_cast<float>(kLeadSlices) * kSliceLength;
+  const auto it =
+      std::lower_bound(plan.begin(), plan.end(), aimZ, [](const glm::vec2& p, float value) { return p.y < value; });
+  glm::vec2 aim = it == plan.end() ? plan.back() : *it;
+  if (it != plan.end() && it != plan.begin() && it->y > aimZ) {
+    const glm::vec2 a = *(it - 1);
+    aim = glm::vec2(a.x + (aimZ - a.y) / (it->y - a.y) * (it->x - a.x), aimZ);
+  }
   const float seconds = std::max(1e-3f, (aim.y - view.boat.z) / std::max(1.0f, view.forwardSpeed));
   return (aim.x - view.boat.x) / seconds;
 }

@@ -6,6 +6,8 @@
 // aboard, less if a rival gets there first) pay, and every sideways step or change of mind costs
 // a little, so the cheapest path weaves between rocks, lines up before a jump, and swerves for
 // passengers only when that is safe.
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "game/Common.h"
@@ -31,6 +33,9 @@ struct BoatStrategy {
   static constexpr float kPickupReachX = 1.8f;
   // Height of the boat's origin above the surface it rides on.
   static constexpr float kRideHeight = 0.25f;
+  // The steering aims this many slices ahead along the plan: near enough to follow its weaving,
+  // far enough not to jitter.
+  static constexpr int kLeadSlices = 3;
 
   // What the planner knows of the boat and the course ahead of it.
   struct View {
@@ -61,12 +66,84 @@ struct BoatStrategy {
     std::vector<glm::vec2> previous;
   };
 
-  // The scene as the player's boat sees it.
-  static View Look(const PlayerControl& player);
-  // The planned path for slices 1..kSlices as (x, z) points (slice 0 is the boat itself).
+  // Fills a View from the scene as the player's boat sees it, keeping between calls what does
+  // not change during a race: which objects are rocks and passengers (only objects created since
+  // the last look are examined), and the course's height along z. The course runs down z and is
+  // level across the boat's reach, so its height is measured once per stretch of kSurfaceStep
+  // (a ray each) as that stretch comes into view, rather than under every slice every time.
+  class Lookout {
+   public:
+    static constexpr float kSurfaceStep = 0.5f;
+
+    // The boat itself: where it is and how it moves. Cheap enough for every frame.
+    void Sense(const PlayerControl& player, View& view) const;
+    // The course ahead of the boat sensed last: rocks, passengers, rivals and the surface.
+    void Survey(const PlayerControl& player, View& view);
+    // Forgets all it learned (a new race, or a new scene).
+    void Reset();
+
+   private:
+    struct Sample {
+      int64_t cell = 0;
+      float height = 0.0f;
+      bool known = false;
+    };
+    // Enough stretches for the plan's reach behind and ahead of the boat, with room to spare.
+    static constexpr size_t kRing = 512;
+
+    void CatchUp(const Scene& scene);
+    float SurfaceAt(const glm::vec3& boat, float z, uint32_t layers);
+
+    std::array<Sample, kRing> surface_{};
+    std::vector<Ref<GameObject>> rocks_, pickups_;
+    // The scene looked at: another scene (even one made where the last one was) has none of its
+    // objects, so the anchor, one of them, reads as gone.
+    const Scene* scene_ = nullptr;
+    Ref<GameObject> anchor_;
+    uint64_t seenId_ = 0;  // objects up to this id have been examined
+  };
+
+  // The path search. Keeps its working storage from one plan to the next.
+  class Planner {
+   public:
+    // The planned path for slices 1..kSlices as (x, z) points (slice 0 is the boat itself).
+    void Plan(const View& view, std::vector<glm::vec2>& path);
+
+   private:
+    struct Slice {
+      float z = 0.0f;
+      float height = 0.0f;
+      bool hasPrevious = false;
+      float previousX = 0.0f;
+      // Ranges of rockX_, pickupX_/pickupValue_ and rivalX_ that are level with this slice.
+      uint32_t rocks = 0, rocksEnd = 0, pickups = 0, pickupsEnd = 0, rivals = 0, rivalsEnd = 0;
+    };
+
+    void Fly(const View& view);
+    void SlicesAhead(const View& view);
+    void SideReach(const View& view);
+    void RowCosts(const Slice& s);
+
+    std::vector<float> laneX_;
+    std::vector<float> row_;  // the cost of each lane in one slice
+    std::vector<float> height_;
+    std::vector<uint8_t> air_;
+    std::vector<float> reach_;
+    std::vector<Slice> slices_;
+    std::vector<float> rockX_, pickupX_, pickupValue_, rivalX_;
+    std::vector<int> pickupSlice_;
+    std::vector<uint32_t> pickupCount_;
+    std::vector<float> best_;  // [slice * lanes + lane]: cheapest cost from there to the end
+    std::vector<int> next_;    // and the lane it steps to
+  };
+
+  // A one-off plan (a fresh Planner).
   static std::vector<glm::vec2> Plan(const View& view);
-  // The sideways speed to steer with now to follow `plan`.
+  // The sideways speed to steer with now to follow `plan`, which may have been made a few frames
+  // ago: the aim is the plan's point kLeadSlices ahead of where the boat is now.
   static float SideVelocity(const View& view, const std::vector<glm::vec2>& plan);
+  // x of `plan` at z, between its points; false when the plan does not reach there.
+  static bool PlanX(const std::vector<glm::vec2>& plan, float z, float& x);
 };
 
 }  // namespace game

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "boats/PlayerControl.h"
-#include "bot/BoatStrategy.h"
 #include "bot/RunnerStrategy.h"
 #include "movement/PlayerMovementDragSpline.h"
 #include "movement/WalkerController.h"
@@ -25,6 +24,10 @@ constexpr float kReactionSeconds = 0.6f;  // a person looks before tapping
 constexpr float kMaxLean = 1.0f;
 constexpr float kMinLean = 0.02f;
 constexpr float kMinDrag = 0.25f;  // reference pixels; the walker ignores shorter drags
+// The boat's path is planned afresh at least this often (frames), and at once when the boat is
+// this far (units) off it.
+constexpr int kReplanFrames = 4;
+constexpr float kOffPlan = 0.5f;
 
 Button* FindButton(Scene& scene, const char* method) {
   for (const auto& obj : scene.objects()) {
@@ -71,6 +74,35 @@ void Bot::TapButton(const char* method, float now, std::vector<InputEvent>& out)
   tapPending_ = true;
 }
 
+// The plan is made afresh a few times a second and whenever what it was made for no longer
+// holds; in between the boat follows it (a plan looks three seconds ahead, and rocks and
+// passengers stay where they are).
+bool Bot::PlanIsStale(const PlayerControl& player) const {
+  if (plan_.empty() || framesSincePlan_ + 1 >= kReplanFrames) return true;
+  // Taking off or landing changes how far the boat can steer; a passenger more or less changes
+  // its pace and whether there is room aboard.
+  if (view_.grounded != plannedGrounded_ || player.CreatedHumans.size() != plannedAboard_) return true;
+  // Pushed off the path (a bump, a rock): the plan no longer starts where the boat is.
+  float x = plan_.front().x;
+  if (view_.boat.z < plan_.front().y) {
+    const float t = (view_.boat.z - planFrom_.y) / std::max(1e-3f, plan_.front().y - planFrom_.y);
+    x = planFrom_.x + std::clamp(t, 0.0f, 1.0f) * (plan_.front().x - planFrom_.x);
+  } else if (!BoatStrategy::PlanX(plan_, view_.boat.z, x)) {
+    return true;
+  }
+  return std::abs(view_.boat.x - x) > kOffPlan;
+}
+
+void Bot::Replan(const PlayerControl& player) {
+  lookout_.Survey(player, view_);
+  view_.previous.swap(plan_);  // the last plan is the one to stick to; its storage is reused
+  planner_.Plan(view_, plan_);
+  planFrom_ = glm::vec2(view_.boat.x, view_.boat.z);
+  plannedGrounded_ = view_.grounded;
+  plannedAboard_ = player.CreatedHumans.size();
+  framesSincePlan_ = 0;
+}
+
 // Follows the planned path: the drag sets the sideways lean, which the walker turns into speed
 // (lean × its pace, less in the air); pushes and momentum carried through the air move the boat
 // too, so the drag makes up the difference.
@@ -79,10 +111,12 @@ void Bot::Steer(std::vector<InputEvent>& out) {
   PlayerControl* player = nullptr;
   if (gm && gm->playerObject) player = gm->playerObject->gameObject()->GetComponent<PlayerControl>();
   if (!player || !player->CW) return;
-  BoatStrategy::View view = BoatStrategy::Look(*player);
-  view.previous = std::move(plan_);
-  plan_ = BoatStrategy::Plan(view);
-  const float wanted = BoatStrategy::SideVelocity(view, plan_);
+  lookout_.Sense(*player, view_);
+  if (PlanIsStale(*player))
+    Replan(*player);
+  else
+    ++framesSincePlan_;
+  const float wanted = BoatStrategy::SideVelocity(view_, plan_);
   const CharacterWalkerController& walker = *player->CW;
   const float drift = walker.AdditionalForce.x + walker.GetMomentum().x;
   const float share = walker.IsGrounded() ? 1.0f : std::max(0.1f, walker.airControl);
@@ -150,6 +184,7 @@ void Bot::Collect(float now, std::vector<InputEvent>& out) {
     stateSince_ = now;
     tapPending_ = false;
     plan_.clear();
+    lookout_.Reset();  // a new race may be a new scene
     Release(out);
   }
   switch (gm->currentGameState) {

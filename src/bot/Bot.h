@@ -5,6 +5,7 @@
 // restart while more races are wanted.
 #include <memory>
 
+#include "bot/BoatStrategy.h"
 #include "game/Common.h"
 #include "platform/input/Input.h"
 
@@ -25,6 +26,8 @@ class Bot : public InputSource {
  private:
   void TapButton(const char* method, float now, std::vector<InputEvent>& out);
   void Steer(std::vector<InputEvent>& out);
+  bool PlanIsStale(const PlayerControl& player) const;
+  void Replan(const PlayerControl& player);
   void DragBy(float dragRef, std::vector<InputEvent>& out);
   void SteerRunner(const PlayerController& runner, std::vector<InputEvent>& out);
   void SwayRider(float now, const PlayerMovementDragSpline& rider, std::vector<InputEvent>& out);
@@ -38,7 +41,15 @@ class Bot : public InputSource {
   bool held_ = false;
   bool tapPending_ = false;  // pressed a button last frame; release it now
   glm::vec2 pointer_{0.0f};
-  std::vector<glm::vec2> plan_;  // the boat's path as last planned, (x, z)
+  // The boat's path as last planned, (x, z), and what the plan was made for.
+  std::vector<glm::vec2> plan_;
+  glm::vec2 planFrom_{0.0f};
+  bool plannedGrounded_ = true;
+  size_t plannedAboard_ = 0;
+  int framesSincePlan_ = 0;
+  BoatStrategy::View view_;
+  BoatStrategy::Lookout lookout_;
+  BoatStrategy::Planner planner_;
 };
 
 }  // namespace game

@@ -82,7 +82,7 @@ void PlayerMovementDragSpline::DoRotateTowardsMovement() {
     local.x += dx;
   }
   const glm::vec3 look = transform()->TransformPoint(local);
-  if (held) Log::Info(VectorText(look));
+  if (held && Log::IsEnabled()) Log::Info(VectorText(look));
   const glm::vec3 p = PlayerWalkBody->position();
   const glm::vec3 flat(look.x - p.x, 0.0f, look.z - p.z);
   // A look point straight above the walk body has no heading; face ahead then.

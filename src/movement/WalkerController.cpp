@@ -134,7 +134,7 @@ glm::vec3 BasicWalkerController::CalculateMovementDirection() {
 glm::vec3 CharacterWalkerController::CalculateMovementDirection() {
   const glm::vec3 dir(ReadAxis(horizontalInputAxis), 0.0f, 0.0f);
   (void)ReadAxis(verticalInputAxis);  // racers steer sideways only
-  Log::Info(VectorText(dir));
+  if (Log::IsEnabled()) Log::Info(VectorText(dir));
   return LimitToUnit(dir);
 }
 
@@ -324,17 +324,16 @@ Sequence BasicWalkerController::AddRockCollideForceForce(Transform* opponene) {
 }
 
 Sequence BasicWalkerController::PushSequence(glm::vec3 direction, float strength, bool rock) {
-  // The strength lives in the frame of this sequence; the tween's callbacks read it through the
-  // shared cell, which outlives the sequence if the host dies first.
-  auto current = std::make_shared<float>(strength);
+  // The strength eases from `strength` to nothing; each step of it sets the push. The tween
+  // lives on this walker's object, so its setter never outlives `this`. Pushes are level, so
+  // the setter keeps only x and z of the direction (small enough to need no heap storage).
   GameManager* gm = GameManager::Instance();
   const float duration = rock ? gm->AdditionalRockCollideForceTime : gm->AdditionalForceTime;
   Ref<BasicWalkerController> self(this);
-  auto get = [current] { return *current; };
-  auto set = [current](float v) { *current = v; };
-  tween::To(gameObject(), get, set, 0.0f, duration).OnUpdate([self, direction, current] {
-    if (self) self->AdditionalForce = direction * *current;
-  });
+  const auto get = [strength] { return strength; };
+  const glm::vec2 level(direction.x, direction.z);
+  const auto set = [this, level](float v) { AdditionalForce = glm::vec3(level.x, 0.0f, level.y) * v; };
+  tween::To(gameObject(), get, set, 0.0f, duration);
   const float wait =
       rock ? GameManager::Instance()->AdditionalRockCollideForceTime : GameManager::Instance()->AdditionalForceTime;
   co_await Wait(wait);

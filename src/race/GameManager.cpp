@@ -1,7 +1,7 @@
 #include "race/GameManager.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <string_view>
 
 #include "boats/PlayerControl.h"
@@ -87,17 +87,32 @@ const char* RankSuffix(int i) {
   return (i >= 0 && i < 3) ? kSuffixes[i] : "<sup>th</sup> ";
 }
 
+// The place number of list position `i` ("1" for 0), in `digits`.
+std::string_view PlaceNumber(int i, char (&digits)[16]) {
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, i + 1);
+  return error == std::errc() ? std::string_view(digits, static_cast<size_t>(end - digits)) : std::string_view();
+}
+
 // Whether `text` already is RankLabel(i), checked without building the label.
 bool LabelReads(std::string_view text, int i) {
   char digits[16];
-  const int n = std::snprintf(digits, sizeof digits, "%d", i + 1);
-  if (n <= 0 || text.size() <= static_cast<size_t>(n)) return false;
-  return text.substr(0, static_cast<size_t>(n)) == std::string_view(digits, static_cast<size_t>(n)) &&
-         text.substr(static_cast<size_t>(n)) == RankSuffix(i);
+  const std::string_view number = PlaceNumber(i, digits);
+  return text.size() > number.size() && text.substr(0, number.size()) == number &&
+         text.substr(number.size()) == RankSuffix(i);
+}
+
+// Writes RankLabel(i) into `label`, in the storage it already has.
+void WriteRankLabel(std::string& label, int i) {
+  char digits[16];
+  label.assign(PlaceNumber(i, digits)).append(RankSuffix(i));
 }
 }  // namespace
 
-std::string GameManager::RankLabel(int i) { return std::to_string(i + 1) + RankSuffix(i); }
+std::string GameManager::RankLabel(int i) {
+  std::string label;
+  WriteRankLabel(label, i);
+  return label;
+}
 
 void GameManager::RankRacers() {
   // A racer destroyed mid-race no longer takes a place.
@@ -110,8 +125,13 @@ void GameManager::RankRacers() {
     auto* pc = allPlayers[i]->GetComponent<PlayerControl>();
     if (!pc) continue;
     const int position = static_cast<int>(i);
-    // Places rarely change: a label that already reads right is left alone.
-    if (pc->RankText && !LabelReads(pc->RankText->text, position)) pc->RankText->SetText(RankLabel(position));
+    // Places rarely change: a label that already reads right is left alone, and one that changes
+    // is rewritten in its own storage (places from 10 on are too long for a string's inline room).
+    if (pc->RankText && !LabelReads(pc->RankText->text, position)) {
+      std::string label = std::move(pc->RankText->text);
+      WriteRankLabel(label, position);
+      pc->RankText->SetText(std::move(label));
+    }
     pc->Rank = position + 1;
   }
 }

@@ -1,14 +1,23 @@
 // The autopilot's path planner for the boat: it must pass every rock it can with room to spare
 // (on flat water, through a chicane, and after a jump, where the boat steers weakly in the air),
-// fetch passengers only where that is safe and there is room aboard, and steer toward its plan.
+// fetch passengers only where that is safe and there is room aboard, and steer toward its plan,
+// also one made a few frames ago. Its lookout must keep up with the scene it remembers: rocks and
+// passengers that appear later, passengers taken, the course's height, and a new scene.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "boats/PlayerControl.h"
 #include "bot/BoatStrategy.h"
+#include "movement/WalkerController.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "race/GameManager.h"
+#include "support/EngineFixture.h"
 
 namespace {
 
+using engine::GameObject;
 using game::BoatStrategy;
 
 constexpr float kRide = BoatStrategy::kRideHeight;
@@ -120,6 +129,185 @@ TEST(BoatPlanTest, SteersTowardThePlan) {
   const float side = BoatStrategy::SideVelocity(view, plan);
   EXPECT_LT(side, 0.0f) << "a rock a little right of the boat sends it left";
   EXPECT_EQ(BoatStrategy::SideVelocity(FlatWater(), BoatStrategy::Plan(FlatWater())), 0.0f);
+}
+
+TEST(BoatPlanTest, SteersTowardAPlanMadeAFewFramesAgo) {
+  // A plan bending right, made with the boat at z = 0; the boat has moved on since.
+  std::vector<glm::vec2> plan;
+  for (int k = 1; k <= BoatStrategy::kSlices; ++k) {
+    const float z = static_cast<float>(k) * BoatStrategy::kSliceLength;
+    plan.emplace_back(0.02f * z * z, z);
+  }
+  constexpr float kSpeed = 10.0f;
+  const float lead = BoatStrategy::kLeadSlices * BoatStrategy::kSliceLength;
+  const float leadSeconds = lead / kSpeed;
+  struct Case {
+    const char* name;
+    glm::vec2 boat;  // (x, z)
+    float wanted;    // sideways speed
+  };
+  const std::vector<Case> cases = {
+      // The aim is the plan's x one lead ahead of the boat now, between the plan's points.
+      {"aiming between two of its points", {0.2f, 3.3f}, (XAt(plan, 3.3f + lead) - 0.2f) / leadSeconds},
+      {"aiming at one of its points", {0.3f, 4.0f}, (XAt(plan, 4.0f + lead) - 0.3f) / leadSeconds},
+      // Short of the plan the aim is its first point, past its end its last.
+      {"short of its first point", {0.0f, -1.5f}, plan.front().x / ((plan.front().y + 1.5f) / kSpeed)},
+      {"near its end", {31.0f, 39.5f}, (plan.back().x - 31.0f) / ((plan.back().y - 39.5f) / kSpeed)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoatStrategy::View view = FlatWater();
+    view.forwardSpeed = kSpeed;
+    view.boat = glm::vec3(c.boat.x, kRide, c.boat.y);
+    EXPECT_NEAR(BoatStrategy::SideVelocity(view, plan), c.wanted, 1e-3f);
+  }
+}
+
+TEST(BoatPlanTest, APlannerUsedAgainPlansAsAFreshOne) {
+  // Views that fill the planner's storage differently, planned in turn by one planner.
+  std::vector<BoatStrategy::View> views;
+  {
+    BoatStrategy::View v = FlatWater();
+    v.rocks = {Rock(-2.0f, 10.0f), Rock(1.5f, 19.0f), Rock(-1.0f, 28.0f)};
+    v.pickups = {Swimmer(3.5f, 20.0f), Swimmer(-3.0f, 33.0f), Swimmer(0.5f, 12.0f)};
+    v.rivals = {{glm::vec3(1.0f, kRide, 2.0f), 9.0f, 4.0f}};
+    views.push_back(v);
+  }
+  {
+    BoatStrategy::View v = FlatWater();
+    v.halfWidth = 8.0f;
+    v.grounded = false;
+    v.verticalSpeed = 3.0f;
+    v.boat.y = 2.0f;
+    for (int k = 1; k <= BoatStrategy::kSlices; ++k) v.surface.push_back(k < 30 ? 0.0f : -6.0f);
+    v.pickups = {Swimmer(6.0f, 25.0f, -6.0f)};
+    views.push_back(v);
+  }
+  {
+    BoatStrategy::View v = FlatWater();
+    v.room = false;
+    v.pickups = {Swimmer(2.0f, 8.0f)};
+    v.rocks = {Rock(0.0f, 6.0f)};
+    v.previous = BoatStrategy::Plan(views[0]);
+    views.push_back(v);
+  }
+  BoatStrategy::Planner planner;
+  std::vector<glm::vec2> path;
+  for (const size_t i : {0u, 1u, 2u, 0u, 2u, 1u}) {
+    SCOPED_TRACE("view " + std::to_string(i));
+    planner.Plan(views[i], path);
+    EXPECT_EQ(path, BoatStrategy::Plan(views[i]));
+  }
+}
+
+// ---- The lookout on a small course ---------------------------------------------------------------
+
+class LookoutTest : public testing_support::EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    BuildCourse();
+  }
+
+  // A GameManager, the player's boat at the origin, and a course that is flat up to z = 20 and
+  // then drops 8 units.
+  void BuildCourse() {
+    auto* gm = Make("GameManager")->AddComponent<game::GameManager>();
+    gm->StartingCharacter = 0;
+    GameObject* boat = Make("Boat");
+    boat->transform()->SetPosition({0.0f, kRide, 0.0f});
+    auto* walker = boat->AddComponent<game::CharacterWalkerController>();
+    walker->SetEnabled(false);
+    player_ = boat->AddComponent<game::PlayerControl>();
+    player_->SetEnabled(false);
+    player_->CW = walker;
+    walker->pc = player_;
+    Ground({0.0f, -0.5f, 10.0f}, {12.0f, 1.0f, 20.0f});
+    Ground({0.0f, -8.5f, 40.0f}, {12.0f, 1.0f, 40.0f});
+  }
+
+  void Ground(glm::vec3 at, glm::vec3 size) {
+    GameObject* g = Make("Ground");
+    g->SetLayer(engine::Physics::NameToLayer("Ground"));
+    g->transform()->SetPosition(at);
+    g->AddComponent<engine::BoxCollider>()->SetSize(size);
+  }
+
+  GameObject* Thing(const char* tag, glm::vec3 at) {
+    GameObject* go = Make(tag);
+    go->SetTag(tag);
+    go->transform()->SetPosition(at);
+    return go;
+  }
+
+  BoatStrategy::View Look() {
+    BoatStrategy::View view;
+    lookout_.Sense(*player_, view);
+    lookout_.Survey(*player_, view);
+    return view;
+  }
+
+  game::PlayerControl* player_ = nullptr;
+  BoatStrategy::Lookout lookout_;
+};
+
+TEST_F(LookoutTest, FindsRocksAndPassengersThatAppearLaterAndForgetsTakenOnes) {
+  Thing("Rock", {1.0f, 0.45f, 10.0f});
+  Thing("Rock", {0.0f, 0.45f, -10.0f});  // behind the boat, out of reach
+  EXPECT_EQ(Look().rocks.size(), 1u);
+
+  Thing("Rock", {-2.0f, 0.45f, 25.0f});
+  GameObject* swimmer = Thing("PickUp", {3.0f, 0.0f, 15.0f});
+  Thing("PickUp", {-1.0f, 0.0f, 18.0f})->SetActive(false);  // not in the water (yet)
+  Step(1);
+  BoatStrategy::View view = Look();
+  ASSERT_EQ(view.rocks.size(), 2u);
+  EXPECT_EQ(view.rocks[1], glm::vec3(-2.0f, 0.45f, 25.0f));
+  ASSERT_EQ(view.pickups.size(), 1u);
+  EXPECT_EQ(view.pickups[0], glm::vec3(3.0f, 0.0f, 15.0f));
+
+  engine::Destroy(swimmer);
+  Step(1);
+  EXPECT_TRUE(Look().pickups.empty());
+
+  // Passed by: the rock at z = 10 is left behind as the boat moves on.
+  player_->transform()->SetPosition({0.0f, kRide, 14.0f});
+  EXPECT_EQ(Look().rocks.size(), 1u);
+}
+
+TEST_F(LookoutTest, ReadsTheCourseHeightUnderEverySliceAsTheBoatMovesOn) {
+  // Past z = 60 there is no course at all: the plan takes it for a fall 500 units deep.
+  const auto height = [](float z) { return z < 20.0f ? 0.0f : z < 60.0f ? -8.0f : kRide - 500.0f; };
+  for (const float boatZ : {0.0f, 3.3f, 7.9f, 3.3f, 40.2f, 300.0f, 3.3f}) {
+    SCOPED_TRACE("boat at z " + std::to_string(boatZ));
+    player_->transform()->SetPosition({0.01f * boatZ - 2.0f, kRide, boatZ});
+    const BoatStrategy::View view = Look();
+    ASSERT_EQ(view.surface.size(), static_cast<size_t>(BoatStrategy::kSlices));
+    for (int k = 1; k <= BoatStrategy::kSlices; ++k) {
+      const float z = boatZ + static_cast<float>(k) * BoatStrategy::kSliceLength;
+      // Within half a slice of an edge either height will do.
+      if (std::abs(z - 20.0f) <= 0.5f * BoatStrategy::kSliceLength ||
+          std::abs(z - 60.0f) <= 0.5f * BoatStrategy::kSliceLength)
+        continue;
+      EXPECT_NEAR(view.surface[static_cast<size_t>(k - 1)], height(z), 1e-3f) << "z " << z;
+    }
+  }
+}
+
+TEST_F(LookoutTest, StartsOverInANewScene) {
+  Thing("Rock", {1.0f, 0.45f, 10.0f});
+  ASSERT_EQ(Look().rocks.size(), 1u);
+  Restart();
+  BuildCourse();
+  // The new course is 3 units higher and has its rock elsewhere.
+  for (const auto& obj : engine().scene()->objects())
+    if (obj->name() == "Ground") obj->transform()->SetPosition(obj->transform()->position() + glm::vec3(0, 3, 0));
+  Thing("Rock", {-2.0f, 3.45f, 12.0f});
+  Step(1);
+  const BoatStrategy::View view = Look();
+  ASSERT_EQ(view.rocks.size(), 1u);
+  EXPECT_EQ(view.rocks[0].x, -2.0f);
+  EXPECT_NEAR(view.surface[0], 3.0f, 1e-3f);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include <glm/gtx/string_cast.hpp>
+
 #include "platform/io/SceneLoader.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/CanvasGroup.h"
@@ -254,6 +256,38 @@ TEST_F(AnimTest, ClipWritesScaleAlphaRotationAndActivation) {
   a->Play("Show");
   Step(1, 0.1f);
   EXPECT_FALSE(badge->activeSelf());
+}
+
+// The animator remembers the rotation it last wrote; turns made by code in between must still
+// be seen: the axes the clip leaves alone keep them, the animated axis is taken back, and a
+// finished clip goes on holding its last pose.
+TEST_F(AnimTest, RotationClipKeepsOtherAxesAsCodeSetsThemAndHoldsItsOwn) {
+  auto* root = Make("Screen");
+  auto* panel = Make("Panel", root->transform());
+  panel->AddComponent<engine::CanvasGroup>();
+  Make("Badge", panel->transform());
+  Animator* a = MakeAnimator("anim/Screen", root);
+  engine::Transform* t = panel->transform();
+  auto near = [](glm::vec3 got, glm::vec3 want) {
+    return glm::all(glm::lessThan(glm::abs(got - want), glm::vec3(1e-2f)));
+  };
+
+  a->Play("Show");
+  Step(2, 0.125f);  // halfway through the turn: z 45
+  EXPECT_TRUE(near(t->localEulerAngles(), {0, 0, 45})) << glm::to_string(t->localEulerAngles());
+
+  t->SetLocalEulerAngles({30, 0, 45});  // code tilts the panel mid-clip
+  Step(1, 0.125f);                      // u = 0.75 → 0.84375 of the way to 0
+  EXPECT_TRUE(near(t->localEulerAngles(), {30, 0, 90 * 0.15625f})) << glm::to_string(t->localEulerAngles());
+
+  Step(4, 0.125f);  // the clip is over: z rests at 0
+  EXPECT_TRUE(near(t->localEulerAngles(), {30, 0, 0})) << glm::to_string(t->localEulerAngles());
+  t->SetLocalEulerAngles({30, 20, 0});  // after the end, code turns an axis the clip leaves alone
+  Step(1, 0.125f);
+  EXPECT_TRUE(near(t->localEulerAngles(), {30, 20, 0})) << glm::to_string(t->localEulerAngles());
+  t->SetLocalEulerAngles({30, 20, 60});  // and then the clip's own axis, which it takes back
+  Step(1, 0.125f);
+  EXPECT_TRUE(near(t->localEulerAngles(), {30, 20, 0})) << glm::to_string(t->localEulerAngles());
 }
 
 TEST_F(AnimTest, BrokenControllersAreRefusedNamingFileAndField) {

@@ -45,6 +45,17 @@ class Manager : public Behaviour {
   void Awake() override { Registered<Manager>::Register(this); }
 };
 
+// Leaves an object under its parent as it goes (a wreck left on a sinking boat, say).
+class LeavesASibling : public Behaviour {
+  ENGINE_COMPONENT(LeavesASibling)
+ public:
+  static inline Ref<GameObject>* left = nullptr;
+  void OnDestroy() override {
+    GameObject* obj = scene()->CreateObject("left", transform()->parent());
+    if (left) left->Reset(obj);
+  }
+};
+
 class CoreTest : public testing_support::EngineFixture {
  protected:
   void SetUp() override {
@@ -144,6 +155,20 @@ TEST_F(CoreTest, DestroyTakesEffectAtTheEndOfTheFrame) {
   ASSERT_GE(e.size(), 2u);
   EXPECT_EQ(e[e.size() - 2], "c.OnDisable");
   EXPECT_EQ(e.back(), "c.OnDestroy");
+}
+
+// An object parented, by a hook, to one that is being destroyed ends with it, instead of living
+// on under a parent that is gone.
+TEST_F(CoreTest, AChildAddedToADyingObjectByAHookEndsWithIt) {
+  GameObject* parent = Make("parent");
+  Make("child", parent->transform())->AddComponent<LeavesASibling>();
+  Ref<GameObject> left;
+  LeavesASibling::left = &left;
+  Destroy(parent);
+  Step(1);
+  LeavesASibling::left = nullptr;
+  EXPECT_FALSE(left);
+  for (const auto& o : scene().objects()) EXPECT_NE(o->name(), "left");
 }
 
 TEST_F(CoreTest, DelayedDestroyWaitsItsTime) {

@@ -158,6 +158,12 @@ TEST_F(DataTest, BadFilesAreRefusedNamingFileAndPointer) {
        "at /objects/0/components/0/seats: expected a whole number"},
       {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "seats": 2147483648}]}]})",
        "at /objects/0/components/0/seats: number out of range"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "offset": [1, "up", 3]}]}]})",
+       "at /objects/0/components/0/offset/1: expected a number, found string"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "rows": [{"Speed": 1}, {"Speed": 1e40}]}]}]})",
+       "at /objects/0/components/0/rows/1/Speed: expected a whole number"},
+      {R"({"objects": [{"name": "X", "transform": {"scale": [1, 1e39, 1]}}]})",
+       "at /objects/0/transform/scale/1: number out of range"},
       {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "target": {"ref": "Missing"}}]}]})",
        "at /objects/0/components/0/target: reference \"Missing\" names no object"},
       {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "seats": 1}]}]})",
@@ -189,6 +195,33 @@ TEST_F(DataTest, ARefusedFileLeavesNothingBehind) {
       DataError);
   EXPECT_EQ(scene().Find("Half"), nullptr);
   EXPECT_EQ(scene().RootObjects().size(), 1u);
+}
+
+// A scene is read and expanded once and then built from memory; an edit to its file (a fixed
+// typo, a new object) must be seen by the next load, and a broken edit refused.
+TEST_F(DataTest, ASceneFileIsReadAgainOnceEdited) {
+  auto& res = engine().resources();
+  const auto file = assetsDir_ / "scenes" / "Edited.json";
+  auto write = [&](const char* text) { std::ofstream(file, std::ios::trunc) << text; };
+  auto firstName = [&] { return res.LoadScene("scenes/Edited")->roots.at(0).value("name", std::string()); };
+
+  write(R"({"objects": [{"name": "First"}]})");
+  EXPECT_EQ(firstName(), "First");
+  EXPECT_EQ(firstName(), "First");
+  write(R"({"objects": [{"name": "Second", "children": [{"template": "templates/Seat"}]}]})");
+  EXPECT_EQ(firstName(), "Second");
+  EXPECT_EQ(res.LoadScene("scenes/Edited")->roots.at(0)["children"][0]["children"][0]["name"], "Cushion");
+  write(R"({"objects": [{"name": "Third", "children": [{"template": "templates/Gone"}]}]})");
+  try {
+    firstName();
+    ADD_FAILURE() << "a scene naming a missing template was loaded";
+  } catch (const DataError& e) {
+    EXPECT_NE(std::string(e.what()).find("assets/scenes/Edited.json at /objects/0/children/0/template"),
+              std::string::npos)
+        << e.what();
+  }
+  write(R"({"objects": [{"name": "Fourth"}]})");
+  EXPECT_EQ(firstName(), "Fourth");
 }
 
 TEST_F(DataTest, ResourcePathsStayInsideAssets) {

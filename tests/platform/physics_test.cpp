@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -24,6 +25,7 @@
 #include "platform/physics/TriggerSensor.h"
 #include "platform/physics/internal/ShapeOverlap.h"
 #include "platform/render/Camera.h"
+#include "platform/render/MeshData.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -201,6 +203,25 @@ TEST_F(PhysicsTest, TriggerEnterAndExitComeInTheExactSteps) {
   }
 }
 
+// A trigger whose shape is rebuilt (resized here) is tested anew, though nothing moved.
+TEST_F(PhysicsTest, ResizedTriggerIsTestedAnew) {
+  GameObject* zone = Box("Zone", {0, 0, 0}, {1, 1, 1});
+  auto* box = zone->GetComponent<BoxCollider>();
+  box->SetIsTrigger(true);
+  auto* zoneLog = zone->AddComponent<Recorder>();
+  Body(Ball("Ball", {1.1f, 0, 0}, 0.5f), false, true);  // resting 0.1 beside the zone
+  Steps(5);
+  EXPECT_EQ(zoneLog->Count("TriggerEnter"), 0);
+
+  for (int i = 0; i < 4; ++i) {  // grown, shrunk, grown, shrunk
+    const bool grown = i % 2 == 0;
+    box->SetSize(grown ? glm::vec3(1.4f, 1, 1) : glm::vec3(1));
+    Steps(1);
+    EXPECT_EQ(zoneLog->Count("TriggerEnter", "Ball"), (i + 2) / 2) << i;
+    EXPECT_EQ(zoneLog->Count("TriggerExit", "Ball"), (i + 1) / 2) << i;
+  }
+}
+
 TEST_F(PhysicsTest, StaticGeometryDoesNotTriggerStaticGeometry) {
   GameObject* gate = Box("Gate", {0, 0, 0}, {2, 2, 2});
   gate->GetComponent<BoxCollider>()->SetIsTrigger(true);
@@ -288,6 +309,136 @@ TEST_F(PhysicsTest, QueriesSeeOnlyMaskedLayersAndTriggers) {
   EXPECT_EQ(names, (std::vector<std::string>{"Floor", "Near"}));
   EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 2, 1u << ground, one), 1);
   EXPECT_EQ(Physics::OverlapSphere({0, -3, 0}, 2, 1u << ground1, one), 1);  // the trigger
+}
+
+// Whatever code changes reaches physics by the next query, with no step between, though a query
+// earlier in the frame already brought physics up to date.
+TEST_F(PhysicsTest, CodeChangesReachTheNextQuery) {
+  const int ground = NameToLayer("Ground");
+  ASSERT_GE(ground, 0);
+  auto unitBox = [this](const char* name, float x) { return Box(name, {x, 0, 0}, {1, 1, 1}); };
+  struct Case {
+    const char* what;
+    std::function<GameObject*()> build;  // returns what the change acts on
+    std::function<void(GameObject*)> change;
+    float probeX;
+    uint32_t mask;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"static collider moved", [&] { return unitBox("Box", 0); },
+       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Box"},
+      {"parent moved",
+       [&] {
+         GameObject* parent = Make("Parent");
+         unitBox("Box", 0)->transform()->SetParent(parent->transform());
+         return parent;
+       },
+       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Box"},
+      {"moved under another parent",
+       [&] {
+         Make("Holder")->transform()->SetPosition({5, 0, 0});
+         return unitBox("Box", 0);
+       },
+       [this](GameObject* o) { o->transform()->SetParent(scene().Find("Holder")->transform(), false); }, 5,
+       Physics::kAllLayers, "Box"},
+      {"layer changed", [&] { return unitBox("Box", 5); }, [&](GameObject* o) { o->SetLayer(ground); }, 5,
+       1u << ground, "Box"},
+      {"shape resized", [&] { return unitBox("Box", 3); },
+       [](GameObject* o) { o->GetComponent<BoxCollider>()->SetSize({4, 1, 1}); }, 4.5f, Physics::kAllLayers, "Box"},
+      {"kinematic body moved",
+       [&] {
+         GameObject* ball = Ball("Ball", {0, 0, 0}, 0.5f);
+         Body(ball, false, true);
+         return ball;
+       },
+       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Ball"},
+      {"simulated body placed",
+       [&] {
+         GameObject* ball = Ball("Ball", {0, 0, 0}, 0.5f);
+         Body(ball, false);
+         return ball;
+       },
+       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Ball"},
+      {"part moved on its body",
+       [&] {
+         GameObject* boat = Make("Boat");
+         Body(boat, false);
+         GameObject* hull = unitBox("Hull", 0);
+         hull->transform()->SetParent(boat->transform());
+         return hull;
+       },
+       [](GameObject* o) { o->transform()->SetLocalPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Hull"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine().NewEmptyScene();
+    GameObject* target = c.build();
+    RaycastHit hit;
+    ASSERT_FALSE(Physics::Raycast({c.probeX, 10, 0}, {0, -1, 0}, 20, c.mask, hit));  // also brings physics up to date
+    c.change(target);
+    ASSERT_TRUE(Physics::Raycast({c.probeX, 10, 0}, {0, -1, 0}, 20, c.mask, hit));
+    EXPECT_EQ(hit.gameObject->name(), c.expected);
+    EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+  }
+}
+
+// Colliders riding a moving body meet what they pass in the exact steps, however far ahead the
+// broad phase was told they are heading: a trigger on the boat, and a seated passenger. The boat
+// moves further each step than the broad phase's margins, so bounds that lag a step show.
+TEST_F(PhysicsTest, RidersMeetWhatTheyPassInTheExactSteps) {
+  for (const bool passenger : {false, true}) {
+    SCOPED_TRACE(passenger ? "passenger passes a trigger" : "boat's trigger passes a marker");
+    engine().NewEmptyScene();
+    GameObject* boat = Box("Boat", {0, 0, 0.05f}, {1, 0.2f, 1});
+    auto* rb = Body(boat, false);
+    rb->SetFreezeRotation(true);
+    GameObject* rider = Ball("Rider", {0, 1, 0.05f}, 0.25f);
+    rider->transform()->SetParent(boat->transform());
+    GameObject* marker = Ball("Marker", {0, 1, 10}, 0.25f);
+    (passenger ? marker : rider)->GetComponent<SphereCollider>()->SetIsTrigger(true);
+    if (passenger) Body(rider, false, true);
+    auto* markerLog = marker->AddComponent<Recorder>();
+    rb->SetVelocity({0, 0, 25});  // 0.5 per step
+    const int start = FixedStepIndex();
+
+    Steps(30);
+
+    // After step n the rider's centre is at 0.05 + 0.5 n: its front reaches 9.75 at n = 19 (9.80),
+    // its back leaves 10.25 at n = 21 (10.30).
+    ASSERT_EQ(markerLog->Count("TriggerEnter", "Rider"), 1);
+    ASSERT_EQ(markerLog->Count("TriggerExit", "Rider"), 1);
+    EXPECT_EQ(markerLog->First("TriggerEnter")->step - start, 19);
+    EXPECT_EQ(markerLog->First("TriggerExit")->step - start, 21);
+    EXPECT_NEAR(rider->transform()->position().z, 15.05f, 1e-3f);
+  }
+}
+
+// Mesh shapes are shared by every world on the same mesh: one outlives the scene that built it,
+// whether the next scene took it up before or after that scene ended.
+TEST_F(PhysicsTest, SharedMeshShapeOutlivesTheSceneThatBuiltIt) {
+  auto floor = std::make_shared<MeshData>();
+  floor->positions = {{-2, 0, -2}, {2, 0, -2}, {2, 0, 2}, {-2, 0, 2}};
+  floor->indices = {0, 2, 1, 0, 3, 2};
+  auto piece = [&](Scene& s) {
+    s.CreateObject("Piece")->AddComponent<MeshCollider>()->SetMesh(floor);
+    return &s.Module<PhysicsWorld>();
+  };
+  for (const bool overlapping : {true, false}) {
+    SCOPED_TRACE(overlapping ? "next scene built before the first ended" : "built after");
+    auto first = std::make_unique<Scene>("First", -1);
+    piece(*first);
+    std::unique_ptr<Scene> next;
+    if (overlapping) next = std::make_unique<Scene>("Next", -1);
+    if (overlapping) piece(*next);
+    first.reset();
+    if (!overlapping) next = std::make_unique<Scene>("Next", -1);
+    PhysicsWorld* world = overlapping ? &next->Module<PhysicsWorld>() : piece(*next);
+    RaycastHit hit;
+    ASSERT_TRUE(world->Raycast({1, 5, 1}, {0, -1, 0}, 10, Physics::kAllLayers, hit));
+    EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
+    EXPECT_FALSE(world->Raycast({3, 5, 1}, {0, -1, 0}, 10, Physics::kAllLayers, hit));
+  }
 }
 
 TEST_F(PhysicsTest, ChildCollidersBelongToTheBodyAndReportToBothObjects) {
@@ -639,8 +790,8 @@ btTransform RandomPose(std::mt19937& rng, float spread) {
 
 }  // namespace
 
-// The quick answers (point and box distances, separating axes, a point inside a box) must agree
-// with GJK wherever GJK is clear; shapes are placed so many pairs nearly touch.
+// The quick answers (point, box and triangle distances, separating axes, a point inside a box) must
+// agree with GJK wherever GJK is clear; shapes are placed so many pairs nearly touch.
 TEST(ShapeOverlapTest, QuickAnswersAgreeWithGjk) {
   btBoxShape box(btVector3(0.8f, 0.6f, 1.5f));
   box.setMargin(0.04f);
@@ -649,7 +800,9 @@ TEST(ShapeOverlapTest, QuickAnswersAgreeWithGjk) {
   btSphereShape sphere(0.6f);
   btCapsuleShape capsule(0.12f, 0.26f);
   btCapsuleShapeZ lying(0.3f, 1.0f);
-  const btConvexShape* shapes[] = {&box, &flat, &sphere, &capsule, &lying};
+  btTriangleShape tri(btVector3(-0.9f, 0, -0.5f), btVector3(0.8f, 0.1f, -0.6f), btVector3(0.1f, -0.05f, 0.9f));
+  tri.setMargin(0);  // as a mesh's triangles are tested
+  const btConvexShape* shapes[] = {&box, &flat, &sphere, &capsule, &lying, &tri};
   std::mt19937 rng(7);
   int compared = 0, overlapping = 0;
   for (const btConvexShape* a : shapes)

@@ -12,6 +12,13 @@
 
 namespace engine {
 
+namespace {
+int Axis(ClipProperty p) { return (static_cast<int>(p) - static_cast<int>(ClipProperty::PositionX)) % 3; }
+bool IsPosition(ClipProperty p) { return p <= ClipProperty::PositionZ; }
+bool IsRotation(ClipProperty p) { return p >= ClipProperty::RotationX && p <= ClipProperty::RotationZ; }
+bool IsScale(ClipProperty p) { return p >= ClipProperty::ScaleX && p <= ClipProperty::ScaleZ; }
+}  // namespace
+
 // ---- Module ----------------------------------------------------------------------------------
 
 void AnimModule::Add(Animator* animator) { animators_.emplace_back(animator); }
@@ -53,11 +60,13 @@ void Animator::ResetMachine() {
   snapshot_.clear();
   current_ = {};
   currentBindings_.clear();
+  rotations_.clear();
   if (!builtFor_) return;
   for (const AnimatorParameter& p : builtFor_->parameters)
     values_.push_back(p.type == AnimatorParameter::Type::Bool && p.defaultValue);
   current_ = {builtFor_->defaultState, 0.0f};
-  currentBindings_ = Bind(current_.state);
+  Bind(current_.state, currentBindings_);
+  CollectRotations();
   OnMachineReset();
 }
 
@@ -163,7 +172,7 @@ void Animator::Enter(int state, float normalizedTime, float fadeDuration) {
   const float startTime = std::max(0.0f, normalizedTime) * s->length;
   if (fadeDuration > 0.0f) {
     previous_ = current_;
-    previousBindings_ = std::move(currentBindings_);
+    std::swap(previousBindings_, currentBindings_);  // both lists keep their storage
     fading_ = true;
     fadeElapsed_ = 0.0f;
     fadeDuration_ = fadeDuration;
@@ -173,11 +182,12 @@ void Animator::Enter(int state, float normalizedTime, float fadeDuration) {
     previousBindings_.clear();
   }
   current_ = {state, startTime};
-  currentBindings_ = Bind(state);
+  Bind(state, currentBindings_);
+  CollectRotations();
   snapshot_.clear();
   if (fading_) {
     for (const Binding& b : currentBindings_)
-      if (Transform* t = b.target.get()) snapshot_.push_back({t, b.curve->property, ReadProperty(b)});
+      if (Transform* t = b.target.get()) snapshot_.push_back({t, b.curve->property, ReadProperty(b), -1});
     OnTransitionStarted();
   }
 }
@@ -268,10 +278,10 @@ void Animator::Advance(float dt) {
 
 // ---- Property binding and writing ------------------------------------------------------------
 
-std::vector<Animator::Binding> Animator::Bind(int state) {
-  std::vector<Binding> out;
+void Animator::Bind(int state, std::vector<Binding>& out) {
+  out.clear();
   const AnimatorState* s = StateAt(state);
-  if (!s || !s->clip || !gameObject()) return out;
+  if (!s || !s->clip || !gameObject()) return;
   for (const ClipCurve& c : s->clip->curves) {
     Transform* t = c.path.empty() ? transform() : transform()->Find(c.path);
     if (!t) {
@@ -290,15 +300,30 @@ std::vector<Animator::Binding> Animator::Bind(int state) {
     }
     out.push_back(std::move(b));
   }
-  return out;
 }
 
-namespace {
-int Axis(ClipProperty p) { return (static_cast<int>(p) - static_cast<int>(ClipProperty::PositionX)) % 3; }
-bool IsPosition(ClipProperty p) { return p <= ClipProperty::PositionZ; }
-bool IsRotation(ClipProperty p) { return p >= ClipProperty::RotationX && p <= ClipProperty::RotationZ; }
-bool IsScale(ClipProperty p) { return p >= ClipProperty::ScaleX && p <= ClipProperty::ScaleZ; }
-}  // namespace
+// One entry per target the current state rotates. A target rotated before keeps its entry, and
+// with it what is known of the rotation last written to it.
+void Animator::CollectRotations() {
+  auto find = [this](const Transform* t) {
+    return std::find_if(rotations_.begin(), rotations_.end(), [t](const RotationWrite& r) { return r.target == t; });
+  };
+  for (RotationWrite& r : rotations_) r.animatedAxes = 0;
+  for (const Binding& b : currentBindings_) {
+    Transform* t = b.target.get();
+    if (!t || !IsRotation(b.curve->property)) continue;
+    auto it = find(t);
+    if (it == rotations_.end()) it = rotations_.insert(rotations_.end(), RotationWrite{t, 0u});
+    it->animatedAxes |= 1u << Axis(b.curve->property);
+  }
+  std::erase_if(rotations_, [](const RotationWrite& r) { return r.animatedAxes == 0; });
+  // WritePose's samples, sized here (when the state is entered) rather than in a frame.
+  scratchA_.reserve(currentBindings_.size());
+  scratchB_.reserve(previousBindings_.size());
+  for (Binding& b : currentBindings_)
+    b.rotation =
+        b.target && IsRotation(b.curve->property) ? static_cast<int>(find(b.target.get()) - rotations_.begin()) : -1;
+}
 
 float Animator::ReadProperty(const Binding& b) {
   Transform* t = b.target.get();
@@ -315,7 +340,7 @@ void Animator::Evaluate(const Playing& p, const std::vector<Binding>& bindings, 
   const float t = SampleTime(p);
   for (const Binding& b : bindings)
     if (Transform* target = b.target.get())
-      out.push_back({target, b.curve->property, AnimationClip::Sample(*b.curve, t)});
+      out.push_back({target, b.curve->property, AnimationClip::Sample(*b.curve, t), b.rotation});
 }
 
 void Animator::WritePose() {
@@ -337,20 +362,8 @@ void Animator::WritePose() {
       s.value = start + (s.value - start) * w;
     }
   }
-  std::vector<RotationWrite>& rotations = rotations_;
-  rotations.clear();
-  auto rotationOf = [&](Transform* t) {
-    return std::find_if(rotations.begin(), rotations.end(), [&](const RotationWrite& r) { return r.target == t; });
-  };
-  // Which axes each target gets, so only the kept ones are read back from its rotation.
+  for (RotationWrite& r : rotations_) r.gathered = false;
   for (const Sample& s : scratchA_) {
-    if (!IsRotation(s.property)) continue;
-    auto it = rotationOf(s.target);
-    if (it == rotations.end()) it = rotations.insert(rotations.end(), {s.target, glm::vec3(0.0f), 0u, false});
-    it->animatedAxes |= 1u << Axis(s.property);
-  }
-  for (size_t i = 0; i < scratchA_.size(); ++i) {
-    const Sample& s = scratchA_[i];
     Transform* t = s.target;
     if (IsPosition(s.property)) {
       glm::vec3 v = t->localPosition();
@@ -359,14 +372,16 @@ void Animator::WritePose() {
     } else if (IsScale(s.property)) {
       glm::vec3 v = t->localScale();
       v[Axis(s.property)] = s.value;
-      t->SetLocalScale(v);
+      if (v != t->localScale()) t->SetLocalScale(v);
     } else if (IsRotation(s.property)) {
-      auto it = rotationOf(t);
-      if (!it->read) {
-        it->euler = EulerAxesFromQuat(t->localRotation(), 7u & ~it->animatedAxes);
-        it->read = true;
+      RotationWrite& r = rotations_[static_cast<size_t>(s.rotation)];
+      if (!r.gathered) {
+        // The axes the clip leaves alone keep the transform's own values.
+        const bool holdsOurs = r.hasWritten && t->localRotation() == r.written;
+        r.euler = holdsOurs ? r.lastEuler : EulerAxesFromQuat(t->localRotation(), 7u & ~r.animatedAxes);
+        r.gathered = true;
       }
-      it->euler[Axis(s.property)] = s.value;
+      r.euler[Axis(s.property)] = s.value;
     } else if (s.property == ClipProperty::Alpha) {
       if (auto* g = t->gameObject()->GetComponent<CanvasGroup>()) g->alpha = s.value;
     } else {
@@ -374,7 +389,21 @@ void Animator::WritePose() {
       if (t->gameObject()->activeSelf() != on) t->gameObject()->SetActive(on);
     }
   }
-  for (const RotationWrite& r : rotations) r.target->SetLocalEulerAngles(r.euler);
+  for (RotationWrite& r : rotations_)
+    if (r.gathered) WriteRotation(r);
+}
+
+// Sets a gathered rotation, unless the transform already holds exactly that pose (a finished
+// clip, a curve at rest): like an equal position, it is no change. Only the turns of the angles
+// that changed are worked out again (most clips drive one axis).
+void Animator::WriteRotation(RotationWrite& r) {
+  if (r.hasWritten && r.euler == r.lastEuler && r.target->localRotation() == r.written) return;
+  for (int a = 0; a < 3; ++a)
+    if (!r.hasWritten || r.euler[a] != r.lastEuler[a]) r.turns[a] = AxisTurn(a, r.euler[a]);
+  r.target->SetLocalRotation(ComposeTurns(r.turns[0], r.turns[1], r.turns[2]));
+  r.written = r.target->localRotation();
+  r.lastEuler = r.euler;
+  r.hasWritten = true;
 }
 
 }  // namespace engine

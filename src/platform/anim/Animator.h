@@ -77,18 +77,27 @@ class Animator : public Behaviour {
     const ClipCurve* curve = nullptr;
     Ref<Transform> target;
     Ref<CanvasGroup> group;  // for alpha
+    int rotation = -1;       // rotation curves: the target's slot in rotations_
   };
   struct Sample {
     Transform* target;
     ClipProperty property;
     float value;
+    int rotation;
   };
-  // Euler axes of one transform gathered in a frame, so a rotation is set once, not per axis.
+  // The Euler axes of one rotated target, gathered so its rotation is set once, not per axis.
+  // Kept from frame to frame: while the target still holds the rotation written last, the axes
+  // the clip leaves alone need not be read back out of it, and an unchanged pose is not
+  // written again.
   struct RotationWrite {
     Transform* target;
-    glm::vec3 euler;
     unsigned animatedAxes;  // bit per axis the pose sets; the others keep the transform's value
-    bool read;
+    glm::vec3 euler{0.0f};  // this frame's angles (the kept axes as read back)
+    glm::vec3 lastEuler{0.0f};
+    glm::quat turns[3]{};           // AxisTurn of each of lastEuler's angles
+    glm::quat written{1, 0, 0, 0};  // the rotation last written, as the transform stores it
+    bool hasWritten = false;
+    bool gathered = false;  // euler holds this frame's kept axes
   };
 
   void ResetMachine();
@@ -97,7 +106,9 @@ class Animator : public Behaviour {
   bool ConditionsHold(const AnimatorTransition& t) const;
   float NormalizedOf(const Playing& p) const;
   float SampleTime(const Playing& p) const;
-  std::vector<Binding> Bind(int state);
+  void Bind(int state, std::vector<Binding>& out);
+  void CollectRotations();
+  void WriteRotation(RotationWrite& r);
   void Evaluate(const Playing& p, const std::vector<Binding>& bindings, std::vector<Sample>& out) const;
   static float ReadProperty(const Binding& b);
   void WritePose();
@@ -116,7 +127,7 @@ class Animator : public Behaviour {
   bool registered_ = false;
   mutable std::vector<std::string> warned_;
   std::vector<Sample> scratchA_, scratchB_;
-  std::vector<RotationWrite> rotations_;  // WritePose's scratch, kept so a frame does not allocate
+  std::vector<RotationWrite> rotations_;  // one per target the current state rotates
 };
 
 }  // namespace engine

@@ -17,6 +17,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/io/DataError.h"
+#include "platform/services/Services.h"
 
 namespace engine {
 
@@ -187,6 +188,34 @@ bool WriteReport(const AppOptions& o, const nlohmann::json& report) {
   return true;
 }
 
+// Resident memory right now in kB (the pages actually held, not the peak), or -1 when the
+// system does not say.
+long ResidentKb() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return -1;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The game appends one entry to report["races"] as each race ends. Stamping each new entry with
+// the memory held at that moment lets a long run of restarts show whether a scene reload leaks.
+void StampNewRaces(nlohmann::json& report, size_t& stamped) {
+  const auto races = report.find("races");
+  if (races == report.end() || !races->is_array()) return;
+  for (; stamped < races->size(); ++stamped) {
+    nlohmann::json& race = (*races)[stamped];
+    if (race.is_object()) race["rssKb"] = ResidentKb();
+  }
+}
+
+// A headless run has no motor to drive. It keeps nothing either: the recording stand-in the
+// engine starts with would grow by every bump of every race for as long as the run lasts.
+class SilentHaptics : public Haptics {
+ public:
+  void Play(Pattern) override {}
+  void PlayPattern(const Request&) override {}
+};
+
 }  // namespace
 
 int RunApp(int argc, char** argv, const GameHooks& hooks) {
@@ -226,14 +255,18 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
   }
   try {
     Engine engine(config);
+    if (o.headless) engine.services().SetHaptics(std::make_unique<SilentHaptics>());
     if (!o.inputFile.empty()) engine.input().AddSource(ScriptedInput::FromFile(o.inputFile));
     engine.LoadScene(o.scene.empty() ? std::string("0") : o.scene);
     if (hooks.onStart) hooks.onStart(engine, o);
 
+    size_t racesStamped = 0;
     auto done = [&] {
       if (!engine.dataFault().empty()) return true;  // a level or template was refused mid-run
       if (o.maxSeconds && Time::time() + 0.5 / 60.0 >= *o.maxSeconds) return true;  // within half a frame
-      return hooks.isDone && hooks.isDone(engine, o);
+      const bool gameDone = hooks.isDone && hooks.isDone(engine, o);
+      StampNewRaces(engine.report, racesStamped);
+      return gameDone;
     };
     int code = 0;
     if (o.headless) {
@@ -251,6 +284,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
       code = RunWindowed(engine, o, done);
     }
     if (hooks.onFinish) hooks.onFinish(engine);
+    StampNewRaces(engine.report, racesStamped);
     engine.report["scene"] = engine.scene() ? engine.scene()->name() : "";
     engine.report["frames"] = Time::frameCount();
     engine.report["seconds"] = std::round(static_cast<double>(Time::time()) * 1000.0) / 1000.0;

@@ -1,5 +1,8 @@
 #include "platform/core/Engine.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/core/FrameProfile.h"
@@ -21,19 +24,60 @@ namespace engine {
 namespace {
 Engine* g_current = nullptr;
 constexpr int kMaxFixedStepsPerFrame = 8;
+
+// With BOATRACE_LOAD_TIMES set, the engine's start, each scene load and the frame after it tell
+// on stderr how long their steps took: where start-up and restart time goes.
+bool LoadTimesWanted() {
+  static const bool wanted = std::getenv("BOATRACE_LOAD_TIMES") != nullptr;
+  return wanted;
+}
+
+// Does nothing unless switched on, so the frame loop can keep one at no cost.
+class StepTimer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  StepTimer(bool on, const char* what, std::string_view detail = {}) : on_(on) {
+    if (!on_) return;
+    what_ = std::string(what) + std::string(detail);
+    start_ = last_ = Clock::now();
+  }
+  StepTimer(const StepTimer&) = delete;
+  StepTimer& operator=(const StepTimer&) = delete;
+  void Step(const char* name) {
+    if (!on_) return;
+    const auto now = Clock::now();
+    char part[96];
+    std::snprintf(part, sizeof part, "%s %.2f ms, ", name, Ms(now - last_));
+    steps_ += part;
+    last_ = now;
+  }
+  ~StepTimer() {
+    if (on_)
+      std::fprintf(stderr, "boatrace: %s: %stotal %.2f ms\n", what_.c_str(), steps_.c_str(), Ms(Clock::now() - start_));
+  }
+
+ private:
+  static double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+  bool on_;
+  std::string what_, steps_;
+  Clock::time_point start_, last_;
+};
 }  // namespace
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)), previous_(g_current) {
+  StepTimer timer(LoadTimesWanted(), "engine start");
   g_current = this;
   Time::Reset();
   Random::Seed(config_.seed);
   const auto projectFile = config_.assetsDir / "project.json";
   project_ = std::make_unique<Project>(std::filesystem::exists(projectFile) ? Project::Load(projectFile) : Project());
   Time::state().fixedDeltaTime = project_->fixedTimestep;
+  timer.Step("project");
   resources_ = std::make_unique<Resources>(config_.assetsDir);
   prefs_ = std::make_unique<PrefsStore>(config_.dataDir);
   input_ = std::make_unique<Input>();
   services_ = std::make_unique<Services>(config_.dataDir);
+  timer.Step("prefs and services");
 }
 
 Engine::~Engine() {
@@ -63,14 +107,20 @@ void Engine::LoadScene(int buildIndex) {
   if (buildIndex < 0 || buildIndex >= static_cast<int>(project_->scenes.size()))
     throw DataError("assets/project.json", "/scenes", "no scene with build index " + std::to_string(buildIndex));
   const std::string& path = project_->scenes[static_cast<size_t>(buildIndex)];
-  const nlohmann::json data = resources_->ReadJson(path);
+  StepTimer timer(LoadTimesWanted(), "load ", path);
+  const auto data = resources_->LoadScene(path);  // read and expanded once; a reload builds from memory
+  timer.Step("read");
   const std::string name = path.substr(path.find_last_of('/') + 1);
   // Build into a fresh scene first, so a broken file leaves the running scene untouched.
   auto fresh = std::make_unique<Scene>(name, buildIndex);
-  const std::vector<GameObject*> created = PopulateScene(*fresh, data, "assets/" + path + ".json");
+  const std::vector<GameObject*> created = BuildScene(*fresh, *data);
+  timer.Step("build");
   ActivateScene(std::move(fresh));  // the old scene ends completely first
+  timer.Step("old scene ended");
   scene_->EndLoad(created);
+  timer.Step("wake");
   if (onSceneLoaded) onSceneLoaded(*scene_);
+  timeNextFrame_ = LoadTimesWanted();
 }
 
 void Engine::LoadScene(const std::string& nameOrIndex) {
@@ -136,6 +186,8 @@ void Engine::RunFixedSteps(float dt) {
 
 void Engine::RunFrame(float dt) {
   if (!scene_) NewEmptyScene();
+  StepTimer timer(timeNextFrame_, "first frame");
+  timeNextFrame_ = false;
   auto& t = Time::state();
   t.deltaTime = dt;
   t.time += dt;
@@ -148,6 +200,7 @@ void Engine::RunFrame(float dt) {
   MarkFramePhase(FramePhase::Input);
   scene.RunPendingStarts();                                               // 2
   MarkFramePhase(FramePhase::Starts);
+  timer.Step("starts");
   RunFixedSteps(dt);                                                      // 3
   input_->DeliverDrag();                                                  // 4
   MarkFramePhase(FramePhase::Drag);

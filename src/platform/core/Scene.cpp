@@ -209,8 +209,10 @@ void Scene::CancelInvokes(const Behaviour& host) {
 
 void Scene::RunInvokes(float now) {
   if (invokes_.empty()) return;
-  // Calls may schedule further calls: take the due ones out first.
-  std::vector<PendingInvoke> due;
+  // Calls may schedule further calls: take the due ones out first (into a list kept between
+  // frames, so a frame with delayed calls does not allocate).
+  std::vector<PendingInvoke>& due = dueInvokes_;
+  due.clear();
   std::erase_if(invokes_, [&](PendingInvoke& p) {
     if (!p.host) return true;  // its behaviour is gone: the call is dropped
     if (p.at > now) return false;
@@ -225,6 +227,7 @@ void Scene::RunInvokes(float now) {
         Log::Diagnostic(std::string("Invoke: ") + host->TypeName() + " has no method \"" + call.method + "\"");
     });
   }
+  due.clear();
 }
 
 void Scene::Destroy(GameObject* obj, float delay) {
@@ -239,7 +242,8 @@ void Scene::Destroy(Component* component) {
 
 void Scene::FlushDestroyed(float now) {
   if (pendingDestroy_.empty() && pendingComponentDestroy_.empty()) return;
-  std::vector<GameObject*> due;
+  std::vector<GameObject*>& due = dueDestroy_;
+  due.clear();
   std::erase_if(pendingDestroy_, [&](const PendingDestroy& p) {
     if (!p.obj) return true;
     if (p.at > now) return false;
@@ -248,6 +252,7 @@ void Scene::FlushDestroyed(float now) {
   });
   for (GameObject* obj : due)
     if (obj->IsAlive()) DestroyNow(obj);
+  due.clear();
 
   bool componentDied = false;
   for (auto& ref : pendingComponentDestroy_) {
@@ -281,8 +286,9 @@ void Scene::DestroyNow(GameObject* obj) {
     if (c->awoken_) Guarded("OnDestroy", c.get(), [&] { c->OnDestroy(); });
     c->destroyed_ = true;
   }
-  const auto children = obj->transform()->children();
-  for (Transform* child : children) DestroyNow(child->gameObject());
+  // Each child leaves this list as it ends; one adopted by a hook meanwhile ends with it too.
+  const auto& children = obj->transform()->children();
+  while (!children.empty()) DestroyNow(children.front()->gameObject());
   for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->OnObjectDestroyed(*obj);
   obj->transform()->DetachFromParent();
   for (auto& c : obj->components_) c->MarkDead();

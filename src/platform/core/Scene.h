@@ -148,6 +148,8 @@ class Scene {
     float at;
   };
   std::vector<PendingInvoke> invokes_;
+  std::vector<PendingInvoke> dueInvokes_;  // RunInvokes' and FlushDestroyed's lists, kept between frames
+  std::vector<GameObject*> dueDestroy_;
   std::unordered_map<std::type_index, std::unique_ptr<SceneModule>> modules_;
   std::vector<SceneModule*> moduleOrder_;
   std::unique_ptr<SequenceScheduler> sequences_;

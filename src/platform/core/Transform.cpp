@@ -15,15 +15,36 @@ const std::shared_ptr<LifeFlag>& Transform::Life() const { return gameObject_->L
 
 namespace {
 uint64_t g_globalChanges = 0;
+uint64_t g_otherChanges = 0;
 }  // namespace
 
 uint64_t Transform::GlobalChangeCount() { return g_globalChanges; }
-void Transform::NoteGlobalChange() { ++g_globalChanges; }
+void Transform::NoteGlobalChange() {
+  ++g_globalChanges;
+  ++g_otherChanges;
+}
+uint64_t Transform::OtherChangeCount() { return g_otherChanges; }
+
+void Transform::AddChangeListener(ChangeListener& listener) {
+  listener.nextListener_ = listeners_;
+  listeners_ = &listener;
+}
+
+void Transform::RemoveChangeListener(ChangeListener& listener) {
+  for (ChangeListener** at = &listeners_; *at; at = &(*at)->nextListener_)
+    if (*at == &listener) {
+      *at = listener.nextListener_;
+      listener.nextListener_ = nullptr;
+      return;
+    }
+}
 
 void Transform::Invalidate() {
   ++g_globalChanges;
   ++stamp_;
   worldDirty_ = true;
+  rotationDirty_ = true;
+  for (ChangeListener* l = listeners_; l; l = l->nextListener_) l->TransformChanged();
   for (Transform* c : children_) c->Invalidate();
 }
 
@@ -45,11 +66,29 @@ void Transform::SetLocalScale(const glm::vec3& s) {
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
 glm::vec3 Transform::localEulerAngles() const { return EulerFromQuat(localRotation_); }
 
+namespace {
+// translate * rotate * scale, written out: the rotation's columns scaled, the position last.
+// Gives the same numbers as the three full matrix products, for a fraction of the work.
+glm::mat4 LocalMatrix(const glm::vec3& p, const glm::quat& q, const glm::vec3& s) {
+  const glm::mat3 r = glm::mat3_cast(q);
+  return glm::mat4(glm::vec4(r[0] * s.x, 0.0f), glm::vec4(r[1] * s.y, 0.0f), glm::vec4(r[2] * s.z, 0.0f),
+                   glm::vec4(p, 1.0f));
+}
+
+// a * b for two affine matrices (bottom row 0 0 0 1), leaving out the terms that are known zeros;
+// the sums run in the order of the general product, so the result is the same.
+glm::mat4 AffineProduct(const glm::mat4& a, const glm::mat4& b) {
+  glm::mat4 m;
+  for (int i = 0; i < 3; ++i) m[i] = a[0] * b[i][0] + a[1] * b[i][1] + a[2] * b[i][2];
+  m[3] = a[0] * b[3][0] + a[1] * b[3][1] + a[2] * b[3][2] + a[3];
+  return m;
+}
+}  // namespace
+
 const glm::mat4& Transform::localToWorldMatrix() const {
   if (worldDirty_) {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1.0f), localScale_);
-    world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+    const glm::mat4 local = LocalMatrix(localPosition_, localRotation_, localScale_);
+    world_ = parent_ ? AffineProduct(parent_->localToWorldMatrix(), local) : local;
     worldDirty_ = false;
   }
   return world_;
@@ -58,9 +97,13 @@ const glm::mat4& Transform::localToWorldMatrix() const {
 glm::vec3 Transform::position() const { return glm::vec3(localToWorldMatrix()[3]); }
 
 glm::quat Transform::rotation() const {
-  glm::quat q = localRotation_;
-  for (const Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
-  return q;
+  if (rotationDirty_) {
+    glm::quat q = localRotation_;
+    for (const Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
+    worldRotation_ = q;
+    rotationDirty_ = false;
+  }
+  return worldRotation_;
 }
 
 glm::vec3 Transform::lossyScale() const {
@@ -89,9 +132,15 @@ void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
   SetRotation(q);
 }
 
+// Both parts in one change: the subtree is invalidated, and its listeners told, once per step.
 void Transform::SetWorldPoseFromPhysics(const glm::vec3& p, const glm::quat& q, uint64_t& stampOut) {
-  SetPosition(p);
-  SetRotation(q);
+  const glm::vec3 local = parent_ ? glm::vec3(glm::inverse(parent_->localToWorldMatrix()) * glm::vec4(p, 1.0f)) : p;
+  const glm::quat localRot = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  if (local != localPosition_ || localRot != localRotation_) {
+    localPosition_ = local;
+    localRotation_ = localRot;
+    Invalidate();
+  }
   stampOut = stamp_;
 }
 
@@ -129,6 +178,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   GameObject::NoteHierarchyChange();
   if (worldPositionStays) {
     worldDirty_ = true;
+    rotationDirty_ = true;
     SetPosition(worldPos);
     SetRotation(worldRot);
     const glm::vec3 parentScale = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
@@ -183,12 +233,16 @@ float NormalizeAngle360(float degrees) {
   return a;
 }
 
+glm::quat AxisTurn(int axis, float degrees) {
+  glm::vec3 about(0.0f);
+  about[axis] = 1.0f;
+  return glm::angleAxis(glm::radians(degrees), about);
+}
+
+glm::quat ComposeTurns(const glm::quat& x, const glm::quat& y, const glm::quat& z) { return glm::normalize(y * x * z); }
+
 glm::quat QuatFromEuler(const glm::vec3& degrees) {
-  const glm::vec3 r = glm::radians(degrees);
-  const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
-  const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
-  const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
-  return glm::normalize(qy * qx * qz);
+  return ComposeTurns(AxisTurn(0, degrees.x), AxisTurn(1, degrees.y), AxisTurn(2, degrees.z));
 }
 
 glm::vec3 EulerFromQuat(const glm::quat& qIn) { return EulerAxesFromQuat(qIn, 7u); }

@@ -1,8 +1,8 @@
 #pragma once
 // Position, rotation and scale of a GameObject, with its place in the hierarchy.
 //
-// Local values are the truth; the world matrix is cached and invalidated for the whole subtree on
-// any change. Every change also bumps a stamp, which lets physics notice "moved by code" cheaply.
+// Local values are the truth; the world matrix and rotation are cached and invalidated for the whole
+// subtree on any change. Every change also bumps a stamp, which lets physics notice "moved by code" cheaply.
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -81,6 +81,25 @@ class Transform {
   // Physics writes simulated poses back through here without counting it as a code move.
   void SetWorldPoseFromPhysics(const glm::vec3& p, const glm::quat& q, uint64_t& stampOut);
 
+  // Hears every change of this transform or of an ancestor, as it happens: physics keeps a list
+  // of what moved instead of scanning every collider. A listener must only take note, never
+  // change transforms, and must be removed before it or the transform goes away.
+  class ChangeListener {
+   public:
+    virtual void TransformChanged() = 0;
+
+   protected:
+    ~ChangeListener() = default;
+
+   private:
+    friend class Transform;
+    ChangeListener* nextListener_ = nullptr;
+  };
+  void AddChangeListener(ChangeListener& listener);
+  void RemoveChangeListener(ChangeListener& listener);
+  // Bumped by NoteGlobalChange alone (layer changes): what change listeners do not hear about.
+  static uint64_t OtherChangeCount();
+
  private:
   friend class GameObject;
   friend class Scene;
@@ -95,11 +114,18 @@ class Transform {
   glm::vec3 localScale_{1.0f};
   mutable glm::mat4 world_{1.0f};
   mutable bool worldDirty_ = true;
+  mutable glm::quat worldRotation_{1, 0, 0, 0};  // rotation(), cached like the matrix
+  mutable bool rotationDirty_ = true;
   uint64_t stamp_ = 1;
+  ChangeListener* listeners_ = nullptr;
 };
 
 // Euler angles in degrees, applied z (roll), then x (pitch), then y (yaw) — the usual game-engine order.
 glm::quat QuatFromEuler(const glm::vec3& degrees);
+// QuatFromEuler in two steps, for callers that change one angle often and keep the others: the
+// turn about one axis (0 x, 1 y, 2 z), and three such turns put together.
+glm::quat AxisTurn(int axis, float degrees);
+glm::quat ComposeTurns(const glm::quat& x, const glm::quat& y, const glm::quat& z);
 glm::vec3 EulerFromQuat(const glm::quat& q);  // each component in [0, 360)
 // Only the components named by `axes` (bit 0 x, 1 y, 2 z), each exactly as EulerFromQuat gives
 // it; the others read 0. Saves the trigonometry of axes about to be overwritten.

@@ -23,11 +23,17 @@ std::shared_ptr<const Template> LoadContext::LoadTemplate(const std::string& pat
   return tmpl;
 }
 
+bool Reflector::Seen(const std::string& key) const {
+  const auto end = seen_.begin() + static_cast<std::ptrdiff_t>(seenCount_);
+  auto same = [&](const char* name) { return key == name; };
+  return std::any_of(seen_.begin(), end, same) || std::any_of(seenMore_.begin(), seenMore_.end(), same);
+}
+
 void Reflector::RejectUnknown(std::initializer_list<const char*> alsoAllowed) const {
   if (mode_ != Mode::Load || !in_->is_object()) return;
   for (auto it = in_->begin(); it != in_->end(); ++it) {
     const std::string& key = it.key();
-    const bool known = std::find(seen_.begin(), seen_.end(), key) != seen_.end() ||
+    const bool known = Seen(key) ||
                        std::any_of(alsoAllowed.begin(), alsoAllowed.end(), [&](const char* a) { return key == a; });
     if (!known) Fail(pointer_ + "/" + key, "unknown field \"" + key + "\"");
   }

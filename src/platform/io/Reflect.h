@@ -2,6 +2,7 @@
 // Field reflection: each component and record declares its data fields once, in Reflect().
 // The same declaration loads from JSON (strictly: unknown fields, wrong types and missing
 // required values are errors naming the file and JSON pointer), saves to JSON and clones.
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,9 @@ class LoadContext {
   virtual json EncodeObject(const GameObject* obj) const;
   // Fixups run once every object of the file exists.
   std::vector<std::function<void()>> fixups;
+  // When set, shared assets (sprites, materials, meshes) read through this context are kept
+  // here too: a template's check holds them, so its instances find them loaded.
+  std::vector<std::shared_ptr<const void>>* keepAlive = nullptr;
   int LayerByName(const std::string& name) const;
   std::shared_ptr<const Template> LoadTemplate(const std::string& path, const std::string& pointer) const;
 };
@@ -70,6 +74,7 @@ class Reflector {
   const std::string& pointer() const { return pointer_; }
   LoadContext& context() { return *ctx_; }
 
+  // Field names are string literals: they are kept (as pointers) until RejectUnknown.
   template <class T>
   Reflector& Field(const char* name, T& value);
   // A field the data must set.
@@ -90,13 +95,24 @@ class Reflector {
  private:
   template <class T>
   bool LoadField(const char* name, T& value);
+  void NoteSeen(const char* name) {
+    if (seenCount_ < seen_.size())
+      seen_[seenCount_++] = name;
+    else
+      seenMore_.push_back(name);
+  }
+  bool Seen(const std::string& key) const;
 
   Mode mode_;
   const json* in_ = nullptr;
   json* out_ = nullptr;
   std::string pointer_;
   LoadContext* ctx_ = nullptr;
-  std::vector<std::string> seen_;
+  // The declared names (string literals), for RejectUnknown: held in place for the usual
+  // handful, so reading a component allocates nothing for them.
+  std::array<const char*, 24> seen_{};
+  size_t seenCount_ = 0;
+  std::vector<const char*> seenMore_;
 };
 
 // ---- Per-type conversion ---------------------------------------------------------------------
@@ -107,13 +123,25 @@ concept Reflectable = requires(T t, Reflector& r) { t.Reflect(r); };
 template <class T>
 struct FieldIO;  // Load(const json&, T&, Reflector&, pointer) / Save(const T&, LoadContext*) -> json
 
+// Plain values also have TryLoad(const json&, T&): it reads a well-formed value and reports
+// false for anything Load would refuse. Readers try it first, so the JSON pointer (a string
+// built per field) is only made when there is a fault to name.
+template <class T>
+concept FastField = requires(const json& j, T& v) {
+  { FieldIO<T>::TryLoad(j, v) } -> std::same_as<bool>;
+};
+
 inline const char* JsonTypeName(const json& j) { return j.type_name(); }
 
 template <>
 struct FieldIO<bool> {
-  static void Load(const json& j, bool& v, Reflector& r, const std::string& at) {
-    if (!j.is_boolean()) r.Fail(at, std::string("expected true or false, found ") + JsonTypeName(j));
+  static bool TryLoad(const json& j, bool& v) {
+    if (!j.is_boolean()) return false;
     v = j.get<bool>();
+    return true;
+  }
+  static void Load(const json& j, bool& v, Reflector& r, const std::string& at) {
+    if (!TryLoad(j, v)) r.Fail(at, std::string("expected true or false, found ") + JsonTypeName(j));
   }
   static json Save(const bool& v, LoadContext*) { return v; }
 };
@@ -121,39 +149,53 @@ struct FieldIO<bool> {
 template <class T>
   requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
 struct FieldIO<T> {
-  static void Load(const json& j, T& v, Reflector& r, const std::string& at) {
-    if (!j.is_number_integer()) r.Fail(at, std::string("expected a whole number, found ") + JsonTypeName(j));
+  static bool TryLoad(const json& j, T& v) {
+    if (!j.is_number_integer()) return false;
     if (j.is_number_unsigned()) {
       const auto u = j.get<uint64_t>();
-      if (u > static_cast<uint64_t>(std::numeric_limits<T>::max())) r.Fail(at, "number out of range");
+      if (u > static_cast<uint64_t>(std::numeric_limits<T>::max())) return false;
       v = static_cast<T>(u);
-      return;
+      return true;
     }
     const auto s = j.get<int64_t>();
     if (s < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
         (s > 0 && static_cast<uint64_t>(s) > static_cast<uint64_t>(std::numeric_limits<T>::max())))
-      r.Fail(at, "number out of range");
+      return false;
     v = static_cast<T>(s);
+    return true;
+  }
+  static void Load(const json& j, T& v, Reflector& r, const std::string& at) {
+    if (!j.is_number_integer()) r.Fail(at, std::string("expected a whole number, found ") + JsonTypeName(j));
+    if (!TryLoad(j, v)) r.Fail(at, "number out of range");
   }
   static json Save(const T& v, LoadContext*) { return v; }
 };
 
 template <>
 struct FieldIO<float> {
+  static bool TryLoad(const json& j, float& v) {
+    if (!j.is_number()) return false;
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || std::abs(d) > 1e30) return false;
+    v = static_cast<float>(d);
+    return true;
+  }
   static void Load(const json& j, float& v, Reflector& r, const std::string& at) {
     if (!j.is_number()) r.Fail(at, std::string("expected a number, found ") + JsonTypeName(j));
-    const double d = j.get<double>();
-    if (!std::isfinite(d) || std::abs(d) > 1e30) r.Fail(at, "number out of range");
-    v = static_cast<float>(d);
+    if (!TryLoad(j, v)) r.Fail(at, "number out of range");
   }
   static json Save(const float& v, LoadContext*) { return v; }
 };
 
 template <>
 struct FieldIO<std::string> {
+  static bool TryLoad(const json& j, std::string& v) {
+    if (!j.is_string()) return false;
+    v = j.get_ref<const std::string&>();
+    return true;
+  }
   static void Load(const json& j, std::string& v, Reflector& r, const std::string& at) {
-    if (!j.is_string()) r.Fail(at, std::string("expected a string, found ") + JsonTypeName(j));
-    v = j.get<std::string>();
+    if (!TryLoad(j, v)) r.Fail(at, std::string("expected a string, found ") + JsonTypeName(j));
   }
   static json Save(const std::string& v, LoadContext*) { return v; }
 };
@@ -161,10 +203,18 @@ struct FieldIO<std::string> {
 template <int N>
 struct VecIO {
   template <class V>
+  static bool TryLoad(const json& j, V& v) {
+    if (!j.is_array() || j.size() != N) return false;
+    for (int i = 0; i < N; ++i)
+      if (!FieldIO<float>::TryLoad(j[i], v[i])) return false;
+    return true;
+  }
+  template <class V>
   static void Load(const json& j, V& v, Reflector& r, const std::string& at) {
     if (!j.is_array() || j.size() != N)
       r.Fail(at, "expected a list of " + std::to_string(N) + " numbers, found " + JsonTypeName(j));
-    for (int i = 0; i < N; ++i) FieldIO<float>::Load(j[i], v[i], r, at + "/" + std::to_string(i));
+    for (int i = 0; i < N; ++i)
+      if (!FieldIO<float>::TryLoad(j[i], v[i])) FieldIO<float>::Load(j[i], v[i], r, at + "/" + std::to_string(i));
   }
   template <class V>
   static json Save(const V& v) {
@@ -175,17 +225,28 @@ struct VecIO {
 };
 template <>
 struct FieldIO<glm::vec2> {
+  static bool TryLoad(const json& j, glm::vec2& v) { return VecIO<2>::TryLoad(j, v); }
   static void Load(const json& j, glm::vec2& v, Reflector& r, const std::string& at) { VecIO<2>::Load(j, v, r, at); }
   static json Save(const glm::vec2& v, LoadContext*) { return VecIO<2>::Save(v); }
 };
 template <>
 struct FieldIO<glm::vec3> {
+  static bool TryLoad(const json& j, glm::vec3& v) { return VecIO<3>::TryLoad(j, v); }
   static void Load(const json& j, glm::vec3& v, Reflector& r, const std::string& at) { VecIO<3>::Load(j, v, r, at); }
   static json Save(const glm::vec3& v, LoadContext*) { return VecIO<3>::Save(v); }
 };
 // Colours are [r, g, b] or [r, g, b, a], each in 0..1.
 template <>
 struct FieldIO<glm::vec4> {
+  static bool TryLoad(const json& j, glm::vec4& v) {
+    if (j.is_array() && j.size() == 3) {
+      glm::vec3 c;
+      if (!VecIO<3>::TryLoad(j, c)) return false;
+      v = glm::vec4(c, 1.0f);
+      return true;
+    }
+    return VecIO<4>::TryLoad(j, v);
+  }
   static void Load(const json& j, glm::vec4& v, Reflector& r, const std::string& at) {
     if (j.is_array() && j.size() == 3) {
       glm::vec3 c;
@@ -200,6 +261,12 @@ struct FieldIO<glm::vec4> {
 // Rotations are written as Euler angles in degrees.
 template <>
 struct FieldIO<glm::quat> {
+  static bool TryLoad(const json& j, glm::quat& q) {
+    glm::vec3 e;
+    if (!VecIO<3>::TryLoad(j, e)) return false;
+    q = QuatFromEuler(e);
+    return true;
+  }
   static void Load(const json& j, glm::quat& q, Reflector& r, const std::string& at) {
     glm::vec3 e;
     VecIO<3>::Load(j, e, r, at);
@@ -211,6 +278,12 @@ struct FieldIO<glm::quat> {
 template <class E>
   requires std::is_enum_v<E>
 struct FieldIO<E> {
+  static bool TryLoad(const json& j, E& v) {
+    int raw = 0;
+    if (!FieldIO<int>::TryLoad(j, raw)) return false;
+    v = static_cast<E>(raw);
+    return true;
+  }
   static void Load(const json& j, E& v, Reflector& r, const std::string& at) {
     int raw = 0;
     FieldIO<int>::Load(j, raw, r, at);
@@ -265,12 +338,14 @@ struct FieldIO<TemplateRef> {
 GameObject* ResolveReference(const json& j, Reflector& r, const std::string& at, std::string* componentType,
                              GameObject* scope);
 
-// References resolve once every object of the file exists: `assign` gets the object named.
+// References resolve once every object of the file exists: `assign` gets the object named. The
+// fixups run before the build returns, while the data being read is still there, so they point
+// at it rather than copy it.
 template <class Assign>
 void DeferReference(const json& j, Reflector& r, const std::string& at, Assign assign) {
-  r.context().fixups.push_back([copy = j, where = at, ctx = &r.context(), scope = r.context().scope, assign] {
-    Reflector local(copy, where, *ctx);
-    assign(ResolveReference(copy, local, where, nullptr, scope));
+  r.context().fixups.push_back([ref = &j, where = at, ctx = &r.context(), scope = r.context().scope, assign] {
+    Reflector local(*ref, where, *ctx);
+    assign(ResolveReference(*ref, local, where, nullptr, scope));
   });
 }
 
@@ -304,12 +379,12 @@ struct FieldIO<Ref<C>> {
       return;
     }
     auto* slot = &v;
-    const json copy = j;
+    const json* ref = &j;  // see DeferReference
     const std::string where = at;
-    r.context().fixups.push_back([slot, copy, where, ctx = &r.context(), scope = r.context().scope] {
-      Reflector local(copy, where, *ctx);
+    r.context().fixups.push_back([slot, ref, where, ctx = &r.context(), scope = r.context().scope] {
+      Reflector local(*ref, where, *ctx);
       std::string type;
-      GameObject* obj = ResolveReference(copy, local, where, &type, scope);
+      GameObject* obj = ResolveReference(*ref, local, where, &type, scope);
       if (!obj) {
         slot->Reset();
         return;
@@ -340,7 +415,11 @@ struct FieldIO<std::vector<T>> {
     if (!j.is_array()) r.Fail(at, std::string("expected a list, found ") + JsonTypeName(j));
     v.clear();
     v.resize(j.size());
-    for (size_t i = 0; i < j.size(); ++i) FieldIO<T>::Load(j[i], v[i], r, at + "/" + std::to_string(i));
+    for (size_t i = 0; i < j.size(); ++i) {
+      if constexpr (FastField<T>)
+        if (FieldIO<T>::TryLoad(j[i], v[i])) continue;
+      FieldIO<T>::Load(j[i], v[i], r, at + "/" + std::to_string(i));
+    }
   }
   static json Save(const std::vector<T>& v, LoadContext* ctx) {
     json a = json::array();
@@ -378,6 +457,7 @@ template <class T>
 struct FieldIO<std::shared_ptr<const T>> {
   static void Load(const json& j, std::shared_ptr<const T>& v, Reflector& r, const std::string& at) {
     v = j.is_null() ? nullptr : T::FromJson(j, r, at);
+    if (v && r.context().keepAlive) r.context().keepAlive->push_back(v);
   }
   static json Save(const std::shared_ptr<const T>& v, LoadContext*) { return v ? v->ToJson() : json(); }
 };
@@ -386,9 +466,11 @@ struct FieldIO<std::shared_ptr<const T>> {
 
 template <class T>
 bool Reflector::LoadField(const char* name, T& value) {
-  seen_.emplace_back(name);
+  NoteSeen(name);
   auto it = in_->find(name);
   if (it == in_->end()) return false;
+  if constexpr (FastField<T>)
+    if (FieldIO<T>::TryLoad(*it, value)) return true;
   FieldIO<T>::Load(*it, value, *this, PointerOf(name));
   return true;
 }

@@ -8,10 +8,10 @@ ComponentRegistry& ComponentRegistry::Get() {
 }
 
 std::unique_ptr<Component> ComponentRegistry::Create(std::string_view typeName) const {
-  auto it = factories_.find(std::string(typeName));
+  auto it = factories_.find(typeName);
   return it == factories_.end() ? nullptr : it->second();
 }
 
-bool ComponentRegistry::Has(std::string_view typeName) const { return factories_.find(std::string(typeName)) != factories_.end(); }
+bool ComponentRegistry::Has(std::string_view typeName) const { return factories_.find(typeName) != factories_.end(); }
 
 }  // namespace engine

@@ -23,7 +23,12 @@ class ComponentRegistry {
   bool Has(std::string_view typeName) const;
 
  private:
-  std::unordered_map<std::string, Factory> factories_;
+  // Looked up by string_view without making a string of the name.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, Factory, NameHash, std::equal_to<>> factories_;
 };
 
 // Registers the engine's own component types (colliders, renderers, UI...). Idempotent.

@@ -1,7 +1,9 @@
 #include "platform/io/Resources.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "platform/io/DataError.h"
 #include "platform/io/SceneLoader.h"
@@ -12,24 +14,40 @@ namespace engine {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-Resources::Resources(fs::path assetsDir) : assetsDir_(std::move(assetsDir)) {}
+Resources::Resources(fs::path assetsDir) : assetsDir_(std::move(assetsDir)) {
+  std::error_code ec;
+  canonicalRoot_ = fs::weakly_canonical(assetsDir_, ec);
+}
+
+void Resources::ClearCache() {
+  templates_.clear();
+  scenes_.clear();
+  located_.clear();
+}
 
 std::optional<fs::path> Resources::Locate(const std::string& resourcePath, const char* extension) const {
-  if (resourcePath.empty() || resourcePath.find('\0') != std::string::npos) return std::nullopt;
-  const fs::path rel(resourcePath);
-  if (rel.is_absolute() || rel.has_root_name()) return std::nullopt;
-  for (const auto& part : rel)
-    if (part == "..") return std::nullopt;
-  fs::path file = assetsDir_ / rel;
-  file += extension;
-  // Links may not lead out of assets/ either.
-  std::error_code ec;
-  const fs::path root = fs::weakly_canonical(assetsDir_, ec);
-  const fs::path real = fs::weakly_canonical(file, ec);
-  if (ec) return std::nullopt;
-  const auto [rootEnd, realIt] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
-  if (rootEnd != root.end()) return std::nullopt;
-  return file;
+  auto byExtension = located_.find(std::string_view(extension));
+  if (byExtension == located_.end()) byExtension = located_.emplace(extension, LocatedPaths()).first;
+  LocatedPaths& located = byExtension->second;
+  if (auto it = located.find(resourcePath); it != located.end()) return it->second;
+  std::optional<fs::path> found;
+  if (!resourcePath.empty() && resourcePath.find('\0') == std::string::npos) {
+    const fs::path rel(resourcePath);
+    const bool relative = !rel.is_absolute() && !rel.has_root_name() &&
+                          std::none_of(rel.begin(), rel.end(), [](const fs::path& part) { return part == ".."; });
+    if (relative) {
+      fs::path file = assetsDir_ / rel;
+      file += extension;
+      // Links may not lead out of assets/ either.
+      std::error_code ec;
+      const fs::path real = fs::weakly_canonical(file, ec);
+      const auto [rootEnd, realIt] =
+          std::mismatch(canonicalRoot_.begin(), canonicalRoot_.end(), real.begin(), real.end());
+      if (!ec && rootEnd == canonicalRoot_.end()) found = std::move(file);
+    }
+  }
+  located.emplace(resourcePath, found);
+  return found;
 }
 
 json ReadJsonFile(const fs::path& file, const std::string& displayName) {
@@ -63,8 +81,9 @@ std::shared_ptr<const Template> Resources::LoadTemplate(const std::string& resou
   loading_[resourcePath] = true;
   try {
     json expanded = ExpandTemplates(ReadJsonFile(*file, display), display, "");
-    CheckObjectData(expanded, display);  // refuse a broken template before anything uses it
-    auto tmpl = std::make_shared<const Template>(resourcePath, display, std::move(expanded));
+    std::vector<std::shared_ptr<const void>> assets;
+    CheckObjectData(expanded, display, &assets);  // refuse a broken template before anything uses it
+    auto tmpl = std::make_shared<const Template>(resourcePath, display, std::move(expanded), std::move(assets));
     loading_[resourcePath] = false;
     templates_[resourcePath] = tmpl;
     return tmpl;
@@ -72,6 +91,23 @@ std::shared_ptr<const Template> Resources::LoadTemplate(const std::string& resou
     loading_[resourcePath] = false;
     throw;
   }
+}
+
+std::shared_ptr<const SceneData> Resources::LoadScene(const std::string& resourcePath) {
+  // The file's size and time of writing tell whether the copy in memory still stands.
+  std::error_code ec;
+  const auto file = Locate(resourcePath);
+  const auto size = file ? fs::file_size(*file, ec) : 0;
+  const auto written = file && !ec ? fs::last_write_time(*file, ec) : fs::file_time_type();
+  const bool stamped = file && !ec;
+  if (auto it = scenes_.find(resourcePath); it != scenes_.end()) {
+    if (stamped && it->second.size == size && it->second.written == written) return it->second.data;
+    scenes_.erase(it);
+  }
+  const std::string display = "assets/" + resourcePath + ".json";
+  auto data = std::make_shared<const SceneData>(ExpandScene(ReadJson(resourcePath), display));
+  if (stamped) scenes_[resourcePath] = CachedScene{data, size, written};
+  return data;
 }
 
 }  // namespace engine

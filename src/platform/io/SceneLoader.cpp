@@ -64,12 +64,14 @@ template <class T>
 T Get(const json& obj, const char* key, const std::string& file, const std::string& at, T fallback) {
   auto it = obj.find(key);
   if (it == obj.end()) return fallback;
+  T value = fallback;
+  if (FieldIO<T>::TryLoad(*it, value)) return value;
+  // A fault: the full read names the file and the field.
   struct Ctx : LoadContext {
     GameObject* ResolveObject(const json&, GameObject*) override { return nullptr; }
   } ctx;
   ctx.file = file;
   Reflector r(obj, at, ctx);
-  T value = fallback;
   FieldIO<T>::Load(*it, value, r, at + "/" + key);
   return value;
 }
@@ -173,8 +175,9 @@ void CollectPointers(const json& data, const std::string& at, std::vector<std::s
 
 std::vector<GameObject*> BuildList(Scene& scene, const std::vector<const json*>& roots,
                                    const std::vector<std::string>& rootPointers, const std::string& file,
-                                   Transform* parent) {
+                                   Transform* parent, std::vector<std::shared_ptr<const void>>* keepAlive = nullptr) {
   BuildContext ctx(scene, file);
+  ctx.keepAlive = keepAlive;
   std::vector<GameObject*> created;
   std::vector<std::string> pointers;
   try {
@@ -198,24 +201,32 @@ std::vector<GameObject*> BuildObjects(Scene& scene, const json& objectData, cons
   return BuildList(scene, {&objectData}, {""}, file, parent);
 }
 
-std::vector<GameObject*> PopulateScene(Scene& scene, const json& sceneData, const std::string& file) {
+SceneData ExpandScene(const json& sceneData, const std::string& file) {
   if (!sceneData.is_object()) Fail(file, "", "a scene file holds an object with \"objects\"");
   for (auto k = sceneData.begin(); k != sceneData.end(); ++k)
     if (k.key() != "objects") Fail(file, "/" + k.key(), "unknown field \"" + k.key() + "\"");
   auto objects = sceneData.find("objects");
   if (objects == sceneData.end() || !objects->is_array()) Fail(file, "/objects", "expected a list of objects");
-  std::vector<json> expanded;
-  expanded.reserve(objects->size());
-  std::vector<const json*> roots;
-  std::vector<std::string> pointers;
-  for (size_t i = 0; i < objects->size(); ++i)
-    expanded.push_back(ExpandTemplates((*objects)[i], file, "/objects/" + std::to_string(i)));
-  for (size_t i = 0; i < expanded.size(); ++i) {
-    roots.push_back(&expanded[i]);
-    pointers.push_back("/objects/" + std::to_string(i));
+  SceneData out;
+  out.file = file;
+  out.roots.reserve(objects->size());
+  for (size_t i = 0; i < objects->size(); ++i) {
+    out.pointers.push_back("/objects/" + std::to_string(i));
+    out.roots.push_back(ExpandTemplates((*objects)[i], file, out.pointers.back()));
   }
+  return out;
+}
+
+std::vector<GameObject*> BuildScene(Scene& scene, const SceneData& data) {
+  std::vector<const json*> roots;
+  roots.reserve(data.roots.size());
+  for (const json& root : data.roots) roots.push_back(&root);
   scene.BeginLoad();
-  return BuildList(scene, roots, pointers, file, nullptr);
+  return BuildList(scene, roots, data.pointers, data.file, nullptr);
+}
+
+std::vector<GameObject*> PopulateScene(Scene& scene, const json& sceneData, const std::string& file) {
+  return BuildScene(scene, ExpandScene(sceneData, file));
 }
 
 namespace {
@@ -262,45 +273,62 @@ void ApplyOverride(json& root, const json& ov, const std::string& file, const st
 
 }  // namespace
 
-json ExpandTemplates(const json& objectData, const std::string& file, const std::string& pointer) {
-  if (!objectData.is_object()) Fail(file, pointer, std::string("expected an object, found ") + objectData.type_name());
-  json result;
-  auto tmplKey = objectData.find("template");
-  if (tmplKey == objectData.end()) {
-    result = objectData;
-  } else {
+namespace {
+
+// Replaces a {"template": ...} object by the template's data with the object's changes applied,
+// then does the same below it. Works on `node` itself, so no subtree is copied more than once.
+void ExpandInPlace(json& node, const std::string& file, const std::string& pointer) {
+  if (!node.is_object()) Fail(file, pointer, std::string("expected an object, found ") + node.type_name());
+  size_t firstOwnChild = 0;  // children before this one came with an (already expanded) template
+  if (auto tmplKey = node.find("template"); tmplKey != node.end()) {
     if (!tmplKey->is_string()) Fail(file, pointer + "/template", "expected a template path");
+    const std::string path = tmplKey->get<std::string>();
     Engine* engine = Engine::Current();
     if (!engine) Fail(file, pointer + "/template", "templates need a running engine");
-    auto tmpl = engine->resources().LoadTemplate(tmplKey->get<std::string>());
-    if (!tmpl) Fail(file, pointer + "/template", "no template at \"" + tmplKey->get<std::string>() + "\"");
-    result = tmpl->root();
-    result["_template"] = tmplKey->get<std::string>();
-    for (auto it = objectData.begin(); it != objectData.end(); ++it) {
+    auto tmpl = engine->resources().LoadTemplate(path);
+    if (!tmpl) Fail(file, pointer + "/template", "no template at \"" + path + "\"");
+    json own = std::move(node);
+    node = tmpl->root();
+    node["_template"] = path;
+    if (auto children = node.find("children"); children != node.end() && children->is_array())
+      firstOwnChild = children->size();
+    for (auto it = own.begin(); it != own.end(); ++it) {
       const std::string& key = it.key();
       if (key == "template") continue;
       if (key == "overrides") {
         if (!it->is_array()) Fail(file, pointer + "/overrides", "expected a list");
         for (size_t i = 0; i < it->size(); ++i)
-          ApplyOverride(result, (*it)[i], file, pointer + "/overrides/" + std::to_string(i));
+          ApplyOverride(node, (*it)[i], file, pointer + "/overrides/" + std::to_string(i));
       } else if (key == "components" || key == "children") {
         if (!it->is_array()) Fail(file, pointer + "/" + key, "expected a list");
-        for (const auto& e : *it) result[key].push_back(e);
+        for (auto& e : *it) node[key].push_back(std::move(e));
       } else {
-        result[key] = it.value();
+        node[key] = std::move(it.value());
       }
     }
   }
-  if (auto children = result.find("children"); children != result.end() && children->is_array())
-    for (size_t i = 0; i < children->size(); ++i)
-      (*children)[i] = ExpandTemplates((*children)[i], file, pointer + "/children/" + std::to_string(i));
+  if (auto children = node.find("children"); children != node.end() && children->is_array())
+    for (size_t i = firstOwnChild; i < children->size(); ++i)
+      ExpandInPlace((*children)[i], file, pointer + "/children/" + std::to_string(i));
+}
+
+}  // namespace
+
+json ExpandTemplates(const json& objectData, const std::string& file, const std::string& pointer) {
+  return ExpandTemplates(json(objectData), file, pointer);
+}
+
+json ExpandTemplates(json&& objectData, const std::string& file, const std::string& pointer) {
+  json result = std::move(objectData);
+  ExpandInPlace(result, file, pointer);
   return result;
 }
 
-void CheckObjectData(const json& objectData, const std::string& file) {
+void CheckObjectData(const json& objectData, const std::string& file,
+                     std::vector<std::shared_ptr<const void>>* keepAlive) {
   Scene scratch("check", -1);
   scratch.BeginLoad();
-  BuildObjects(scratch, objectData, file, nullptr);
+  BuildList(scratch, {&objectData}, {""}, file, nullptr, keepAlive);
 }
 
 namespace {

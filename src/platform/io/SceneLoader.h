@@ -1,5 +1,6 @@
 #pragma once
 // Builds objects from data: scenes (a list of root objects) and templates (one root object).
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,26 @@ class Template;
 // validates. Throws DataError (and leaves nothing behind) on a fault.
 std::vector<GameObject*> BuildObjects(Scene& scene, const nlohmann::json& objectData, const std::string& file,
                                       Transform* parent);
-// Builds a whole scene file's objects into an empty scene, leaving them asleep; the caller
-// wakes them (Scene::EndLoad) once the scene is active.
+// A scene file's root objects with their templates expanded: made once, built at every load.
+struct SceneData {
+  std::string file;                   // the file name shown in messages
+  std::vector<nlohmann::json> roots;  // expanded root objects
+  std::vector<std::string> pointers;  // "/objects/N" of each root
+};
+// Checks a scene file's shape and expands its templates; throws DataError naming the file.
+SceneData ExpandScene(const nlohmann::json& sceneData, const std::string& file);
+// Builds expanded scene data into an empty scene, leaving the objects asleep; the caller wakes
+// them (Scene::EndLoad) once the scene is active.
+std::vector<GameObject*> BuildScene(Scene& scene, const SceneData& data);
+// Both steps at once, for a scene file read by the caller.
 std::vector<GameObject*> PopulateScene(Scene& scene, const nlohmann::json& sceneData, const std::string& file);
 // Expands nested templates and overrides into plain object data (used when a template is loaded).
 nlohmann::json ExpandTemplates(const nlohmann::json& objectData, const std::string& file, const std::string& pointer);
+nlohmann::json ExpandTemplates(nlohmann::json&& objectData, const std::string& file, const std::string& pointer);
 // Checks that data builds: a dry run into a scratch scene (content checks and the loader's refusal).
-void CheckObjectData(const nlohmann::json& objectData, const std::string& file);
+// With `keepAlive`, the shared assets the dry run loaded are kept there.
+void CheckObjectData(const nlohmann::json& objectData, const std::string& file,
+                     std::vector<std::shared_ptr<const void>>* keepAlive = nullptr);
 // Serialises an object subtree with object ids (for cloning).
 nlohmann::json SaveObject(const GameObject& obj);
 

@@ -19,8 +19,9 @@ class Transform;
 
 class Template {
  public:
-  Template(std::string path, std::string file, nlohmann::json root)
-      : path_(std::move(path)), file_(std::move(file)), root_(std::move(root)) {}
+  Template(std::string path, std::string file, nlohmann::json root,
+           std::vector<std::shared_ptr<const void>> assets = {})
+      : path_(std::move(path)), file_(std::move(file)), root_(std::move(root)), assets_(std::move(assets)) {}
   const std::string& path() const { return path_; }  // resource path, e.g. "templates/Human"
   const std::string& file() const { return file_; }  // file name shown in messages
   const nlohmann::json& root() const { return root_; }  // expanded: nested templates resolved
@@ -29,6 +30,9 @@ class Template {
   std::string path_;
   std::string file_;
   nlohmann::json root_;
+  // The shared assets (sprites, materials, meshes) its data names, loaded when it was checked
+  // and held here, so instances do not load them again.
+  std::vector<std::shared_ptr<const void>> assets_;
 };
 
 }  // namespace engine

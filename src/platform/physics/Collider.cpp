@@ -15,8 +15,10 @@ MeshCollider::MeshProvider g_meshProvider = nullptr;
 
 void Collider::ShapeChanged() {
   ++shapeVersion_;
-  if (auto* e = static_cast<ColliderEntry*>(entry_)) e->dirty = true;
-  if (world_) PhysicsAccess::Of(*world_).shapesDirty = true;
+  auto* e = static_cast<ColliderEntry*>(entry_);
+  if (!e || !world_) return;
+  e->dirty = true;
+  PhysicsAccess::Of(*world_).Queue(*e);
 }
 
 void Collider::SetIsTrigger(bool on) {

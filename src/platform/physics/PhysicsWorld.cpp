@@ -184,11 +184,14 @@ PhysicsWorld::Impl::~Impl() {
   for (auto& c : colliders) {
     PhysicsAccess::World(*c->collider) = nullptr;
     PhysicsAccess::Entry(*c->collider) = nullptr;
+    c->transform->RemoveChangeListener(*c);
     if (c->own) RemoveFromWorld(*c->own);
+    ReleaseShape(*c);
   }
   for (auto& b : bodies) {
     PhysicsAccess::World(*b->rb) = nullptr;
     PhysicsAccess::Entry(*b->rb) = nullptr;
+    b->transform->RemoveChangeListener(*b);
     RemoveFromWorld(b->obj);
   }
   for (auto& c : graveyard)
@@ -281,8 +284,10 @@ int PhysicsWorld::OverlapSphere(const glm::vec3& centre, float radius, uint32_t 
 void PhysicsWorld::Impl::AddCollider(Collider& c) {
   auto owned = std::make_unique<ColliderEntry>();
   ColliderEntry& e = *owned;
+  e.world = this;
   e.collider = &c;
   e.transform = c.transform();
+  e.transform->AddChangeListener(e);
   e.id = nextId++;
   e.trigger = c.isTrigger();
   e.mesh = c.kind() == Collider::Kind::Mesh;
@@ -305,6 +310,8 @@ void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
   PhysicsAccess::World(c) = nullptr;
   PhysicsAccess::Entry(c) = nullptr;
   if (!e) return;
+  e->transform->RemoveChangeListener(*e);
+  if (e->queued) std::erase(movedColliders, e);
   EndPairsOf(*e, !c.gameObject()->IsDestroying());
   Detach(*e);
   ReleaseShape(*e);
@@ -324,8 +331,10 @@ void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
 void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   auto owned = std::make_unique<BodyEntry>();
   BodyEntry& b = *owned;
+  b.world = this;
   b.rb = &rb;
   b.transform = rb.transform();
+  b.transform->AddChangeListener(b);
   b.stamp = b.transform->changeStamp();
   b.parent = b.transform->parent();
   b.index = bodies.size();
@@ -374,13 +383,13 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
   PhysicsAccess::World(rb) = nullptr;
   PhysicsAccess::Entry(rb) = nullptr;
   if (!b) return;
+  b->transform->RemoveChangeListener(*b);
+  if (b->queued) std::erase(movedBodies, b);
   if (!rb.isKinematic()) {
     PhysicsAccess::StoredVelocity(rb) = ToGlm(b->body()->getLinearVelocity());
     PhysicsAccess::StoredAngularVelocity(rb) = ToGlm(b->body()->getAngularVelocity());
   }
   bodyByTransform.erase(b->transform);
-  std::erase(staleRiders, &b->obj);
-  std::erase(staleCarriers, b);
   RemoveFromWorld(b->obj);
   // Its colliders go to the next body up, or become static; those about to go inactive just wait.
   for (size_t i = 0; i < colliders.size(); ++i) {
@@ -467,7 +476,7 @@ void PhysicsWorld::Impl::AddChild(BodyEntry& b, ColliderEntry& e) {
   anyMassDirty = true;
   RefreshMasks(b.obj);
   ChooseBodyShape(b);
-  UpdateBounds(b.obj, false);
+  UpdateBounds(b.obj);
 }
 
 void PhysicsWorld::Impl::RemoveChild(BodyEntry& b, ColliderEntry& e) {
@@ -488,7 +497,7 @@ void PhysicsWorld::Impl::RemoveChild(BodyEntry& b, ColliderEntry& e) {
   anyMassDirty = true;
   RefreshMasks(b.obj);
   ChooseBodyShape(b);
-  UpdateBounds(b.obj, false);
+  UpdateBounds(b.obj);
 }
 
 // A body of one centred collider uses that shape itself: Bullet tests compound parts bounds
@@ -523,41 +532,67 @@ void PhysicsWorld::Impl::AddToWorld(ObjectEntry& o) {
   }
   o.inWorld = true;
   o.needsReinsert = false;
-  UpdateBounds(o, false);
+  UpdateBounds(o);
 }
 
-// Keeps our copy of the bounds current. After a simulated move the broad phase is told only when
-// the bounds leave its fattened volume: otherwise every pair is still in its cache, and Bullet
-// refreshes the rest itself at the start of the next step.
-bool PhysicsWorld::Impl::UpdateBounds(ObjectEntry& o, bool movedBySimulation, bool deferTree) {
-  btCollisionObject* co = o.object.get();
+// Our copy of the bounds and the broad phase's: exact after a move by code.
+void PhysicsWorld::Impl::UpdateBounds(ObjectEntry& o) {
+  ComputeBounds(o);
+  if (o.inWorld) world.updateSingleAabb(o.object.get());
+}
+
+void PhysicsWorld::Impl::ComputeBounds(ObjectEntry& o) {
+  const btCollisionObject* co = o.object.get();
   co->getCollisionShape()->getAabb(co->getWorldTransform(), o.aabbMin, o.aabbMax);
   const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
   o.aabbMin -= pad;
   o.aabbMax += pad;
-  if (!o.inWorld) return false;
-  if (movedBySimulation) {
-    const btDbvtVolume& fat = static_cast<const btDbvtProxy*>(co->getBroadphaseHandle())->leaf->volume;
-    const btVector3 &lo = fat.Mins(), &hi = fat.Maxs();
-    if (lo.x() <= o.aabbMin.x() && lo.y() <= o.aabbMin.y() && lo.z() <= o.aabbMin.z() && o.aabbMax.x() <= hi.x() &&
-        o.aabbMax.y() <= hi.y() && o.aabbMax.z() <= hi.z())
-      return false;
-    if (deferTree) return true;
-  }
-  world.updateSingleAabb(co);
-  return false;
 }
 
-// Riders whose broad-phase volume lags: Bullet refreshes them as the next step begins; a query
-// that could see their layers refreshes them first.
-void PhysicsWorld::Impl::RefreshStale(uint32_t mask) {
-  if (!(staleLayers & mask)) return;
-  for (ObjectEntry* o : staleRiders)
-    if (o->inWorld) world.updateSingleAabb(o->object.get());
-  staleRiders.clear();
-  staleLayers = 0;
-  for (BodyEntry* c : staleCarriers) c->hasStaleRiders = false;
-  staleCarriers.clear();
+namespace {
+
+constexpr float kLeadSteps = 10.0f;
+
+// Our bounds of an object, stretched along `motion` times `steps`.
+btDbvtVolume Stretched(const ObjectEntry& o, const btVector3& motion, float steps) {
+  btVector3 lo = o.aabbMin, hi = o.aabbMax;
+  for (int i = 0; i < 3; ++i) (motion[i] > 0 ? hi[i] : lo[i]) += motion[i] * steps;
+  return btDbvtVolume::FromMM(lo, hi);
+}
+
+const btDbvtVolume& LeafOf(const ObjectEntry& o) {
+  return static_cast<const btDbvtProxy*>(o.object->getBroadphaseHandle())->leaf->volume;
+}
+
+}  // namespace
+
+// After the write-back: ours exact. Bullet's volume for a body already covers where the step was
+// heading and Bullet refreshes it as the next step begins, so the tree is told only when it fell
+// behind (a sweep clamped the body, say): every pair is in the cache by the time triggers are found.
+void PhysicsWorld::Impl::SimulatedBounds(ObjectEntry& o) {
+  ComputeBounds(o);
+  if (o.inWorld && !LeafOf(o).Contain(btDbvtVolume::FromMM(o.aabbMin, o.aabbMax)))
+    world.updateSingleAabb(o.object.get());
+}
+
+// Riders move every step, and each update of the broad-phase tree (a leaf refitted, then tested
+// against both trees for new pairs) costs as much as a dozen exact tests. So the tree gets a box
+// stretched ahead along the carrier's motion and is left alone while that box holds the bounds
+// over the coming step; a steady ride updates it every few steps. Exact tests use the true bounds.
+void PhysicsWorld::Impl::RiderBounds(ObjectEntry& o, const btVector3& motion) {
+  ComputeBounds(o);
+  if (!o.inWorld) return;
+  btBroadphaseProxy* proxy = o.object->getBroadphaseHandle();
+  if (LeafOf(o).Contain(Stretched(o, motion, 1.0f))) {
+    // Bullet refreshes bodies itself (keeping a leaf that still holds them); a lone collider is told
+    // it still moves, or the broad phase would move its leaf to the tree of resting objects and
+    // back, allocating each time.
+    if (o.kind != ObjectEntry::Kind::Body) broadphase.setAabb(proxy, o.aabbMin, o.aabbMax, &dispatcher);
+    return;
+  }
+  // Only ahead: a box wider all round would meet neighbours it never touches (a seat and its hull).
+  const btDbvtVolume ahead = Stretched(o, motion, kLeadSteps);
+  broadphase.setAabb(proxy, ahead.Mins(), ahead.Maxs(), &dispatcher);
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(ObjectEntry& o) {
@@ -671,11 +706,34 @@ void PhysicsWorld::Impl::UpdateMass(BodyEntry& b) {
 
 // ---- Shapes ---------------------------------------------------------------------------------------
 
-MeshCacheEntry* PhysicsWorld::Impl::AcquireMesh(const std::shared_ptr<const MeshData>& mesh) {
-  auto& slot = meshes[mesh.get()];
-  if (!slot) {
-    slot = std::make_unique<MeshCacheEntry>();
-    slot->mesh = mesh;
+namespace {
+
+// The process's mesh shapes by their mesh data. Building one (its BVH) is the costly part of a
+// course piece, so repeated pieces share one, and the shapes no collider uses any more are kept a
+// while, newest first: a reload ends the old scene before the new one wakes, and finds them built.
+class MeshShapeCache {
+ public:
+  MeshCacheEntry* Acquire(const std::shared_ptr<const MeshData>& mesh) {
+    std::unique_ptr<MeshCacheEntry>& slot = byData_[mesh.get()];
+    if (!slot) slot = Build(mesh);
+    if (slot->users++ == 0) std::erase(spare_, slot.get());
+    return slot.get();
+  }
+  void Release(MeshCacheEntry* m) {
+    if (--m->users > 0) return;
+    spare_.insert(spare_.begin(), m);
+    size_t triangles = 0, keep = 0;
+    while (keep < spare_.size() && (triangles += Triangles(*spare_[keep])) <= kSpareTriangles) ++keep;
+    for (size_t i = keep; i < spare_.size(); ++i) byData_.erase(spare_[i]->mesh.get());
+    spare_.resize(keep);
+  }
+
+ private:
+  static constexpr size_t kSpareTriangles = 200000;  // a few levels' worth of course pieces
+  static size_t Triangles(const MeshCacheEntry& m) { return m.mesh->indices.size() / 3; }
+  static std::unique_ptr<MeshCacheEntry> Build(const std::shared_ptr<const MeshData>& mesh) {
+    auto m = std::make_unique<MeshCacheEntry>();
+    m->mesh = mesh;
     btIndexedMesh part;
     part.m_numTriangles = static_cast<int>(mesh->indices.size() / 3);
     part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh->indices.data());
@@ -685,17 +743,22 @@ MeshCacheEntry* PhysicsWorld::Impl::AcquireMesh(const std::shared_ptr<const Mesh
     part.m_vertexStride = sizeof(glm::vec3);
     part.m_indexType = PHY_INTEGER;
     part.m_vertexType = PHY_FLOAT;
-    slot->arrays = std::make_unique<btTriangleIndexVertexArray>();
-    slot->arrays->addIndexedMesh(part, PHY_INTEGER);
-    slot->shape = std::make_unique<btBvhTriangleMeshShape>(slot->arrays.get(), true, true);
+    m->arrays = std::make_unique<btTriangleIndexVertexArray>();
+    m->arrays->addIndexedMesh(part, PHY_INTEGER);
+    m->shape = std::make_unique<btBvhTriangleMeshShape>(m->arrays.get(), true, true);
+    return m;
   }
-  ++slot->users;
-  return slot.get();
+
+  std::unordered_map<const MeshData*, std::unique_ptr<MeshCacheEntry>> byData_;
+  std::vector<MeshCacheEntry*> spare_;  // unused, most recently released first
+};
+
+MeshShapeCache& MeshShapes() {
+  static MeshShapeCache cache;
+  return cache;
 }
 
-void PhysicsWorld::Impl::ReleaseMesh(MeshCacheEntry* m) {
-  if (--m->users == 0) meshes.erase(m->mesh.get());
-}
+}  // namespace
 
 namespace {
 
@@ -750,18 +813,19 @@ bool PhysicsWorld::Impl::BuildShape(ColliderEntry& e) {
     case Collider::Kind::Mesh: {
       const std::shared_ptr<const MeshData> mesh = static_cast<const MeshCollider&>(c).ResolveMesh();
       if (!mesh || !UsableMesh(*mesh, *c.gameObject())) return false;
-      e.meshData = AcquireMesh(mesh);
+      e.meshData = MeshShapes().Acquire(mesh);
       e.shape.reset(new btScaledBvhTriangleMeshShape(e.meshData->shape.get(), ToBt(s)));
       break;
     }
   }
   e.shape->setUserPointer(&e);
+  e.shapeStamp = ++shapeCounter;
   return true;
 }
 
 void PhysicsWorld::Impl::ReleaseShape(ColliderEntry& e) {
   e.shape.reset();
-  if (e.meshData) ReleaseMesh(e.meshData);
+  if (e.meshData) MeshShapes().Release(e.meshData);
   e.meshData = nullptr;
 }
 
@@ -779,7 +843,7 @@ btTransform PhysicsWorld::Impl::ChildPose(const ColliderEntry& e) const {
 
 void PhysicsWorld::Impl::PlaceStandalone(ColliderEntry& e) {
   e.own->object->setWorldTransform(ColliderWorldPose(e));
-  UpdateBounds(*e.own, false);
+  UpdateBounds(*e.own);
 }
 
 ColliderEntry* PhysicsWorld::Impl::ColliderOf(const ObjectEntry& o, int childIndex) const {
@@ -853,10 +917,21 @@ void PhysicsWorld::Impl::PushMovedTransforms() {
     for (auto& b : bodies) SetCarrier(*b);
     for (auto& c : colliders) SetCarrier(*c);
   }
-  const uint64_t epoch = Transform::GlobalChangeCount();
-  if (epoch != syncedEpoch || shapesDirty) ScanMoved();
-  syncedEpoch = epoch;
-  shapesDirty = false;
+  if (const uint64_t other = Transform::OtherChangeCount(); other != syncedOther) {
+    syncedOther = other;
+    QueueLayerChanges();
+  }
+  // Bodies first: a collider's place on its body is measured from the body's transform.
+  for (BodyEntry* b : movedBodies) {
+    b->queued = false;
+    SyncBody(*b);
+  }
+  movedBodies.clear();
+  for (ColliderEntry* e : movedColliders) {
+    e->queued = false;
+    SyncCollider(*e);
+  }
+  movedColliders.clear();
 
   if (anyMassDirty) {
     anyMassDirty = false;
@@ -873,100 +948,105 @@ void PhysicsWorld::Impl::PushMovedTransforms() {
   if (dynamicOrderDirty) SortDynamic();
 }
 
-void PhysicsWorld::Impl::ScanMoved() {
-  for (auto& bp : bodies) {
-    BodyEntry& b = *bp;
-    const uint64_t stamp = b.transform->changeStamp();
-    if (stamp == b.stamp) continue;
-    b.stamp = stamp;
-    if (b.transform->parent() != b.parent) {
-      b.parent = b.transform->parent();
-      dynamicOrderDirty = true;
+void ColliderEntry::TransformChanged() { world->Queue(*this); }
+void BodyEntry::TransformChanged() { world->Queue(*this); }
+
+void PhysicsWorld::Impl::QueueLayerChanges() {
+  for (auto& c : colliders)
+    if ((c->collider->gameObject()->layer() & 31) != c->layer) Queue(*c);
+}
+
+// A stamp still equal to the one physics last saw means the change was physics' own write-back.
+void PhysicsWorld::Impl::SyncBody(BodyEntry& b) {
+  const uint64_t stamp = b.transform->changeStamp();
+  if (stamp == b.stamp) return;
+  b.stamp = stamp;
+  if (b.transform->parent() != b.parent) {
+    b.parent = b.transform->parent();
+    dynamicOrderDirty = true;
+    carriersDirty = true;
+  }
+  btRigidBody* body = b.body();
+  const btTransform pose = TransformPose(b.transform);
+  body->setWorldTransform(pose);
+  if (!b.rb->isKinematic()) {
+    body->setInterpolationWorldTransform(pose);  // a teleport: keep the velocity, skip the sweep
+    body->activate(true);
+  }
+  UpdateBounds(b.obj);
+  // A rider counts as placed only when its seat on the carrier changed (not when both moved).
+  if (b.carrier) {
+    const btTransform rel = TransformPose(b.carrier->transform).inverseTimes(pose);
+    if (!SamePose(rel, b.relToCarrier)) Placed(b);
+    b.relToCarrier = rel;
+  } else {
+    Placed(b);
+  }
+}
+
+void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e) {
+  const uint64_t stamp = e.transform->changeStamp();
+  const int layer = e.collider->gameObject()->layer() & 31;
+  if (stamp == e.stamp && layer == e.layer && !e.dirty) return;
+  const Collider& c = *e.collider;
+
+  bool rebuild = e.dirty;
+  e.dirty = false;
+  if (stamp != e.stamp) {
+    e.stamp = stamp;
+    if (e.transform->parent() != e.parent) {
+      e.parent = e.transform->parent();
+      rebuild |= FindBodyFor(e.transform) != e.body;
       carriersDirty = true;
     }
-    btRigidBody* body = b.body();
-    const btTransform pose = TransformPose(b.transform);
-    body->setWorldTransform(pose);
-    if (!b.rb->isKinematic()) {
-      body->setInterpolationWorldTransform(pose);  // a teleport: keep the velocity, skip the sweep
-      body->activate(true);
-    }
-    UpdateBounds(b.obj, false);
-    // A rider counts as placed only when its seat on the carrier changed (not when both moved).
-    if (b.carrier) {
-      const btTransform rel = TransformPose(b.carrier->transform).inverseTimes(pose);
-      if (!SamePose(rel, b.relToCarrier)) Placed(b);
-      b.relToCarrier = rel;
-    } else {
-      Placed(b);
-    }
+    const glm::vec3 scale = glm::abs(e.transform->lossyScale());
+    rebuild |= glm::any(glm::greaterThan(glm::abs(scale - e.scale), glm::vec3(1e-6f)));
   }
-
-  for (size_t i = 0; i < colliders.size(); ++i) {
-    ColliderEntry& e = *colliders[i];
-    const uint64_t stamp = e.transform->changeStamp();
-    const int layer = e.collider->gameObject()->layer() & 31;
-    if (stamp == e.stamp && layer == e.layer && !e.dirty) continue;
-    const Collider& c = *e.collider;
-
-    bool rebuild = e.dirty;
-    e.dirty = false;
-    if (stamp != e.stamp) {
-      e.stamp = stamp;
-      if (e.transform->parent() != e.parent) {
-        e.parent = e.transform->parent();
-        rebuild |= FindBodyFor(e.transform) != e.body;
-        carriersDirty = true;
-      }
-      const glm::vec3 scale = glm::abs(e.transform->lossyScale());
-      rebuild |= glm::any(glm::greaterThan(glm::abs(scale - e.scale), glm::vec3(1e-6f)));
-    }
-    if (layer != e.layer) {
-      e.layer = layer;
-      if (e.own)
-        RefreshMasks(*e.own);
-      else if (e.childIndex >= 0)
-        RefreshMasks(e.body->obj);
-    }
-    if (rebuild) {
-      Detach(e);
-      if (c.isTrigger() != e.trigger) {
-        e.trigger = c.isTrigger();
-        if (e.trigger) {
-          e.triggerIndex = triggers.size();
-          triggers.push_back(&e);
-        } else {
-          SwapRemove(triggers, e.triggerIndex);
-          if (e.triggerIndex < triggers.size()) triggers[e.triggerIndex]->triggerIndex = e.triggerIndex;
-          e.triggerIndex = SIZE_MAX;
-        }
-      }
-      if (BuildShape(e)) Attach(e);
-      continue;
-    }
-    if (e.childIndex >= 0) {
-      // A collider on the body's own object keeps its offset unless a shape field changes.
-      BodyEntry& b = *e.body;
-      if (e.transform == b.transform) continue;
-      const btTransform local = TransformPose(b.transform).inverseTimes(ColliderWorldPose(e));
-      const btTransform& old = b.compound->getChildTransform(e.childIndex);
-      if ((local.getOrigin() - old.getOrigin()).length2() > 1e-10f ||
-          std::abs(std::abs(local.getRotation().dot(old.getRotation())) - 1.0f) > 1e-7f) {
-        b.compound->updateChildTransform(e.childIndex, local, true);
-        b.massDirty = true;
-        anyMassDirty = true;
-        ChooseBodyShape(b);
-        UpdateBounds(b.obj, false);
-      }
-    } else if (e.own) {
-      PlaceStandalone(e);
-      if (e.carrier) {
-        const btTransform rel = TransformPose(e.carrier->transform).inverseTimes(ColliderWorldPose(e));
-        if (!SamePose(rel, e.relToCarrier)) Placed(e);
-        e.relToCarrier = rel;
+  if (layer != e.layer) {
+    e.layer = layer;
+    if (e.own)
+      RefreshMasks(*e.own);
+    else if (e.childIndex >= 0)
+      RefreshMasks(e.body->obj);
+  }
+  if (rebuild) {
+    Detach(e);
+    if (c.isTrigger() != e.trigger) {
+      e.trigger = c.isTrigger();
+      if (e.trigger) {
+        e.triggerIndex = triggers.size();
+        triggers.push_back(&e);
       } else {
-        Placed(e);
+        SwapRemove(triggers, e.triggerIndex);
+        if (e.triggerIndex < triggers.size()) triggers[e.triggerIndex]->triggerIndex = e.triggerIndex;
+        e.triggerIndex = SIZE_MAX;
       }
+    }
+    if (BuildShape(e)) Attach(e);
+    return;
+  }
+  if (e.childIndex >= 0) {
+    // A collider on the body's own object keeps its offset unless a shape field changes.
+    BodyEntry& b = *e.body;
+    if (e.transform == b.transform) return;
+    const btTransform local = TransformPose(b.transform).inverseTimes(ColliderWorldPose(e));
+    const btTransform& old = b.compound->getChildTransform(e.childIndex);
+    if ((local.getOrigin() - old.getOrigin()).length2() > 1e-10f ||
+        std::abs(std::abs(local.getRotation().dot(old.getRotation())) - 1.0f) > 1e-7f) {
+      b.compound->updateChildTransform(e.childIndex, local, true);
+      b.massDirty = true;
+      anyMassDirty = true;
+      ChooseBodyShape(b);
+      UpdateBounds(b.obj);
+    }
+  } else if (e.own) {
+    PlaceStandalone(e);
+    if (e.carrier) {
+      const btTransform rel = TransformPose(e.carrier->transform).inverseTimes(ColliderWorldPose(e));
+      if (!SamePose(rel, e.relToCarrier)) Placed(e);
+      e.relToCarrier = rel;
+    } else {
+      Placed(e);
     }
   }
 }
@@ -988,43 +1068,24 @@ void PhysicsWorld::Impl::MoveRiders() {
   };
   for (BodyEntry* b : riders) {
     if (!b->carrier->body()->isActive()) continue;
-    btRigidBody* body = b->body();
-    body->setWorldTransform(b->carrier->body()->getWorldTransform() * b->relToCarrier);
-    if (UpdateBounds(b->obj, true, true)) {
-      staleRiders.push_back(&b->obj);
-      staleLayers |= b->obj.layerBits;
-      BodyEntry& c = *b->carrier;
-      if (!c.hasStaleRiders) {
-        c.hasStaleRiders = true;
-        c.staleMin = b->obj.aabbMin;
-        c.staleMax = b->obj.aabbMax;
-        staleCarriers.push_back(&c);
-      } else {
-        c.staleMin.setMin(b->obj.aabbMin);
-        c.staleMax.setMax(b->obj.aabbMax);
-      }
-    }
+    const btTransform& carrierPose = b->carrier->body()->getWorldTransform();
+    b->body()->setWorldTransform(carrierPose * b->relToCarrier);
+    RiderBounds(b->obj, carrierPose.getOrigin() - b->carrier->preStepOrigin);
     b->stamp = b->transform->changeStamp();
     absorbParts(*b);
   }
   for (ColliderEntry* c : ridingColliders) {
     if (!c->carrier->body()->isActive() || !c->own) continue;
-    c->own->object->setWorldTransform(c->carrier->body()->getWorldTransform() * c->relToCarrier);
-    UpdateBounds(*c->own, true);
+    const btTransform& carrierPose = c->carrier->body()->getWorldTransform();
+    c->own->object->setWorldTransform(carrierPose * c->relToCarrier);
+    RiderBounds(*c->own, carrierPose.getOrigin() - c->carrier->preStepOrigin);
     c->stamp = c->transform->changeStamp();
   }
   for (BodyEntry* b : dynamicOrder)
     if (b->body()->isActive()) absorbParts(*b);
-  // Every change since the step began came from the write-back and is absorbed above.
-  if (syncedAtStep) syncedEpoch = Transform::GlobalChangeCount();
 }
 
 void PhysicsWorld::Impl::Step(float dt) {
-  syncedAtStep = Transform::GlobalChangeCount() == syncedEpoch && !shapesDirty;
-  staleRiders.clear();  // the step's own bounds update covers them
-  staleLayers = 0;
-  for (BodyEntry* c : staleCarriers) c->hasStaleRiders = false;
-  staleCarriers.clear();
   for (auto& b : bodies) {
     b->preStepVelocity = ToGlm(b->body()->getLinearVelocity());
     b->preStepOrigin = b->body()->getWorldTransform().getOrigin();
@@ -1092,7 +1153,7 @@ void PhysicsWorld::Impl::WriteBack() {
     if (!body->isActive()) continue;  // asleep: nothing moved
     const btTransform& t = body->getWorldTransform();
     b->transform->SetWorldPoseFromPhysics(ToGlm(t.getOrigin()), ToGlm(t.getRotation()), b->stamp);
-    UpdateBounds(b->obj, true);
+    SimulatedBounds(b->obj);
   }
 }
 
@@ -1146,41 +1207,44 @@ void PhysicsWorld::Impl::FindContacts() {
 // moved. Each trigger pair is then decided by an exact test, reused while the pair keeps its pose.
 void PhysicsWorld::Impl::FindTriggers() {
   triggerPairs.clear();
-  tests.clear();
-  testsNow.Reset(prevTests.size() + 16);
+  ++triggerStep;
   auto test = [&](ColliderEntry* x, ColliderEntry* y) {
-    if (!LayersCollide(x->layer, y->layer)) return;
+    if (!((matrix[static_cast<size_t>(x->layer)] >> y->layer) & 1u)) return;
     ColliderEntry* a = x->id < y->id ? x : y;
     ColliderEntry* b = x->id < y->id ? y : x;
     const uint64_t key = PairKey(a->id, b->id);
-    if (testsNow.Find(key, tests) != SIZE_MAX) return;  // met twice this step
-    TriggerTest t{key,
-                  btTransform::getIdentity(),
-                  a->shape.get(),
-                  b->shape.get(),
-                  Frame(*a),
-                  Frame(*b),
-                  PlacedOnFrame(*a),
-                  PlacedOnFrame(*b),
-                  -1,
-                  false};
-    const size_t at = testsPrev.Find(key, prevTests);
-    const TriggerTest* it = at == SIZE_MAX ? nullptr : &prevTests[at];
-    const bool known = it && it->a == t.a && it->b == t.b;
-    if (known) t.triangle = it->triangle;
-    if (known && t.frameA && t.frameA == t.frameB && it->frameA == t.frameA && it->frameB == t.frameB &&
-        it->placedA == t.placedA && it->placedB == t.placedB) {
-      // Both ride the same body, unmoved on it: nothing between them changed.
-      t.rel = it->rel;
-      t.overlap = it->overlap;
-    } else {
-      t.rel = PoseOf(*a).inverseTimes(PoseOf(*b));
-      t.overlap = known && SamePose(it->rel, t.rel)
-                      ? it->overlap
-                      : ShapesOverlap(t.a, btTransform::getIdentity(), t.b, t.rel, 0.0f, &t.triangle);
+    size_t at = testIndex.Find(key, tests);
+    const bool fresh = at == SIZE_MAX;
+    if (fresh) {
+      tests.push_back({key, 0, btTransform::getIdentity(), 0, 0, nullptr, nullptr, 0, 0, -1, false});
+      testIndex.Added(tests);
+      at = tests.size() - 1;
+    } else if (tests[at].step == triggerStep) {
+      return;  // met twice this step
     }
-    testsNow.Insert(key, tests.size());
-    tests.push_back(t);
+    TriggerTest& t = tests[at];
+    const bool known = !fresh && t.shapeA == a->shapeStamp && t.shapeB == b->shapeStamp;
+    const BodyEntry* frameA = Frame(*a);
+    const BodyEntry* frameB = Frame(*b);
+    const uint64_t placedA = PlacedOnFrame(*a), placedB = PlacedOnFrame(*b);
+    // Both riding the same body, unmoved on it since: nothing between them changed.
+    const bool still = known && frameA && frameA == frameB && t.frameA == frameA && t.frameB == frameB &&
+                       t.placedA == placedA && t.placedB == placedB;
+    if (!still) {
+      const btTransform rel = PoseOf(*a).inverseTimes(PoseOf(*b));
+      if (!known) t.triangle = -1;
+      if (!known || !SamePose(t.rel, rel)) {
+        t.overlap = ShapesOverlap(a->shape.get(), btTransform::getIdentity(), b->shape.get(), rel, 0.0f, &t.triangle);
+        t.rel = rel;
+      }
+    }
+    t.step = triggerStep;
+    t.shapeA = a->shapeStamp;
+    t.shapeB = b->shapeStamp;
+    t.frameA = frameA;
+    t.frameB = frameB;
+    t.placedA = placedA;
+    t.placedB = placedB;
     if (t.overlap) triggerPairs.push_back({key, a, b, 0, 0});
   };
   auto each = [&](const ObjectEntry& o, auto&& f) {
@@ -1201,21 +1265,11 @@ void PhysicsWorld::Impl::FindTriggers() {
     if (!TestAabbAgainstAabb2(o0->aabbMin, o0->aabbMax, o1->aabbMin, o1->aabbMax)) continue;
     each(*o0, [&](ColliderEntry* c0) { each(*o1, [&](ColliderEntry* c1) { test(c0, c1); }); });
   }
-  // Riders whose broad-phase volume lags may be missing pairs: check them against the triggers,
-  // a carrier's riders at a time.
-  for (BodyEntry* carrier : staleCarriers)
-    for (ColliderEntry* t : triggers) {
-      const ObjectEntry* to = t->own.get();
-      if (!to || !to->inWorld || !TestAabbAgainstAabb2(to->aabbMin, to->aabbMax, carrier->staleMin, carrier->staleMax))
-        continue;
-      for (ObjectEntry* r : staleRiders)
-        if (r->body->carrier == carrier && PairAllowed(*to, *r) &&
-            TestAabbAgainstAabb2(to->aabbMin, to->aabbMax, r->aabbMin, r->aabbMax))
-          each(*r, [&](ColliderEntry* c) { test(t, c); });
-    }
   std::sort(triggerPairs.begin(), triggerPairs.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
-  prevTests.swap(tests);
-  std::swap(testsPrev, testsNow);
+  // The tests of pairs not met this step go.
+  const size_t before = tests.size();
+  std::erase_if(tests, [this](const TriggerTest& t) { return t.step != triggerStep; });
+  if (tests.size() != before) testIndex.Rebuild(tests);
 }
 
 const BodyEntry* PhysicsWorld::Impl::Frame(const ColliderEntry& e) const {
@@ -1398,7 +1452,6 @@ bool PhysicsWorld::Impl::Raycast(const glm::vec3& origin, const glm::vec3& dir, 
   const float dirLen = glm::length(dir);
   if (!(dirLen > 1e-12f) || !(maxDistance > 0.0f)) return false;
   PushMovedTransforms();
-  RefreshStale(mask);
   const float length = std::min(maxDistance, kMaxQueryLength);
   const glm::vec3 unit = dir / dirLen;
   const btVector3 from = ToBt(origin), to = ToBt(origin + unit * length);
@@ -1415,7 +1468,6 @@ bool PhysicsWorld::Impl::SphereCast(const glm::vec3& origin, float radius, const
   const float dirLen = glm::length(dir);
   if (!(dirLen > 1e-12f) || !(maxDistance > 0.0f) || !(radius > 0.0f)) return false;
   PushMovedTransforms();
-  RefreshStale(mask);
   const float length = std::min(maxDistance, kMaxQueryLength);
   const glm::vec3 unit = dir / dirLen;
   btSphereShape sphere(radius);
@@ -1432,7 +1484,6 @@ int PhysicsWorld::Impl::OverlapSphere(const glm::vec3& centre, float radius, uin
                                       bool includeTriggers) {
   if (out.empty() || !(radius > 0.0f)) return 0;
   PushMovedTransforms();
-  RefreshStale(mask);
   btSphereShape sphere(radius);
   const btTransform pose(btQuaternion::getIdentity(), ToBt(centre));
   candidates.clear();

@@ -302,19 +302,23 @@ MeshData Oar(float length, float bladeWidth) {
 }
 
 MeshData Human(float height) {
-  // Few segments: dozens of these stand on screen at a time, each only a few pixels tall.
+  // Few segments and rings: dozens of these stand on screen at a time, each only a few pixels
+  // tall, and every triangle costs the software rasterisers vertex and setup work.
   MeshData m;
   const float s = height;  // proportions of a 1-unit figure
   auto at = [&](float x, float y, float z) { return glm::translate(glm::mat4(1), glm::vec3(x, y, z) * s); };
-  Append(m, Capsule(0.07f * s, 0.45f * s, 6), at(-0.08f, 0.225f, 0), 0);  // legs
-  Append(m, Capsule(0.07f * s, 0.45f * s, 6), at(0.08f, 0.225f, 0), 0);
-  Append(m, Capsule(0.15f * s, 0.42f * s, 10), at(0, 0.6f, 0), 0);  // body
+  auto limb = [&](float radius, float length, int segments) {
+    return RoundBody(radius * s, std::max(0.0f, length * s * 0.5f - radius * s), segments, 4);
+  };
+  Append(m, limb(0.07f, 0.45f, 6), at(-0.08f, 0.225f, 0), 0);  // legs
+  Append(m, limb(0.07f, 0.45f, 6), at(0.08f, 0.225f, 0), 0);
+  Append(m, limb(0.15f, 0.42f, 8), at(0, 0.6f, 0), 0);  // body
   for (int side = -1; side <= 1; side += 2) {
     const glm::mat4 arm = glm::rotate(at(side * 0.2f, 0.62f, 0), glm::radians(side * 12.0f), glm::vec3(0, 0, 1));
-    Append(m, Capsule(0.045f * s, 0.36f * s, 6), arm, 0);
-    Append(m, Sphere(0.05f * s, 6, 4), arm * glm::translate(glm::mat4(1), {0, -0.2f * s, 0}), 1);  // hand
+    Append(m, limb(0.045f, 0.36f, 6), arm, 0);
+    Append(m, Sphere(0.05f * s, 6, 2), arm * glm::translate(glm::mat4(1), {0, -0.2f * s, 0}), 1);  // hand
   }
-  Append(m, Sphere(0.12f * s, 12, 8), at(0, 0.9f, 0), 1);  // head
+  Append(m, Sphere(0.12f * s, 10, 6), at(0, 0.9f, 0), 1);  // head
   return m;
 }
 

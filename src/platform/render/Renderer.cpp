@@ -9,11 +9,14 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
 #include <vector>
+#include <cstdlib>
+#include <map>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DrawLayout.h"
 #include "platform/render/Font.h"
 #include "platform/render/GlUtil.h"
 #include "platform/render/Gpu.h"
@@ -39,12 +42,8 @@ struct Instance {
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
-  struct Range {
-    GLsizei count = 0;
-    size_t offset = 0;  // bytes into the index buffer
-    int slot = 0;
-  };
-  std::vector<Range> ranges;
+  std::vector<DrawRange> ranges;
+  bool patched = false;
   std::weak_ptr<const Mesh> owner;
   glm::vec3 centre{0};
   float radius = 0;
@@ -57,10 +56,10 @@ struct View {
   glm::vec4 clearColor{0.2f, 0.3f, 0.5f, 1};
 };
 
-// One mesh sub-range with one look, possibly many instances.
+// One run of a mesh's indices with one look, possibly many instances.
 struct MeshDraw {
   const GpuMesh* mesh;
-  int range;
+  uint32_t first, count;
   GLuint texture;
   int shading;
   bool transparent;
@@ -78,7 +77,8 @@ struct WorldItem {
 };
 
 bool Same(const MeshDraw& a, const MeshDraw& b) {
-  return a.mesh == b.mesh && a.range == b.range && a.texture == b.texture && a.shading == b.shading;
+  return a.mesh == b.mesh && a.first == b.first && a.count == b.count && a.texture == b.texture &&
+         a.shading == b.shading;
 }
 
 void ExtractPlanes(View& v) {
@@ -120,7 +120,7 @@ class SceneTarget {
     if (vbo_) glDeleteBuffers(1, &vbo_);
   }
   bool Init(std::string& error) {
-    program_ = gl::BuildProgram("scene stretch", shaders::kStretchVertex, shaders::kStretchFragment, error);
+    program_ = gl::BuildProgram("scene stretch", shaders::kStretchVertex, getenv("XFETCH") ? "precision highp float;\nuniform sampler2D uScene;\nlayout(location = 0) out vec4 fragColor;\nvoid main() { fragColor = texelFetch(uScene, ivec2(gl_FragCoord.xy) / 2, 0); }\n" : shaders::kStretchFragment, error);
     if (!program_) return false;
     glUseProgram(program_);
     glUniform1i(glGetUniformLocation(program_, "uScene"), 0);
@@ -145,6 +145,13 @@ class SceneTarget {
   }
   // Stretches the target over the default framebuffer of `screen` pixels.
   void Resolve(glm::ivec2 screen) const {
+    if (getenv("XBLIT")) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glBlitFramebuffer(0,0,size_.x,size_.y,0,0,screen.x,screen.y,GL_COLOR_BUFFER_BIT,GL_NEAREST);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      return;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, screen.x, screen.y);
     glDisable(GL_DEPTH_TEST);
@@ -166,7 +173,7 @@ class SceneTarget {
     glGenFramebuffers(1, &fbo_);
     glGenTextures(1, &color_);
     glBindTexture(GL_TEXTURE_2D, color_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, getenv("XRGB8")?GL_RGB8:GL_RGBA8, size.x, size.y, 0, getenv("XBGRA")?GL_BGRA:GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -180,6 +187,7 @@ class SceneTarget {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (getenv("XPRINT")) { GLint f=0,t=0; glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT,&f); glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE,&t); fprintf(stderr,"FBO read format %x type %x\n",f,t); glBindFramebuffer(GL_FRAMEBUFFER,0); glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT,&f); fprintf(stderr,"default read format %x\n",f); GLint d=-1,st=-1; glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,&d); glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,&st); fprintf(stderr,"default depth %d stencil %d err %x\n",d,st,glGetError());glBindFramebuffer(GL_FRAMEBUFFER,fbo_);}
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) Release();  // the scene then draws at full size
   }
@@ -324,20 +332,10 @@ const GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<const Mesh>& mesh) {
     const glm::vec3 m = !d.blendShapes.empty() ? d.blendShapes[0][i] : glm::vec3(0);
     v.insert(v.end(), {d.positions[i].x, d.positions[i].y, d.positions[i].z, n.x, n.y, n.z, uv.x, uv.y, m.x, m.y, m.z});
   }
-  // Indices grouped by material slot so each slot is one contiguous range.
-  std::vector<uint32_t> idx;
-  idx.reserve(d.indices.size());
-  const int slots = mesh->subMeshCount();
-  for (int slot = 0; slot < slots; ++slot) {
-    const size_t start = idx.size();
-    for (size_t t = 0; t + 2 < d.indices.size(); t += 3) {
-      const uint32_t a = d.indices[t];
-      const int s = a < d.submesh.size() ? d.submesh[a] : 0;
-      if (s == slot) idx.insert(idx.end(), {d.indices[t], d.indices[t + 1], d.indices[t + 2]});
-    }
-    if (idx.size() > start)
-      g.ranges.push_back({static_cast<GLsizei>(idx.size() - start), start * sizeof(uint32_t), slot});
-  }
+  DrawLayout layout = LayOutForDrawing(d, mesh->subMeshCount());
+  g.ranges = std::move(layout.ranges);
+  g.patched = layout.patched;
+  const std::vector<uint32_t>& idx = layout.indices;
   glGenVertexArrays(1, &g.vao);
   glGenBuffers(1, &g.vbo);
   glGenBuffers(1, &g.ibo);
@@ -443,12 +441,25 @@ void Renderer::Impl::AddMesh(const std::shared_ptr<const Mesh>& mesh, const glm:
     return;
   }
   const float distance = glm::length(centre - v.eye);
-  for (size_t r = 0; r < g.ranges.size(); ++r) {
-    const Material& m = PickMaterial(materials, g.ranges[r].slot);
+  const float scale = MaxScale(model);
+  auto inView = [&](const DrawRange& r) {
+    return !g.patched || SphereVisible(v, glm::vec3(model * glm::vec4(r.centre, 1)), r.radius * scale);
+  };
+  for (size_t r = 0; r < g.ranges.size();) {
+    if (!inView(g.ranges[r])) {
+      ++r;
+      continue;
+    }
+    // Neighbouring patches of one slot in view follow each other in the index buffer: one draw.
+    const DrawRange& first = g.ranges[r];
+    uint32_t count = first.count;
+    for (++r; r < g.ranges.size() && g.ranges[r].slot == first.slot && inView(g.ranges[r]); ++r)
+      count += g.ranges[r].count;
+    const Material& m = PickMaterial(materials, first.slot);
     const GLuint tex = textures.Get(m.texture);
     const bool transparent = m.color.w < 0.999f;
     draws.push_back(
-        {&g, static_cast<int>(r), tex, static_cast<int>(m.shading), transparent, distance, {model, m.color, morph}});
+        {&g, first.first, count, tex, static_cast<int>(m.shading), transparent, distance, {model, m.color, morph}});
   }
   ++stats.instances;
 }
@@ -522,7 +533,8 @@ void Renderer::Impl::DrawMeshes(const View& v, const RenderSettings& rs, const L
     if (a.transparent != b.transparent) return !a.transparent;
     if (a.transparent) return a.distance > b.distance;
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
-    if (a.range != b.range) return a.range < b.range;
+    if (a.first != b.first) return a.first < b.first;
+    if (a.count != b.count) return a.count < b.count;
     if (a.texture != b.texture) return a.texture < b.texture;
     return a.shading < b.shading;
   });
@@ -584,10 +596,10 @@ void Renderer::Impl::DrawMeshes(const View& v, const RenderSettings& rs, const L
                           reinterpret_cast<const void*>(base + offsetof(Instance, color)));
     glVertexAttribPointer(9, 1, GL_FLOAT, GL_FALSE, sizeof(Instance),
                           reinterpret_cast<const void*>(base + offsetof(Instance, morph)));
-    const auto& range = d.mesh->ranges[static_cast<size_t>(d.range)];
-    glDrawElementsInstanced(GL_TRIANGLES, range.count, GL_UNSIGNED_INT, reinterpret_cast<const void*>(range.offset),
-                            static_cast<GLsizei>(j - i));
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(d.count), GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(d.first * sizeof(uint32_t)), static_cast<GLsizei>(j - i));
     ++stats.drawCalls;
+    if (getenv("XTRIS")) { static std::map<std::pair<const void*,uint32_t>, long> m; m[{d.mesh,d.first}] += (long)(d.count/3)*(long)(j-i); static int f=0; if (i==0 && ++f % 30 == 0) { for (auto& [k,vv]:m) fprintf(stderr,"mesh %p first %u tris/frame %ld\n",k.first,k.second,vv/30); m.clear(); fprintf(stderr,"--\n");} }
     i = j;
   }
   glBindVertexArray(0);
@@ -692,11 +704,11 @@ void Renderer::Impl::Render(Scene& scene, glm::ivec2 size) {
     textures.Collect();
   }
   const glm::ivec2 sceneSize = SceneSize(size, renderScale);
-  const bool offscreen = sceneSize != size && sceneTarget.Bind(sceneSize, NeedsSmoothing(sceneSize, size));
+  const bool offscreen = (sceneSize != size || getenv("XALWAYS")) && sceneTarget.Bind(sceneSize, getenv("XSMOOTH") || NeedsSmoothing(sceneSize, size));
   stats.sceneSize = offscreen ? sceneSize : size;
   stats.screenSize = size;
-  DrawScene(scene, size, stats.sceneSize);
-  if (offscreen) {
+  if (!getenv("XSKIP_SCENE")) DrawScene(scene, size, stats.sceneSize); else { glViewport(0,0,stats.sceneSize.x,stats.sceneSize.y); glClear(GL_COLOR_BUFFER_BIT|GL_DEPTH_BUFFER_BIT);}
+  if (offscreen && !getenv("XSKIP_RESOLVE")) {
     sceneTarget.Resolve(size);
     ++stats.drawCalls;
   }
@@ -707,7 +719,7 @@ void Renderer::Impl::Render(Scene& scene, glm::ivec2 size) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   UiPainter painter{quads, textures, Font::Default()};
-  stats.drawCalls += DrawUi(scene, size, painter, canvasSprites, stats.quads);
+  if (!getenv("XSKIP_UI")) stats.drawCalls += DrawUi(scene, size, painter, canvasSprites, stats.quads);
   if (!overlay.empty()) stats.drawCalls += DrawOverlayText(overlay, size, painter);
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
@@ -725,19 +737,23 @@ void Renderer::Impl::DrawScene(Scene& scene, glm::ivec2 screen, glm::ivec2 targe
   const Light* light = scene.FindObjectOfType<Light>();
 
   glViewport(0, 0, target.x, target.y);
-  const glm::vec4 clear = rs->sky ? rs->fogColor : v.clearColor;
-  glClearColor(clear.x, clear.y, clear.z, 1.0f);
   glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The sky fills every pixel no mesh covers, so its colour clear would only be written over.
+  if (rs->sky) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+  } else {
+    glClearColor(v.clearColor.x, v.clearColor.y, v.clearColor.z, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
 
   // The camera's view matrix mirrors z, so front faces come out clockwise on screen.
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   Gather(scene, v);
-  DrawMeshes(v, *rs, light);
-  DrawSky(v, *rs);
-  DrawWorldQuads(v);
+  if (!getenv("XSKIP_MESH")) DrawMeshes(v, *rs, light);
+  if (!getenv("XSKIP_SKY")) DrawSky(v, *rs);
+  if (!getenv("XSKIP_QUADS")) DrawWorldQuads(v);
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}

@@ -11,12 +11,22 @@
 
 namespace engine {
 
+void Tween::Reset() {
+  std::vector<glm::vec3> points = std::move(shakePoints_);
+  std::vector<float> times = std::move(shakeTimes_);
+  *this = Tween{};
+  points.clear();
+  times.clear();
+  shakePoints_ = std::move(points);
+  shakeTimes_ = std::move(times);
+}
+
 Tween& TweenManager::Add(GameObject* target) {
   std::unique_ptr<Tween> t;
   if (!spare_.empty()) {
     t = std::move(spare_.back());
     spare_.pop_back();
-    *t = Tween{};
+    t->Reset();
   } else {
     t = std::make_unique<Tween>();
   }
@@ -90,17 +100,16 @@ Tween& TweenManager::ShakePosition(Transform* tr, const ShakeParams& p) {
   t.setV_ = [tr](const glm::vec3& v) { tr->SetLocalPosition(v); };
 
   const int segments = std::max(2, static_cast<int>(std::round(static_cast<float>(p.vibrato) * p.duration)));
-  std::vector<float> weights(static_cast<size_t>(segments));
+  // Later segments last longer when fading out.
+  auto weight = [&](int i) { return p.fadeOut ? 1.0f + static_cast<float>(i) / static_cast<float>(segments) : 1.0f; };
   float total = 0.0f;
-  for (int i = 0; i < segments; ++i) {
-    // Later segments last longer when fading out.
-    weights[static_cast<size_t>(i)] = p.fadeOut ? 1.0f + static_cast<float>(i) / static_cast<float>(segments) : 1.0f;
-    total += weights[static_cast<size_t>(i)];
-  }
+  for (int i = 0; i < segments; ++i) total += weight(i);
+  t.shakePoints_.reserve(static_cast<size_t>(segments));
+  t.shakeTimes_.reserve(static_cast<size_t>(segments));
   float heading = Random::Range(0.0f, 360.0f);
   float acc = 0.0f;
   for (int i = 0; i < segments; ++i) {
-    acc += weights[static_cast<size_t>(i)] / total;
+    acc += weight(i) / total;
     t.shakeTimes_.push_back(i == segments - 1 ? 1.0f : acc);
     if (i == segments - 1) {
       t.shakePoints_.push_back(glm::vec3(0.0f));

@@ -51,6 +51,8 @@ class Tween {
  private:
   friend class TweenManager;
   enum class Kind : uint8_t { Float, Vec3, Shake };
+  // Back to a fresh tween for reuse, keeping the storage of the shake path.
+  void Reset();
 
   Ref<GameObject> target_;
   Kind kind_ = Kind::Float;

@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/core/Component.h"
 #include "platform/io/Reflect.h"
@@ -43,7 +44,10 @@ class UiText : public Behaviour {
   bool shadow = false;
   glm::vec4 shadowColor{0.0f, 0.0f, 0.0f, 0.5f};
 
-  void SetText(std::string t) { text = std::move(t); }
+  // The same text again changes nothing (and allocates nothing); a new one reuses the storage.
+  void SetText(std::string_view t) {
+    if (text != t) text.assign(t);
+  }
   void Reflect(Reflector& r) override;
 };
 

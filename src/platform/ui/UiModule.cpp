@@ -82,14 +82,24 @@ void UiModule::Walk(glm::ivec2 screen, F&& visit) {
   }
 }
 
+namespace {
+// Lays out the visible lists of a subtree, parents before children, so nested lists see their
+// own rows placed. Lists need no screen frames, so this walk computes none.
+void LayoutObject(GameObject& obj) {
+  if (!obj.activeSelf() || obj.IsDestroying()) return;
+  obj.ForEachComponent<VerticalLayoutGroup>([](VerticalLayoutGroup* g) {
+    if (g->enabled()) g->ApplyLayout();
+  });
+  for (Transform* child : obj.transform()->children()) LayoutObject(*child->gameObject());
+}
+}  // namespace
+
 void UiModule::ApplyLayouts() {
-  // Parents before children, so nested lists see their own rows placed.
-  auto visit = [](GameObject& obj, const WalkState&) {
-    obj.ForEachComponent<VerticalLayoutGroup>([](VerticalLayoutGroup* g) {
-      if (g->enabled()) g->ApplyLayout();
-    });
-  };
-  Walk(glm::ivec2(1, 1), visit);
+  // The same root list as Walk, and its storage (a walk's own visitors may lay out again).
+  std::vector<Canvas*> nested;
+  std::vector<Canvas*>& roots = walking_ ? nested : roots_;
+  CollectRootCanvases(roots);
+  for (Canvas* canvas : roots) LayoutObject(*canvas->gameObject());
 }
 
 void UiModule::CollectDrawList(std::vector<UiDrawItem>& out, glm::ivec2 screen) {

@@ -131,6 +131,29 @@ float PointSegmentDistance(const btVector3& p, const Core& seg) {
   return (p - (seg.centre + seg.axis[0] * t)).length();
 }
 
+// The point of a triangle nearest to p, found by the region (corner, edge or face) p lies over.
+btVector3 ClosestOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c) {
+  const btVector3 ab = b - a, ac = c - a, ap = p - a;
+  const float d1 = ab.dot(ap), d2 = ac.dot(ap);
+  if (d1 <= 0 && d2 <= 0) return a;
+  const btVector3 bp = p - b;
+  const float d3 = ab.dot(bp), d4 = ac.dot(bp);
+  if (d3 >= 0 && d4 <= d3) return b;
+  const float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+  const btVector3 cp = p - c;
+  const float d5 = ab.dot(cp), d6 = ac.dot(cp);
+  if (d6 >= 0 && d5 <= d6) return c;
+  const float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+  const float va = d3 * d6 - d5 * d4;
+  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  const float denom = 1.0f / (va + vb + vc);
+  return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+bool Degenerate(const Core& tri) { return (tri.v[1] - tri.v[0]).cross(tri.v[2] - tri.v[0]).length2() < 1e-12f; }
+
 bool InBox(const btVector3& p, const Core& box) {
   const btVector3 d = p - box.centre;
   for (int i = 0; i < 3; ++i)
@@ -138,8 +161,7 @@ bool InBox(const btVector3& p, const Core& box) {
   return true;
 }
 
-// A point of the core nearest to `to` (a triangle's only when `to` lies over it): one in the box as
-// well proves the two cores meet.
+// A point of the core nearest to `to`: one in the box as well proves the two cores meet.
 bool Witness(const Core& c, const btVector3& to, btVector3& out) {
   switch (c.kind) {
     case Core::Kind::Point:
@@ -151,18 +173,10 @@ bool Witness(const Core& c, const btVector3& to, btVector3& out) {
       out = c.centre + c.axis[0] * t;
       return true;
     }
-    case Core::Kind::Triangle: {
-      const btVector3 e0 = c.v[1] - c.v[0], e1 = c.v[2] - c.v[0];
-      const btVector3 n = e0.cross(e1);
-      const float n2 = n.length2();
-      if (n2 < 1e-12f) return false;
-      const btVector3 q = to - n * ((to - c.v[0]).dot(n) / n2);
-      // Inside when q is on the inner side of every edge.
-      for (int k = 0; k < 3; ++k)
-        if ((c.v[(k + 1) % 3] - c.v[k]).cross(q - c.v[k]).dot(n) < 0.0f) return false;
-      out = q;
+    case Core::Kind::Triangle:
+      if (Degenerate(c)) return false;
+      out = ClosestOnTriangle(to, c.v[0], c.v[1], c.v[2]);
       return true;
-    }
   }
   return false;
 }
@@ -182,6 +196,8 @@ Verdict Classify(const Core& a, const Core& b, float reach) {
       d = PointSegmentDistance(p.centre, o);
     else if (o.kind == Core::Kind::Box)
       d = PointBoxDistance(p.centre, o);
+    else if (!Degenerate(o))
+      d = (p.centre - ClosestOnTriangle(p.centre, o.v[0], o.v[1], o.v[2])).length();
     else
       d = -1.0f;
     if (d >= 0.0f) {
@@ -240,44 +256,71 @@ bool ConvexOverlap(const btConvexShape* a, const btTransform& ta, const btConvex
   return Gjk(a, ta, b, tb, reach);
 }
 
-// A convex shape (its core `core` when known) against one triangle of margin zero.
-bool TriangleOverlaps(const btConvexShape* convex, const btTransform& pose, const Core* core, const btVector3* tri,
-                      float slop) {
-  const float reach = convex->getMargin() + slop;
-  if (core) {
-    Core t;
-    t.kind = Core::Kind::Triangle;
-    t.margin = 0.0f;
-    for (int i = 0; i < 3; ++i) t.v[i] = tri[i];
-    t.centre = (tri[0] + tri[1] + tri[2]) / 3.0f;
-    const Verdict v = Classify(*core, t, reach);
-    if (v != Verdict::Unsure) return v == Verdict::Touching;
-  }
+// A convex shape (its core `core` when known) against one triangle of margin zero, by the quick
+// answers alone.
+Verdict QuickTriangle(const Core* core, const btVector3* tri, float reach) {
+  if (!core) return Verdict::Unsure;
+  Core t;
+  t.kind = Core::Kind::Triangle;
+  t.margin = 0.0f;
+  for (int i = 0; i < 3; ++i) t.v[i] = tri[i];
+  t.centre = (tri[0] + tri[1] + tri[2]) / 3.0f;
+  return Classify(*core, t, reach);
+}
+
+bool GjkTriangle(const btConvexShape* convex, const btTransform& pose, const btVector3* tri, float reach) {
   btTriangleShape t(tri[0], tri[1], tri[2]);
   t.setMargin(0);
   return Gjk(convex, pose, &t, btTransform::getIdentity(), reach);
 }
 
-// Tests a convex shape (already in the mesh's local frame) against the mesh's triangles.
+// Tests a convex shape (already in the mesh's local frame) against the mesh's triangles. GJK is
+// asked only about triangles the quick answers leave open, and only once no triangle touches for
+// sure: a shape resting in a mesh nearly always has one that does, and it makes the better hint.
 class TriangleOverlap : public btTriangleCallback {
  public:
-  TriangleOverlap(const btConvexShape* convex, const btTransform& convexInMesh, const Core* core, float slop)
-      : convex_(convex), pose_(convexInMesh), core_(core), slop_(slop) {}
+  TriangleOverlap(const btConvexShape* convex, const btTransform& convexInMesh, const Core* core, float reach)
+      : convex_(convex), pose_(convexInMesh), core_(core), reach_(reach) {}
   void processTriangle(btVector3* tri, int part, int index) override {
     if (found_) return;
-    found_ = TriangleOverlaps(convex_, pose_, core_, tri, slop_);
-    if (found_) foundIndex_ = part == 0 ? index : -1;
+    const Verdict v = QuickTriangle(core_, tri, reach_);
+    if (v == Verdict::Touching) return Found(part, index);
+    if (v == Verdict::Apart) return;
+    if (openCount_ == kMaxOpen) {
+      if (GjkTriangle(convex_, pose_, tri, reach_)) Found(part, index);
+      return;
+    }
+    Open& o = open_[openCount_++];
+    for (int k = 0; k < 3; ++k) o.tri[k] = tri[k];
+    o.part = part;
+    o.index = index;
   }
-  bool found() const { return found_; }
+  // After the search: the open triangles, in the order met.
+  bool Finish() {
+    for (int i = 0; i < openCount_ && !found_; ++i)
+      if (GjkTriangle(convex_, pose_, open_[i].tri, reach_)) Found(open_[i].part, open_[i].index);
+    return found_;
+  }
   int foundIndex() const { return foundIndex_; }
 
  private:
+  void Found(int part, int index) {
+    found_ = true;
+    foundIndex_ = part == 0 ? index : -1;
+  }
+  struct Open {
+    btVector3 tri[3];
+    int part, index;
+  };
+  static constexpr int kMaxOpen = 8;
   const btConvexShape* convex_;
   btTransform pose_;
   const Core* core_;
-  float slop_;
+  float reach_;
   bool found_ = false;
   int foundIndex_ = -1;
+  Open open_[kMaxOpen];
+  int openCount_ = 0;
 };
 
 // One triangle of a (scaled) triangle mesh, as the mesh's own search hands it out.
@@ -319,17 +362,21 @@ bool ConvexConcaveOverlap(const btConvexShape* a, const btTransform& ta, const b
   const btTransform inMesh = tm.inverseTimes(ta);
   Core core;
   const Core* known = CoreOf(a, inMesh, core) ? &core : nullptr;
+  const float reach = a->getMargin() + slop;
   btVector3 tri[3];
-  if (hint && *hint >= 0 && MeshTriangle(mesh, *hint, tri) && TriangleOverlaps(a, inMesh, known, tri, slop))
-    return true;
+  if (hint && *hint >= 0 && MeshTriangle(mesh, *hint, tri)) {
+    const Verdict v = QuickTriangle(known, tri, reach);
+    if (v == Verdict::Touching || (v == Verdict::Unsure && GjkTriangle(a, inMesh, tri, reach))) return true;
+  }
   btVector3 lo, hi;
   a->getAabb(inMesh, lo, hi);
   lo -= btVector3(slop, slop, slop);
   hi += btVector3(slop, slop, slop);
-  TriangleOverlap cb(a, inMesh, known, slop);
+  TriangleOverlap cb(a, inMesh, known, reach);
   mesh->processAllTriangles(&cb, lo, hi);
+  const bool found = cb.Finish();
   if (hint) *hint = cb.foundIndex();
-  return cb.found();
+  return found;
 }
 
 }  // namespace

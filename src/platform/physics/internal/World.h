@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/Ref.h"
+#include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/Physics.h"
@@ -54,7 +55,12 @@ struct ObjectEntry {
   bool noCollide = false;                        // a body with no solid collider: simulated, touches nothing
 };
 
-struct ColliderEntry {
+// Colliders and bodies hear their transform change and put themselves on the world's moved list,
+// so a sync looks at what moved rather than at everything.
+struct ColliderEntry : Transform::ChangeListener {
+  void TransformChanged() override;
+  PhysicsWorld::Impl* world = nullptr;
+  bool queued = false;  // on the world's moved list
   Collider* collider = nullptr;
   Transform* transform = nullptr;
   uint32_t id = 0;  // never reused within a world: keys contact pairs
@@ -70,6 +76,7 @@ struct ColliderEntry {
   std::unique_ptr<btCollisionShape> shape;
   MeshCacheEntry* meshData = nullptr;
   uint32_t shapeVersion = 0;
+  uint64_t shapeStamp = 0;  // new for every shape built: a cached test of the old one is not reused
   glm::vec3 scale{1.0f};
   uint64_t stamp = 0;
   bool dirty = false;                 // a shape field changed
@@ -82,7 +89,10 @@ struct ColliderEntry {
   size_t triggerIndex = SIZE_MAX;  // in Impl::triggers
 };
 
-struct BodyEntry {
+struct BodyEntry : Transform::ChangeListener {
+  void TransformChanged() override;
+  PhysicsWorld::Impl* world = nullptr;
+  bool queued = false;
   Rigidbody* rb = nullptr;
   Transform* transform = nullptr;
   ObjectEntry obj;
@@ -100,12 +110,11 @@ struct BodyEntry {
   BodyEntry* carrier = nullptr;
   btTransform relToCarrier = btTransform::getIdentity();
   uint64_t placed = 0;
-  bool hasStaleRiders = false;  // bounds of its riders that the broad phase has not caught up with
-  btVector3 staleMin{0, 0, 0}, staleMax{0, 0, 0};
   float ccdRadius = 0.0f;  // sweep radius for fast motion; 0 = never swept
   size_t index = 0;
 };
 
+// A triangle mesh built for collision, shared by every collider of the process on the same data.
 struct MeshCacheEntry {
   std::shared_ptr<const MeshData> mesh;
   std::unique_ptr<btTriangleIndexVertexArray> arrays;
@@ -131,7 +140,9 @@ struct PhysicsWorld::Impl {
 
   // Phases.
   void PushMovedTransforms();
-  void ScanMoved();
+  void QueueLayerChanges();
+  void SyncBody(BodyEntry& b);
+  void SyncCollider(ColliderEntry& e);
   void Step(float dt);
   void SweepFastBodies();
   void WriteBack();
@@ -176,8 +187,6 @@ struct PhysicsWorld::Impl {
   void EndPairsOf(ColliderEntry& e, bool tellSurvivors);
   void CheckMatrix();
   void SortDynamic();
-  MeshCacheEntry* AcquireMesh(const std::shared_ptr<const MeshData>& mesh);
-  void ReleaseMesh(MeshCacheEntry* m);
   ColliderEntry* ColliderOf(const ObjectEntry& o, int childIndex) const;
 
   PhysicsWorld& owner;
@@ -196,7 +205,6 @@ struct PhysicsWorld::Impl {
   std::vector<BodyEntry*> dynamicOrder;  // dynamic bodies, parents before children
   bool dynamicOrderDirty = true;
   std::unordered_map<const Transform*, BodyEntry*> bodyByTransform;
-  std::unordered_map<const MeshData*, std::unique_ptr<MeshCacheEntry>> meshes;
   uint32_t nextId = 1;
 
   // Pairs: sorted by key, one per touching collider pair, with the lower id as `a`.
@@ -240,26 +248,28 @@ struct PhysicsWorld::Impl {
   std::vector<PendingExit> pendingScratch;
 
   std::vector<btBroadphaseProxy*> candidates;
-  // Exact trigger tests of the last step, reused while a pair's relative pose stands still.
+  // The exact trigger test of each pair met in the last step, kept in place from step to step: its
+  // answer holds while the pair's relative pose stands still.
   struct TriggerTest {
     uint64_t key;
-    btTransform rel;
-    const btCollisionShape* a;
-    const btCollisionShape* b;
+    uint64_t step;       // the last step that met the pair
+    btTransform rel;     // b's pose in a's frame when the answer was found
+    uint64_t shapeA, shapeB;  // the shapes tested (see ColliderEntry::shapeStamp)
     const BodyEntry* frameA;  // what moves each side (see Frame)
     const BodyEntry* frameB;
     uint64_t placedA, placedB;
     int triangle;  // of a mesh side: the one that overlapped last, tried first
     bool overlap;
   };
-  // Finds a step's tests by pair key (they stay in the order the broad phase lists its pairs).
+  // Finds a test by its pair key: open addressing over indexes into the tests, at most half full.
   class TestIndex {
    public:
-    void Reset(size_t expected) {
+    void Rebuild(const std::vector<TriggerTest>& tests) {
       size_t n = 16;
-      while (n < expected * 2) n *= 2;
+      while (n < tests.size() * 2 + 2) n *= 2;
       slots_.assign(n, 0);
       shift_ = 64 - std::countr_zero(n);
+      for (size_t k = 0; k < tests.size(); ++k) Place(tests[k].key, k);
     }
     size_t Find(uint64_t key, const std::vector<TriggerTest>& in) const {
       if (slots_.empty()) return SIZE_MAX;
@@ -268,51 +278,61 @@ struct PhysicsWorld::Impl {
         if (in[slots_[i] - 1].key == key) return slots_[i] - 1;
       }
     }
-    void Insert(uint64_t key, size_t index) {
-      if ((index + 1) * 2 > slots_.size()) Grow(index + 1);
-      size_t i = Slot(key);
-      while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = static_cast<uint32_t>(index + 1);
-      keys_.resize(std::max(keys_.size(), index + 1));
-      keys_[index] = key;
+    // After a test was appended.
+    void Added(const std::vector<TriggerTest>& tests) {
+      if (tests.size() * 2 + 2 > slots_.size())
+        Rebuild(tests);
+      else
+        Place(tests.back().key, tests.size() - 1);
     }
 
    private:
     size_t Slot(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
-    void Grow(size_t count) {
-      Reset(count * 2);
-      for (size_t k = 0; k + 1 < count; ++k) {
-        size_t i = Slot(keys_[k]);
-        while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
-        slots_[i] = static_cast<uint32_t>(k + 1);
-      }
+    void Place(uint64_t key, size_t index) {
+      size_t i = Slot(key);
+      while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = static_cast<uint32_t>(index + 1);
     }
     std::vector<uint32_t> slots_;  // index + 1 into the tests; 0 = empty
-    std::vector<uint64_t> keys_;   // the keys inserted so far, to rebuild on growth
     int shift_ = 60;
   };
-  TestIndex testsNow, testsPrev;
+  std::vector<TriggerTest> tests;
+  TestIndex testIndex;
+  uint64_t triggerStep = 0;
+  uint64_t shapeCounter = 0;
   uint64_t placeCounter = 0;
   void Placed(ColliderEntry& e) { e.placed = ++placeCounter; }
   void Placed(BodyEntry& b) { b.placed = ++placeCounter; }
   // The simulated body whose motion alone carries a collider, and when code last placed it on it.
   const BodyEntry* Frame(const ColliderEntry& e) const;
   uint64_t PlacedOnFrame(const ColliderEntry& e) const;
-  // Returns true when the broad phase was left behind (deferTree) for Bullet's next step.
-  bool UpdateBounds(ObjectEntry& o, bool movedBySimulation, bool deferTree = false);
-  void RefreshStale(uint32_t mask);
-  std::vector<ObjectEntry*> staleRiders;
-  std::vector<BodyEntry*> staleCarriers;
-  uint32_t staleLayers = 0;
-  std::vector<TriggerTest> tests, prevTests;
+  // Bounds after a move by code: ours and the broad phase's, exact.
+  void UpdateBounds(ObjectEntry& o);
+  // Bounds after a step: of a simulated body, and of a rider moved along its carrier's `motion`.
+  void SimulatedBounds(ObjectEntry& o);
+  void RiderBounds(ObjectEntry& o, const btVector3& motion);
+  void ComputeBounds(ObjectEntry& o);
   std::vector<BodyEntry*> riders;               // kinematic bodies with a carrier
   std::vector<ColliderEntry*> ridingColliders;  // standalone colliders with a carrier
   bool ridersDirty = true;
   bool carriersDirty = true;
-  // Transform::GlobalChangeCount() when physics last matched every transform: equal means no scan.
-  uint64_t syncedEpoch = UINT64_MAX;
-  bool syncedAtStep = false;
-  bool shapesDirty = false;
+  // What changed since the last sync: transforms moved (by code or by a write-back, told apart by
+  // their stamps), shape fields edited. Each entry is on its list at most once.
+  std::vector<BodyEntry*> movedBodies;
+  std::vector<ColliderEntry*> movedColliders;
+  void Queue(BodyEntry& b) {
+    if (b.queued) return;
+    b.queued = true;
+    movedBodies.push_back(&b);
+  }
+  void Queue(ColliderEntry& e) {
+    if (e.queued) return;
+    e.queued = true;
+    movedColliders.push_back(&e);
+  }
+  // Transform::OtherChangeCount() at the last sync: layer changes are not heard, so a change of it
+  // means looking at every collider's layer.
+  uint64_t syncedOther = UINT64_MAX;
   bool anyMassDirty = false;
   Collision collision;  // reused for every callback
   std::vector<GameObject*> receivers;
