@@ -7,7 +7,9 @@
 //
 // Counters: sync, follow (write-back, riders and their broad-phase bounds), touching (contact and
 // exact trigger search), diff and dispatch are ours; bullet is stepSimulation; ours_per_bullet is
-// the figure to watch (target: under 0.25). allocs_* count heap allocations per step in each part.
+// the figure to watch (target: under 0.25). step_us is the two together: the riders' broad-phase
+// bounds are ours to keep, and how we keep them also sets much of Bullet's own cost, so read the
+// ratio beside it. allocs_* count heap allocations per step in each part.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -246,6 +248,7 @@ void BM_RaceFixedStep(benchmark::State& state) {
   state.counters["ours_us"] = us(ours);
   state.counters["mover_probes_us"] = us(probes);
   state.counters["ours_per_bullet"] = bullet > 0 ? ours / bullet : 0;
+  state.counters["step_us"] = us(ours + bullet);
   state.counters["allocs_ours"] = static_cast<double>(allocsOurs) / n;
   state.counters["allocs_bullet"] = static_cast<double>(allocsBullet) / n;
   state.counters["allocs_probes"] = static_cast<double>(allocsProbes) / n;

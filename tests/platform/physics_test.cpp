@@ -209,7 +209,8 @@ TEST_F(PhysicsTest, ResizedTriggerIsTestedAnew) {
   auto* box = zone->GetComponent<BoxCollider>();
   box->SetIsTrigger(true);
   auto* zoneLog = zone->AddComponent<Recorder>();
-  Body(Ball("Ball", {1.1f, 0, 0}, 0.5f), false, true);  // resting 0.1 beside the zone
+  // Off the zone's corner, inside its bounds, 0.045 from its shape: the pair is tested every step.
+  Body(Ball("Ball", {0.85f, 0.85f, 0}, 0.45f), false, true);
   Steps(5);
   EXPECT_EQ(zoneLog->Count("TriggerEnter"), 0);
 
@@ -791,7 +792,8 @@ btTransform RandomPose(std::mt19937& rng, float spread) {
 }  // namespace
 
 // The quick answers (point, box and triangle distances, separating axes, a point inside a box) must
-// agree with GJK wherever GJK is clear; shapes are placed so many pairs nearly touch.
+// agree with GJK wherever GJK is clear; shapes are placed so many pairs nearly touch. The slack an
+// answer comes with must hold: moved against each other by less, the shapes give the same answer.
 TEST(ShapeOverlapTest, QuickAnswersAgreeWithGjk) {
   btBoxShape box(btVector3(0.8f, 0.6f, 1.5f));
   box.setMargin(0.04f);
@@ -803,24 +805,59 @@ TEST(ShapeOverlapTest, QuickAnswersAgreeWithGjk) {
   btTriangleShape tri(btVector3(-0.9f, 0, -0.5f), btVector3(0.8f, 0.1f, -0.6f), btVector3(0.1f, -0.05f, 0.9f));
   tri.setMargin(0);  // as a mesh's triangles are tested
   const btConvexShape* shapes[] = {&box, &flat, &sphere, &capsule, &lying, &tri};
+  auto radius = [](const btConvexShape* s) {
+    btVector3 lo, hi;
+    s->getAabb(btTransform::getIdentity(), lo, hi);
+    btVector3 corner = lo.absolute();
+    corner.setMax(hi.absolute());
+    return corner.length();
+  };
+  // Skip what GJK itself is not sure of: within a hair of touching either way, or answered
+  // differently from another first direction (it can stop early on a flat triangle).
+  auto clear = [](const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb) {
+    const float reach = a->getMargin() + b->getMargin();
+    int verdicts[2];
+    const btVector3 offset = tb.getOrigin() - ta.getOrigin();
+    const btVector3 starts[2] = {btVector3(1, 0, 0), offset.fuzzyZero() ? btVector3(0, 1, 0) : offset};
+    for (int i = 0; i < 2; ++i) {
+      btGjkEpaSolver2::sResults res;
+      if (!btGjkEpaSolver2::Distance(a, ta, b, tb, starts[i], res)) {
+        verdicts[i] = 1;
+      } else {
+        if (std::abs(res.distance - reach) < 1e-3f) return false;
+        verdicts[i] = res.distance <= reach;
+      }
+    }
+    return verdicts[0] == verdicts[1];
+  };
   std::mt19937 rng(7);
-  int compared = 0, overlapping = 0;
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  int compared = 0, overlapping = 0, moved = 0;
   for (const btConvexShape* a : shapes)
     for (const btConvexShape* b : shapes)
       for (int k = 0; k < 400; ++k) {
         const btTransform ta = RandomPose(rng, 0.5f), tb = RandomPose(rng, 1.8f);
-        // Skip what GJK itself only just decides: within a hair of touching either way.
-        btGjkEpaSolver2::sResults res;
-        if (btGjkEpaSolver2::Distance(a, ta, b, tb, btVector3(1, 0, 0), res) &&
-            std::abs(res.distance - a->getMargin() - b->getMargin()) < 1e-3f)
-          continue;
+        if (!clear(a, ta, b, tb)) continue;
         const bool want = GjkOverlap(a, ta, b, tb);
-        ASSERT_EQ(ShapesOverlap(a, ta, b, tb), want) << a->getName() << " vs " << b->getName() << " case " << k;
+        float slack = -1.0f;
+        ASSERT_EQ(ShapesOverlap(a, ta, b, tb, 0.0f, nullptr, &slack), want)
+            << a->getName() << " vs " << b->getName() << " case " << k;
+        ASSERT_GE(slack, 0.0f);
         ++compared;
         overlapping += want;
+        if (slack <= 0.0f) continue;
+        // b turned and shifted a little, by up to all of the slack.
+        const btQuaternion turn(btVector3(u(rng), u(rng), u(rng) + 2.0f).normalized(), 0.5f * u(rng) * slack);
+        const btTransform tb1(turn * tb.getRotation(), tb.getOrigin() + btVector3(u(rng), u(rng), u(rng)) * slack);
+        if (RelativeMotion(ta.inverseTimes(tb), ta.inverseTimes(tb1), radius(a), radius(b)) >= slack ||
+            !clear(a, ta, b, tb1))
+          continue;
+        ASSERT_EQ(GjkOverlap(a, ta, b, tb1), want) << a->getName() << " vs " << b->getName() << " moved case " << k;
+        ++moved;
       }
   EXPECT_GT(overlapping, compared / 10);  // both answers were exercised
   EXPECT_LT(overlapping, compared * 9 / 10);
+  EXPECT_GT(moved, compared / 10);
 }
 
 // Against a mesh the triangle that overlapped last is tried first; a stale or foreign hint must not

@@ -394,13 +394,10 @@ void Animator::WritePose() {
 }
 
 // Sets a gathered rotation, unless the transform already holds exactly that pose (a finished
-// clip, a curve at rest): like an equal position, it is no change. Only the turns of the angles
-// that changed are worked out again (most clips drive one axis).
+// clip, a curve at rest): like an equal position, it is no change.
 void Animator::WriteRotation(RotationWrite& r) {
   if (r.hasWritten && r.euler == r.lastEuler && r.target->localRotation() == r.written) return;
-  for (int a = 0; a < 3; ++a)
-    if (!r.hasWritten || r.euler[a] != r.lastEuler[a]) r.turns[a] = AxisTurn(a, r.euler[a]);
-  r.target->SetLocalRotation(ComposeTurns(r.turns[0], r.turns[1], r.turns[2]));
+  r.target->SetLocalEulerAngles(r.euler);
   r.written = r.target->localRotation();
   r.lastEuler = r.euler;
   r.hasWritten = true;

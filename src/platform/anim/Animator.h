@@ -94,7 +94,6 @@ class Animator : public Behaviour {
     unsigned animatedAxes;  // bit per axis the pose sets; the others keep the transform's value
     glm::vec3 euler{0.0f};  // this frame's angles (the kept axes as read back)
     glm::vec3 lastEuler{0.0f};
-    glm::quat turns[3]{};           // AxisTurn of each of lastEuler's angles
     glm::quat written{1, 0, 0, 0};  // the rotation last written, as the transform stores it
     bool hasWritten = false;
     bool gathered = false;  // euler holds this frame's kept axes

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <thread>
 #include <vector>
-#include <cstdlib>
 
 #include "platform/input/Input.h"
 #include "platform/services/Services.h"
@@ -129,8 +128,8 @@ std::unique_ptr<Window> Window::Open(int width, int height, std::string& error, 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, getenv("XNODEPTH")?0:24);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, getenv("XNODEPTH")?0:8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
   w->impl_->window =
       SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/app/App.h"
@@ -19,6 +20,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// With BOATRACE_LOAD_TIMES set (as for the engine's own steps), the window's start and its first
+// frame tell on stderr what they took.
+bool StartTimesWanted() { return std::getenv("BOATRACE_LOAD_TIMES") != nullptr; }
+
 std::string OverlayText(const Renderer& renderer, double frameMs, double drawMs) {
   const RenderStats& s = renderer.stats();
   char text[256];
@@ -30,6 +39,8 @@ std::string OverlayText(const Renderer& renderer, double frameMs, double drawMs)
 }  // namespace
 
 int RunWindowed(Engine& engine, const AppOptions& options, const std::function<bool()>& done) {
+  const bool timed = StartTimesWanted();
+  const auto start = Clock::now();
   std::string error;
   auto window = Window::Open(options.size.x, options.size.y, error);
   if (!window) {
@@ -37,10 +48,12 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<b
     return 1;
   }
   Renderer renderer;
+  const double openMs = MsSince(start);
   if (!renderer.Init(error)) {
     std::fprintf(stderr, "boatrace: %s\n", error.c_str());
     return 1;
   }
+  if (timed) std::fprintf(stderr, "boatrace: window: open %.2f ms, renderer %.2f ms\n", openMs, MsSince(start) - openMs);
   window->SetTargetFrameRate(Time::targetFrameRate() > 0 ? Time::targetFrameRate() : 60);
   engine.services().SetHaptics(window->CreateHaptics());
 
@@ -49,13 +62,16 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<b
   bool stopAfterShot = false;
   double frameMs = 0.0;
   int shots = 0;
+  int shown = 0;
   engine.onRender = [&] {
     Input& in = engine.input();
     if (in.GetKeyDown(Key::F1)) overlay = !overlay;
     if (window->minimized() || !engine.scene()) return;  // nothing to show: save the work
     const glm::ivec2 size = window->drawableSize();
     renderer.SetOverlayText(overlay ? OverlayText(renderer, frameMs, renderer.stats().cpuMs) : std::string());
+    const auto renderStart = Clock::now();
     renderer.Render(*engine.scene(), size);
+    if (timed && shown == 0) std::fprintf(stderr, "boatrace: first render %.2f ms\n", MsSince(renderStart));
     if (!options.screenshotFile.empty() && !screenshotTaken && Time::time() + 1e-4 >= options.screenshotAt) {
       screenshotTaken = true;
       if (!SaveScreenshot(options.screenshotFile, size))
@@ -81,6 +97,7 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<b
     frameMs = dt * 1000.0;
     engine.RunFrame(dt);
     if (!window->minimized()) window->Present();
+    if (timed && shown++ == 0) std::fprintf(stderr, "boatrace: first frame shown %.2f ms after the window\n", MsSince(start));
   }
   engine.onRender = nullptr;
   return 0;

@@ -233,16 +233,12 @@ float NormalizeAngle360(float degrees) {
   return a;
 }
 
-glm::quat AxisTurn(int axis, float degrees) {
-  glm::vec3 about(0.0f);
-  about[axis] = 1.0f;
-  return glm::angleAxis(glm::radians(degrees), about);
-}
-
-glm::quat ComposeTurns(const glm::quat& x, const glm::quat& y, const glm::quat& z) { return glm::normalize(y * x * z); }
-
 glm::quat QuatFromEuler(const glm::vec3& degrees) {
-  return ComposeTurns(AxisTurn(0, degrees.x), AxisTurn(1, degrees.y), AxisTurn(2, degrees.z));
+  const glm::vec3 r = glm::radians(degrees);
+  const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+  const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+  const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+  return glm::normalize(qy * qx * qz);
 }
 
 glm::vec3 EulerFromQuat(const glm::quat& qIn) { return EulerAxesFromQuat(qIn, 7u); }

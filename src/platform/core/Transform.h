@@ -122,10 +122,6 @@ class Transform {
 
 // Euler angles in degrees, applied z (roll), then x (pitch), then y (yaw) — the usual game-engine order.
 glm::quat QuatFromEuler(const glm::vec3& degrees);
-// QuatFromEuler in two steps, for callers that change one angle often and keep the others: the
-// turn about one axis (0 x, 1 y, 2 z), and three such turns put together.
-glm::quat AxisTurn(int axis, float degrees);
-glm::quat ComposeTurns(const glm::quat& x, const glm::quat& y, const glm::quat& z);
 glm::vec3 EulerFromQuat(const glm::quat& q);  // each component in [0, 360)
 // Only the components named by `axes` (bit 0 x, 1 y, 2 z), each exactly as EulerFromQuat gives
 // it; the others read 0. Saves the trigonometry of axes about to be overwritten.

@@ -51,7 +51,8 @@ class LoadContext {
   GameObject* scope = nullptr;  // the template instance being read now
   // Encodes an object reference when saving (clones use ids).
   virtual json EncodeObject(const GameObject* obj) const;
-  // Fixups run once every object of the file exists.
+  // Fixups run once every object of the file exists, before the build returns (so they may
+  // point into the data being read).
   std::vector<std::function<void()>> fixups;
   // When set, shared assets (sprites, materials, meshes) read through this context are kept
   // here too: a template's check holds them, so its instances find them loaded.

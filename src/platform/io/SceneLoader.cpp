@@ -279,7 +279,7 @@ namespace {
 // then does the same below it. Works on `node` itself, so no subtree is copied more than once.
 void ExpandInPlace(json& node, const std::string& file, const std::string& pointer) {
   if (!node.is_object()) Fail(file, pointer, std::string("expected an object, found ") + node.type_name());
-  size_t firstOwnChild = 0;  // children before this one came with an (already expanded) template
+  size_t firstOwnChild = 0;  // the children before it came with the template, already expanded
   if (auto tmplKey = node.find("template"); tmplKey != node.end()) {
     if (!tmplKey->is_string()) Fail(file, pointer + "/template", "expected a template path");
     const std::string path = tmplKey->get<std::string>();

@@ -538,7 +538,11 @@ void PhysicsWorld::Impl::AddToWorld(ObjectEntry& o) {
 // Our copy of the bounds and the broad phase's: exact after a move by code.
 void PhysicsWorld::Impl::UpdateBounds(ObjectEntry& o) {
   ComputeBounds(o);
-  if (o.inWorld) world.updateSingleAabb(o.object.get());
+  if (!o.inWorld) return;
+  if (IsDynamic(o))
+    world.updateSingleAabb(o.object.get());  // its volume also covers where the step began: Bullet's rule
+  else
+    broadphase.setAabb(o.object->getBroadphaseHandle(), o.aabbMin, o.aabbMax, &dispatcher);
 }
 
 void PhysicsWorld::Impl::ComputeBounds(ObjectEntry& o) {
@@ -820,6 +824,11 @@ bool PhysicsWorld::Impl::BuildShape(ColliderEntry& e) {
   }
   e.shape->setUserPointer(&e);
   e.shapeStamp = ++shapeCounter;
+  btVector3 lo, hi;
+  e.shape->getAabb(btTransform::getIdentity(), lo, hi);
+  btVector3 corner = lo.absolute();
+  corner.setMax(hi.absolute());
+  e.radius = corner.length();
   return true;
 }
 
@@ -839,11 +848,6 @@ btTransform PhysicsWorld::Impl::ColliderWorldPose(const ColliderEntry& e) const 
 
 btTransform PhysicsWorld::Impl::ChildPose(const ColliderEntry& e) const {
   return e.body->body()->getWorldTransform() * e.body->compound->getChildTransform(e.childIndex);
-}
-
-void PhysicsWorld::Impl::PlaceStandalone(ColliderEntry& e) {
-  e.own->object->setWorldTransform(ColliderWorldPose(e));
-  UpdateBounds(*e.own);
 }
 
 ColliderEntry* PhysicsWorld::Impl::ColliderOf(const ObjectEntry& o, int childIndex) const {
@@ -893,6 +897,16 @@ btTransform TransformPose(const Transform* t) {
 }
 
 }  // namespace
+
+// Where a carrier is: its body's pose, unless code moved it and it still waits to be synced.
+btTransform PhysicsWorld::Impl::CarrierPose(const BodyEntry& c) const {
+  return c.queued ? TransformPose(c.transform) : c.body()->getWorldTransform();
+}
+
+// How far the carrier's last step took it.
+btVector3 PhysicsWorld::Impl::CarrierMotion(const BodyEntry& c) const {
+  return c.body()->getWorldTransform().getOrigin() - c.preStepOrigin;
+}
 
 void PhysicsWorld::Impl::SetCarrier(ColliderEntry& e) {
   BodyEntry* c = e.own ? CarrierOf(e.transform, nullptr) : nullptr;
@@ -973,13 +987,14 @@ void PhysicsWorld::Impl::SyncBody(BodyEntry& b) {
     body->setInterpolationWorldTransform(pose);  // a teleport: keep the velocity, skip the sweep
     body->activate(true);
   }
-  UpdateBounds(b.obj);
   // A rider counts as placed only when its seat on the carrier changed (not when both moved).
   if (b.carrier) {
-    const btTransform rel = TransformPose(b.carrier->transform).inverseTimes(pose);
+    RiderBounds(b.obj, CarrierMotion(*b.carrier));
+    const btTransform rel = CarrierPose(*b.carrier).inverseTimes(pose);
     if (!SamePose(rel, b.relToCarrier)) Placed(b);
     b.relToCarrier = rel;
   } else {
+    UpdateBounds(b.obj);
     Placed(b);
   }
 }
@@ -1040,12 +1055,15 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e) {
       UpdateBounds(b.obj);
     }
   } else if (e.own) {
-    PlaceStandalone(e);
+    const btTransform pose = ColliderWorldPose(e);
+    e.own->object->setWorldTransform(pose);
     if (e.carrier) {
-      const btTransform rel = TransformPose(e.carrier->transform).inverseTimes(ColliderWorldPose(e));
+      RiderBounds(*e.own, CarrierMotion(*e.carrier));
+      const btTransform rel = CarrierPose(*e.carrier).inverseTimes(pose);
       if (!SamePose(rel, e.relToCarrier)) Placed(e);
       e.relToCarrier = rel;
     } else {
+      UpdateBounds(*e.own);
       Placed(e);
     }
   }
@@ -1083,6 +1101,23 @@ void PhysicsWorld::Impl::MoveRiders() {
   }
   for (BodyEntry* b : dynamicOrder)
     if (b->body()->isActive()) absorbParts(*b);
+  DropAbsorbed();
+}
+
+// The write-back put everything under a moved body on the moved lists; what the step itself
+// placed (and so absorbed above) need not be looked at again. No code ran since the last sync, so
+// nothing else is on the lists, and no layer changed.
+void PhysicsWorld::Impl::DropAbsorbed() {
+  std::erase_if(movedBodies, [](BodyEntry* b) {
+    const bool absorbed = b->transform->changeStamp() == b->stamp;
+    if (absorbed) b->queued = false;
+    return absorbed;
+  });
+  std::erase_if(movedColliders, [](ColliderEntry* e) {
+    const bool absorbed = e->transform->changeStamp() == e->stamp && !e->dirty;
+    if (absorbed) e->queued = false;
+    return absorbed;
+  });
 }
 
 void PhysicsWorld::Impl::Step(float dt) {
@@ -1216,7 +1251,7 @@ void PhysicsWorld::Impl::FindTriggers() {
     size_t at = testIndex.Find(key, tests);
     const bool fresh = at == SIZE_MAX;
     if (fresh) {
-      tests.push_back({key, 0, btTransform::getIdentity(), 0, 0, nullptr, nullptr, 0, 0, -1, false});
+      tests.push_back({key, 0, btTransform::getIdentity(), 0.0f, 0, 0, nullptr, nullptr, 0, 0, -1, false});
       testIndex.Added(tests);
       at = tests.size() - 1;
     } else if (tests[at].step == triggerStep) {
@@ -1233,8 +1268,11 @@ void PhysicsWorld::Impl::FindTriggers() {
     if (!still) {
       const btTransform rel = PoseOf(*a).inverseTimes(PoseOf(*b));
       if (!known) t.triangle = -1;
-      if (!known || !SamePose(t.rel, rel)) {
-        t.overlap = ShapesOverlap(a->shape.get(), btTransform::getIdentity(), b->shape.get(), rel, 0.0f, &t.triangle);
+      const bool stands =
+          known && (SamePose(t.rel, rel) || RelativeMotion(t.rel, rel, a->radius, b->radius) < t.slack);
+      if (!stands) {
+        t.overlap = ShapesOverlap(a->shape.get(), btTransform::getIdentity(), b->shape.get(), rel, 0.0f, &t.triangle,
+                                  &t.slack);
         t.rel = rel;
       }
     }

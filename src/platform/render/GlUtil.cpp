@@ -1,5 +1,7 @@
 #include "platform/render/GlUtil.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace engine::gl {
@@ -64,6 +66,41 @@ GLuint BuildProgram(const char* name, const char* vertexBody, const char* fragme
   return program;
 }
 
+namespace {
+
+// The next smaller mipmap level of RGBA8 pixels: each texel the average of (up to) 2×2 below it.
+std::vector<uint8_t> HalfSize(const uint8_t* src, int width, int height, int& outWidth, int& outHeight) {
+  outWidth = std::max(width / 2, 1);
+  outHeight = std::max(height / 2, 1);
+  std::vector<uint8_t> out(static_cast<size_t>(outWidth) * outHeight * 4);
+  for (int y = 0; y < outHeight; ++y)
+    for (int x = 0; x < outWidth; ++x) {
+      const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+      const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+      for (int c = 0; c < 4; ++c) {
+        auto at = [&](int px, int py) { return src[(static_cast<size_t>(py) * width + px) * 4 + c]; };
+        const int sum = at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1);
+        out[(static_cast<size_t>(y) * outWidth + x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+      }
+    }
+  return out;
+}
+
+// Uploads every mipmap level, made on the CPU: glGenerateMipmap on a software rasteriser
+// builds and runs a shader pipeline per level, which costs more at start-up than the pixels.
+void UploadMipmaps(int width, int height, const uint8_t* pixels) {
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  std::vector<uint8_t> level;
+  for (int l = 1; width > 1 || height > 1; ++l) {
+    int w = 0, h = 0;
+    level = HalfSize(l == 1 ? pixels : level.data(), width, height, w, h);
+    glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    width = w, height = h;
+  }
+}
+
+}  // namespace
+
 GLuint UploadTexture(GLuint existing, int width, int height, int channels, const void* pixels, bool linear) {
   GLuint tex = existing;
   if (!tex) glGenTextures(1, &tex);
@@ -72,13 +109,12 @@ GLuint UploadTexture(GLuint existing, int width, int height, int channels, const
   if (channels == 1)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
   else
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    UploadMipmaps(width, height, static_cast<const uint8_t*>(pixels));
   const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, channels == 1 ? filter : GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  if (channels != 1) glGenerateMipmap(GL_TEXTURE_2D);
   return tex;
 }
 

@@ -9,8 +9,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
 #include <vector>
-#include <cstdlib>
-#include <map>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -120,7 +118,7 @@ class SceneTarget {
     if (vbo_) glDeleteBuffers(1, &vbo_);
   }
   bool Init(std::string& error) {
-    program_ = gl::BuildProgram("scene stretch", shaders::kStretchVertex, getenv("XFETCH") ? "precision highp float;\nuniform sampler2D uScene;\nlayout(location = 0) out vec4 fragColor;\nvoid main() { fragColor = texelFetch(uScene, ivec2(gl_FragCoord.xy) / 2, 0); }\n" : shaders::kStretchFragment, error);
+    program_ = gl::BuildProgram("scene stretch", shaders::kStretchVertex, shaders::kStretchFragment, error);
     if (!program_) return false;
     glUseProgram(program_);
     glUniform1i(glGetUniformLocation(program_, "uScene"), 0);
@@ -145,13 +143,6 @@ class SceneTarget {
   }
   // Stretches the target over the default framebuffer of `screen` pixels.
   void Resolve(glm::ivec2 screen) const {
-    if (getenv("XBLIT")) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-      glBlitFramebuffer(0,0,size_.x,size_.y,0,0,screen.x,screen.y,GL_COLOR_BUFFER_BIT,GL_NEAREST);
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      return;
-    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, screen.x, screen.y);
     glDisable(GL_DEPTH_TEST);
@@ -173,7 +164,7 @@ class SceneTarget {
     glGenFramebuffers(1, &fbo_);
     glGenTextures(1, &color_);
     glBindTexture(GL_TEXTURE_2D, color_);
-    glTexImage2D(GL_TEXTURE_2D, 0, getenv("XRGB8")?GL_RGB8:GL_RGBA8, size.x, size.y, 0, getenv("XBGRA")?GL_BGRA:GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -187,7 +178,6 @@ class SceneTarget {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (getenv("XPRINT")) { GLint f=0,t=0; glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT,&f); glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE,&t); fprintf(stderr,"FBO read format %x type %x\n",f,t); glBindFramebuffer(GL_FRAMEBUFFER,0); glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT,&f); fprintf(stderr,"default read format %x\n",f); GLint d=-1,st=-1; glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,&d); glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,&st); fprintf(stderr,"default depth %d stencil %d err %x\n",d,st,glGetError());glBindFramebuffer(GL_FRAMEBUFFER,fbo_);}
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) Release();  // the scene then draws at full size
   }
@@ -599,7 +589,6 @@ void Renderer::Impl::DrawMeshes(const View& v, const RenderSettings& rs, const L
     glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(d.count), GL_UNSIGNED_INT,
                             reinterpret_cast<const void*>(d.first * sizeof(uint32_t)), static_cast<GLsizei>(j - i));
     ++stats.drawCalls;
-    if (getenv("XTRIS")) { static std::map<std::pair<const void*,uint32_t>, long> m; m[{d.mesh,d.first}] += (long)(d.count/3)*(long)(j-i); static int f=0; if (i==0 && ++f % 30 == 0) { for (auto& [k,vv]:m) fprintf(stderr,"mesh %p first %u tris/frame %ld\n",k.first,k.second,vv/30); m.clear(); fprintf(stderr,"--\n");} }
     i = j;
   }
   glBindVertexArray(0);
@@ -704,11 +693,11 @@ void Renderer::Impl::Render(Scene& scene, glm::ivec2 size) {
     textures.Collect();
   }
   const glm::ivec2 sceneSize = SceneSize(size, renderScale);
-  const bool offscreen = (sceneSize != size || getenv("XALWAYS")) && sceneTarget.Bind(sceneSize, getenv("XSMOOTH") || NeedsSmoothing(sceneSize, size));
+  const bool offscreen = sceneSize != size && sceneTarget.Bind(sceneSize, NeedsSmoothing(sceneSize, size));
   stats.sceneSize = offscreen ? sceneSize : size;
   stats.screenSize = size;
-  if (!getenv("XSKIP_SCENE")) DrawScene(scene, size, stats.sceneSize); else { glViewport(0,0,stats.sceneSize.x,stats.sceneSize.y); glClear(GL_COLOR_BUFFER_BIT|GL_DEPTH_BUFFER_BIT);}
-  if (offscreen && !getenv("XSKIP_RESOLVE")) {
+  DrawScene(scene, size, stats.sceneSize);
+  if (offscreen) {
     sceneTarget.Resolve(size);
     ++stats.drawCalls;
   }
@@ -719,7 +708,7 @@ void Renderer::Impl::Render(Scene& scene, glm::ivec2 size) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   UiPainter painter{quads, textures, Font::Default()};
-  if (!getenv("XSKIP_UI")) stats.drawCalls += DrawUi(scene, size, painter, canvasSprites, stats.quads);
+  stats.drawCalls += DrawUi(scene, size, painter, canvasSprites, stats.quads);
   if (!overlay.empty()) stats.drawCalls += DrawOverlayText(overlay, size, painter);
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
@@ -751,9 +740,9 @@ void Renderer::Impl::DrawScene(Scene& scene, glm::ivec2 screen, glm::ivec2 targe
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   Gather(scene, v);
-  if (!getenv("XSKIP_MESH")) DrawMeshes(v, *rs, light);
-  if (!getenv("XSKIP_SKY")) DrawSky(v, *rs);
-  if (!getenv("XSKIP_QUADS")) DrawWorldQuads(v);
+  DrawMeshes(v, *rs, light);
+  DrawSky(v, *rs);
+  DrawWorldQuads(v);
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "platform/io/Resources.h"
 #include "platform/render/AssetFiles.h"
@@ -38,42 +39,64 @@ bool InPolygon(glm::vec2 p, const glm::vec2* v, int n) {
   return in;
 }
 
-// p in [-1, 1]², y up; `inset` shrinks the shape (for the rim).
-bool InsideShape(Sprite::Shape shape, glm::vec2 p, float inset) {
-  const float r = 0.94f - inset;
-  switch (shape) {
-    case Sprite::Shape::Circle:
-      return glm::length(p) <= r;
-    case Sprite::Shape::Square:
-      return std::abs(p.x) <= r && std::abs(p.y) <= r;
-    case Sprite::Shape::RoundedSquare: {
-      const float round = 0.3f;
-      const glm::vec2 q = glm::max(glm::abs(p) - glm::vec2(r - round), glm::vec2(0.0f));
-      return std::abs(p.x) <= r && std::abs(p.y) <= r && glm::length(q) <= round;
-    }
-    case Sprite::Shape::Diamond:
-      return std::abs(p.x) + std::abs(p.y) <= r;
-    case Sprite::Shape::Triangle: {
-      const glm::vec2 v[3] = {{0, r}, {-r, -r * 0.8f}, {r, -r * 0.8f}};
-      return InPolygon(p, v, 3);
-    }
-    case Sprite::Shape::Star: {
-      glm::vec2 v[10];
+// One badge outline, p in [-1, 1]², y up; `inset` shrinks it (for the rim). Polygon corners are
+// worked out once, not per sample.
+class ShapeTest {
+ public:
+  ShapeTest(Sprite::Shape shape, float inset) : shape_(shape), r_(0.94f - inset) {
+    if (shape == Sprite::Shape::Triangle) {
+      corners_ = {glm::vec2(0, r_), glm::vec2(-r_, -r_ * 0.8f), glm::vec2(r_, -r_ * 0.8f)};
+      count_ = 3;
+    } else if (shape == Sprite::Shape::Star) {
       for (int i = 0; i < 10; ++i) {
         const float a = 3.14159265f / 2 + i * 3.14159265f / 5;
-        const float rad = (i % 2 == 0) ? r : r * 0.45f;
-        v[i] = glm::vec2(std::cos(a), std::sin(a)) * rad;
+        const float rad = (i % 2 == 0) ? r_ : r_ * 0.45f;
+        corners_[static_cast<size_t>(i)] = glm::vec2(std::cos(a), std::sin(a)) * rad;
       }
-      return InPolygon(p, v, 10);
-    }
-    case Sprite::Shape::Heart: {
-      const glm::vec2 q = glm::vec2(p.x, p.y + 0.1f) * (1.25f / r);
-      const float a = q.x * q.x + q.y * q.y - 1;
-      return a * a * a - q.x * q.x * q.y * q.y * q.y <= 0;
+      count_ = 10;
     }
   }
-  return false;
-}
+
+  bool Inside(glm::vec2 p) const {
+    switch (shape_) {
+      case Sprite::Shape::Circle:
+        return glm::length(p) <= r_;
+      case Sprite::Shape::Square:
+        return std::abs(p.x) <= r_ && std::abs(p.y) <= r_;
+      case Sprite::Shape::RoundedSquare: {
+        const float round = 0.3f;
+        const glm::vec2 q = glm::max(glm::abs(p) - glm::vec2(r_ - round), glm::vec2(0.0f));
+        return std::abs(p.x) <= r_ && std::abs(p.y) <= r_ && glm::length(q) <= round;
+      }
+      case Sprite::Shape::Diamond:
+        return std::abs(p.x) + std::abs(p.y) <= r_;
+      case Sprite::Shape::Triangle:
+      case Sprite::Shape::Star:
+        return InPolygon(p, corners_.data(), count_);
+      case Sprite::Shape::Heart: {
+        const glm::vec2 q = glm::vec2(p.x, p.y + 0.1f) * (1.25f / r_);
+        const float a = q.x * q.x + q.y * q.y - 1;
+        return a * a * a - q.x * q.x * q.y * q.y * q.y <= 0;
+      }
+    }
+    return false;
+  }
+
+ private:
+  Sprite::Shape shape_;
+  float r_;
+  std::array<glm::vec2, 10> corners_{};
+  int count_ = 0;
+};
+
+// Which part of a badge a point is in.
+enum class Part : uint8_t { Outside, Rim, Fill };
+
+struct BadgeShape {
+  ShapeTest fill, outline;
+  explicit BadgeShape(Sprite::Shape shape) : fill(shape, 0.08f), outline(shape, 0.0f) {}
+  Part At(glm::vec2 p) const { return fill.Inside(p) ? Part::Fill : outline.Inside(p) ? Part::Rim : Part::Outside; }
+};
 
 void DrawLetter(Image& img, const std::string& letter, const glm::vec4& color) {
   Font& font = Font::Default();
@@ -99,6 +122,20 @@ Sprite::Shape ParseShape(const std::string& name, Reflector& r, const std::strin
          "unknown shape \"" + name + "\" (expected circle, roundedSquare, square, diamond, star, heart or triangle)");
 }
 
+constexpr int kSamples = 4;  // per side of a pixel
+
+// The pixel's colour from kSamples² samples, each in `part(sx, sy)` (coverage in w).
+template <class PartOf>
+glm::vec4 SampleBadgePixel(PartOf part, const glm::vec4& color, const glm::vec4& rim) {
+  glm::vec4 sum(0.0f);
+  for (int sy = 0; sy < kSamples; ++sy)
+    for (int sx = 0; sx < kSamples; ++sx) {
+      const Part p = part(sx, sy);
+      if (p != Part::Outside) sum += glm::vec4(glm::vec3(p == Part::Fill ? color : rim), 1.0f);
+    }
+  return sum / static_cast<float>(kSamples * kSamples);
+}
+
 }  // namespace
 
 Image DrawBadge(const glm::vec4& color, Sprite::Shape shape, const std::string& letter, const glm::vec4& letterColor,
@@ -107,24 +144,62 @@ Image DrawBadge(const glm::vec4& color, Sprite::Shape shape, const std::string& 
   img.width = img.height = pixels;
   img.rgba.assign(static_cast<size_t>(pixels) * pixels * 4, 0);
   const glm::vec4 rim(glm::vec3(color) * 0.7f, color.w);
-  constexpr int kSamples = 4;
+  const BadgeShape badge(shape);
+  // The part at every pixel corner; a pixel whose surrounding corners (its own and its
+  // neighbours') all agree lies well inside one part and needs no supersampling, which leaves
+  // only the pixels along the outlines to sample.
+  const int corners = pixels + 1;
+  std::vector<Part> part(static_cast<size_t>(corners) * corners);
+  for (int y = 0; y < corners; ++y)
+    for (int x = 0; x < corners; ++x)
+      part[static_cast<size_t>(y) * corners + x] =
+          badge.At({static_cast<float>(x) / pixels * 2 - 1, 1 - static_cast<float>(y) / pixels * 2});
+  auto uniform = [&](int x, int y, Part& out) {
+    out = part[static_cast<size_t>(y) * corners + x];
+    for (int cy = std::max(y - 1, 0); cy <= std::min(y + 2, pixels); ++cy)
+      for (int cx = std::max(x - 1, 0); cx <= std::min(x + 2, pixels); ++cx)
+        if (part[static_cast<size_t>(cy) * corners + cx] != out) return false;
+    return true;
+  };
+  // Uniform pixels' colours, summed sample by sample so they round exactly as sampled ones do.
+  const glm::vec4 fillSum = SampleBadgePixel([](int, int) { return Part::Fill; }, color, rim);
+  const glm::vec4 rimSum = SampleBadgePixel([](int, int) { return Part::Rim; }, color, rim);
   for (int y = 0; y < pixels; ++y)
     for (int x = 0; x < pixels; ++x) {
-      glm::vec4 sum(0.0f);
-      for (int sy = 0; sy < kSamples; ++sy)
-        for (int sx = 0; sx < kSamples; ++sx) {
-          const glm::vec2 p((x + (sx + 0.5f) / kSamples) / pixels * 2 - 1,
-                            1 - (y + (sy + 0.5f) / kSamples) / pixels * 2);
-          if (InsideShape(shape, p, 0.08f))
-            sum += glm::vec4(glm::vec3(color), 1.0f);
-          else if (InsideShape(shape, p, 0.0f))
-            sum += glm::vec4(glm::vec3(rim), 1.0f);
-        }
-      sum /= kSamples * kSamples;
+      Part same;
+      glm::vec4 sum;
+      if (!uniform(x, y, same))
+        sum = SampleBadgePixel(
+            [&](int sx, int sy) {
+              return badge.At({(x + (sx + 0.5f) / kSamples) / pixels * 2 - 1, 1 - (y + (sy + 0.5f) / kSamples) / pixels * 2});
+            },
+            color, rim);
+      else if (same == Part::Outside)
+        continue;
+      else
+        sum = same == Part::Fill ? fillSum : rimSum;
       if (sum.w > 0) img.SetPixel(x, y, glm::vec4(glm::vec3(sum) / sum.w, sum.w * color.w));
     }
   if (!letter.empty()) DrawLetter(img, letter, letterColor);
   return img;
+}
+
+const std::shared_ptr<const Image>& Sprite::imagePtr() const {
+  if (!image_ && badge_)
+    image_ = std::make_shared<Image>(DrawBadge(badge_->color, badge_->shape, badge_->letter, badge_->letterColor));
+  return image_;
+}
+
+void Sprite::SetImage(std::shared_ptr<const Image> image) {
+  size_ = {image->width, image->height};
+  image_ = std::move(image);
+  badge_.reset();
+}
+
+void Sprite::SetBadge(BadgeLook look) {
+  size_ = glm::ivec2(kBadgePixels);
+  image_.reset();
+  badge_ = std::make_shared<const BadgeLook>(std::move(look));
 }
 
 std::shared_ptr<const Sprite> Sprite::Badge(const glm::vec4& color, Shape shape, const std::string& letter,
@@ -140,7 +215,7 @@ std::shared_ptr<const Sprite> Sprite::Badge(const glm::vec4& color, Shape shape,
   const std::string key = "inline:" + desc.dump();
   if (auto hit = Cache()[key].lock()) return hit;
   auto s = std::make_shared<Sprite>();
-  s->image_ = std::make_shared<Image>(DrawBadge(color, shape, letter, letterColor));
+  s->SetBadge({color, shape, letter, letterColor});
   s->desc_ = std::move(desc);
   Cache()[key] = s;
   return s;
@@ -162,7 +237,7 @@ std::shared_ptr<const Sprite> Sprite::FromJson(const nlohmann::json& j, Reflecto
       auto image = LoadImageFile(file, error);
       if (!image) r.Fail(at, file.string() + ": " + error);
       s = std::make_shared<Sprite>();
-      s->image_ = image;
+      s->SetImage(image);
       s->pixelsPerUnit_ = 100.0f;
     } else {
       const std::string display = "assets/" + path + ".json";
@@ -190,11 +265,12 @@ std::shared_ptr<const Sprite> Sprite::FromJson(const nlohmann::json& j, Reflecto
   if (!file.empty()) {
     const auto path = LocateAsset(file, "", r, at + "/file");
     std::string error;
-    s->image_ = LoadImageFile(path, error);
-    if (!s->image_) r.Fail(at + "/file", path.string() + ": " + error);
+    auto image = LoadImageFile(path, error);
+    if (!image) r.Fail(at + "/file", path.string() + ": " + error);
+    s->SetImage(std::move(image));
     s->pixelsPerUnit_ = ppu > 0 ? ppu : 100.0f;
   } else {
-    s->image_ = std::make_shared<Image>(DrawBadge(color, ParseShape(shape, r, at + "/shape"), letter, letterColor));
+    s->SetBadge({color, ParseShape(shape, r, at + "/shape"), letter, letterColor});
     if (ppu > 0) s->pixelsPerUnit_ = ppu;
   }
   s->desc_ = j;

@@ -28,15 +28,28 @@ class Sprite {
   static std::shared_ptr<const Sprite> Badge(const glm::vec4& color, Shape shape, const std::string& letter = "",
                                              const glm::vec4& letterColor = glm::vec4(1.0f));
 
-  const Image& image() const { return *image_; }
-  const std::shared_ptr<const Image>& imagePtr() const { return image_; }
+  const Image& image() const { return *imagePtr(); }
+  // A badge is drawn on first use: scenes name many that their first frames never show, and
+  // drawing them all would hold up the start.
+  const std::shared_ptr<const Image>& imagePtr() const;
   float pixelsPerUnit() const { return pixelsPerUnit_; }
-  glm::vec2 worldSize() const { return glm::vec2(image_->width, image_->height) / pixelsPerUnit_; }
+  glm::vec2 worldSize() const { return glm::vec2(size_) / pixelsPerUnit_; }
   // The resource path it was loaded from, empty for inline or code-made sprites.
   const std::string& path() const { return path_; }
 
  private:
-  std::shared_ptr<const Image> image_;
+  struct BadgeLook {
+    glm::vec4 color;
+    Shape shape;
+    std::string letter;
+    glm::vec4 letterColor;
+  };
+  void SetImage(std::shared_ptr<const Image> image);
+  void SetBadge(BadgeLook look);
+
+  mutable std::shared_ptr<const Image> image_;
+  std::shared_ptr<const BadgeLook> badge_;  // what to draw when the image is first wanted
+  glm::ivec2 size_{kBadgePixels};
   float pixelsPerUnit_ = kBadgePixels;
   std::string path_;
   nlohmann::json desc_;

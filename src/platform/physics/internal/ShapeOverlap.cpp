@@ -154,11 +154,12 @@ btVector3 ClosestOnTriangle(const btVector3& p, const btVector3& a, const btVect
 
 bool Degenerate(const Core& tri) { return (tri.v[1] - tri.v[0]).cross(tri.v[2] - tri.v[0]).length2() < 1e-12f; }
 
-bool InBox(const btVector3& p, const Core& box) {
+// How deep p lies inside the box: negative when outside.
+float DepthInBox(const btVector3& p, const Core& box) {
   const btVector3 d = p - box.centre;
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(d.dot(box.axis[i])) > box.half[i]) return false;
-  return true;
+  float depth = SIMD_INFINITY;
+  for (int i = 0; i < 3; ++i) depth = std::min(depth, box.half[i] - std::abs(d.dot(box.axis[i])));
+  return depth;
 }
 
 // A point of the core nearest to `to`: one in the box as well proves the two cores meet.
@@ -184,7 +185,11 @@ bool Witness(const Core& c, const btVector3& to, btVector3& out) {
 // Separating axes between the cores: any axis whose gap exceeds the margins proves them apart. When
 // one core is a box, its faces, the other's faces and the edge-pair crosses are all the axes there
 // are (parallel edge pairs add none), so no gap on any of them means the cores meet.
-Verdict Classify(const Core& a, const Core& b, float reach) {
+//
+// `slack` gets how far the shapes may move against each other before the answer could change:
+// apart, by what keeps them apart; touching, by how far a shared point could stray from the other
+// core (the margins, plus its depth in a box).
+Verdict Classify(const Core& a, const Core& b, float reach, float& slack) {
   constexpr float kSure = 1e-5f;  // closer calls go to GJK
   if (a.kind == Core::Kind::Point || b.kind == Core::Kind::Point) {
     const Core& p = a.kind == Core::Kind::Point ? a : b;
@@ -201,8 +206,10 @@ Verdict Classify(const Core& a, const Core& b, float reach) {
     else
       d = -1.0f;
     if (d >= 0.0f) {
+      slack = std::abs(d - reach) - kSure;
       if (d <= reach - kSure) return Verdict::Touching;
       if (d > reach + kSure) return Verdict::Apart;
+      slack = 0.0f;
       return Verdict::Unsure;
     }
   }
@@ -210,7 +217,13 @@ Verdict Classify(const Core& a, const Core& b, float reach) {
     const Core& box = a.kind == Core::Kind::Box ? a : b;
     const Core& o = a.kind == Core::Kind::Box ? b : a;
     btVector3 w;
-    if (Witness(o, box.centre, w) && InBox(w, box)) return Verdict::Touching;
+    if (Witness(o, box.centre, w)) {
+      const float depth = DepthInBox(w, box);
+      if (depth >= 0.0f) {
+        slack = depth + reach - kSure;
+        return Verdict::Touching;
+      }
+    }
   }
   btVector3 axes[16];
   axes[0] = b.centre - a.centre;  // not one of the proof's axes, but often separates at once
@@ -229,31 +242,42 @@ Verdict Classify(const Core& a, const Core& b, float reach) {
     Project(a, axis, loA, hiA);
     Project(b, axis, loB, hiB);
     const float gap = std::max(loB - hiA, loA - hiB);
-    if (gap > reach + kSure) return Verdict::Apart;
+    if (gap > reach + kSure) {
+      slack = gap - reach - kSure;
+      return Verdict::Apart;
+    }
     if (i > 0) worst = std::max(worst, gap);
   }
   const bool complete = a.kind == Core::Kind::Box || b.kind == Core::Kind::Box;
-  return complete && worst <= 0.0f ? Verdict::Touching : Verdict::Unsure;
+  if (!complete || worst > 0.0f) return Verdict::Unsure;
+  slack = reach - kSure;
+  return Verdict::Touching;
 }
 
-bool Gjk(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb, float reach) {
+bool Gjk(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb, float reach,
+         float* slack = nullptr) {
   // Distance works on the shapes' cores; the margins are the rounded skin around them.
   btGjkEpaSolver2::sResults res;
   const btVector3 guess = tb.getOrigin() - ta.getOrigin();
   if (!btGjkEpaSolver2::Distance(a, ta, b, tb, guess.fuzzyZero() ? btVector3(1, 0, 0) : guess, res))
-    return true;  // cores intersect (or GJK gave up on shapes that just touch)
+    return true;  // cores intersect (or GJK gave up on shapes that just touch): no slack known
+  if (slack) *slack = std::max(std::abs(res.distance - reach) - 1e-5f, 0.0f);
   return res.distance <= reach;
 }
 
 bool ConvexOverlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb,
-                   float slop) {
+                   float slop, float* slack) {
   const btScalar reach = a->getMargin() + b->getMargin() + slop;
   Core ca, cb;
   if (CoreOf(a, ta, ca) && CoreOf(b, tb, cb)) {
-    const Verdict v = Classify(ca, cb, reach);
-    if (v != Verdict::Unsure) return v == Verdict::Touching;
+    float known = 0.0f;
+    const Verdict v = Classify(ca, cb, reach, known);
+    if (v != Verdict::Unsure) {
+      if (slack) *slack = std::max(known, 0.0f);
+      return v == Verdict::Touching;
+    }
   }
-  return Gjk(a, ta, b, tb, reach);
+  return Gjk(a, ta, b, tb, reach, slack);
 }
 
 // A convex shape (its core `core` when known) against one triangle of margin zero, by the quick
@@ -265,7 +289,8 @@ Verdict QuickTriangle(const Core* core, const btVector3* tri, float reach) {
   t.margin = 0.0f;
   for (int i = 0; i < 3; ++i) t.v[i] = tri[i];
   t.centre = (tri[0] + tri[1] + tri[2]) / 3.0f;
-  return Classify(*core, t, reach);
+  float slack;
+  return Classify(*core, t, reach, slack);
 }
 
 bool GjkTriangle(const btConvexShape* convex, const btTransform& pose, const btVector3* tri, float reach) {
@@ -381,8 +406,22 @@ bool ConvexConcaveOverlap(const btConvexShape* a, const btTransform& ta, const b
 
 }  // namespace
 
+float RelativeMotion(const btTransform& from, const btTransform& to, float radiusA, float radiusB) {
+  // A point p of b moves by (R1 - R0) p + (t1 - t0) in a's frame; a point of a, in b's frame, by
+  // the same rotation change transposed and the inverse poses' translations. The spectral norm of
+  // the rotation change is at most its Frobenius norm.
+  const btMatrix3x3 dr = to.getBasis() - from.getBasis();
+  float norm2 = 0.0f;
+  for (int r = 0; r < 3; ++r) norm2 += dr[r].length2();
+  const float turn = std::sqrt(norm2);
+  const btVector3 ofB = to.getOrigin() - from.getOrigin();
+  const btVector3 ofA = to.getBasis().transpose() * to.getOrigin() - from.getBasis().transpose() * from.getOrigin();
+  return std::min(ofB.length() + turn * radiusB, ofA.length() + turn * radiusA);
+}
+
 bool ShapesOverlap(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb,
-                   float slop, int* triangleHint) {
+                   float slop, int* triangleHint, float* slack) {
+  if (slack) *slack = 0.0f;
   if (a->isCompound()) {
     const auto* c = static_cast<const btCompoundShape*>(a);
     for (int i = 0; i < c->getNumChildShapes(); ++i)
@@ -391,7 +430,8 @@ bool ShapesOverlap(const btCollisionShape* a, const btTransform& ta, const btCol
   }
   if (b->isCompound()) return ShapesOverlap(b, tb, a, ta, slop);
   if (a->isConvex() && b->isConvex())
-    return ConvexOverlap(static_cast<const btConvexShape*>(a), ta, static_cast<const btConvexShape*>(b), tb, slop);
+    return ConvexOverlap(static_cast<const btConvexShape*>(a), ta, static_cast<const btConvexShape*>(b), tb, slop,
+                         slack);
   if (a->isConvex() && b->isConcave())
     return ConvexConcaveOverlap(static_cast<const btConvexShape*>(a), ta, static_cast<const btConcaveShape*>(b), tb,
                                 slop, triangleHint);

@@ -10,7 +10,13 @@ namespace engine {
 
 // `triangleHint`, for a convex shape against a mesh: the triangle that overlapped last time (or -1),
 // tried first since it usually still does; updated to the one found this time.
+// `slack`, when given, gets how far the shapes may move against each other (no point of either
+// moving further) with the answer sure to stand; 0 when not known (meshes, close calls).
 bool ShapesOverlap(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb,
-                   float slop = 0.0f, int* triangleHint = nullptr);
+                   float slop = 0.0f, int* triangleHint = nullptr, float* slack = nullptr);
+
+// A bound on how far any point of b (within radiusB of its origin) moves in a's frame, or any point
+// of a (within radiusA) in b's, from one pose of b in a's frame to another.
+float RelativeMotion(const btTransform& from, const btTransform& to, float radiusA, float radiusB);
 
 }  // namespace engine

@@ -77,6 +77,7 @@ struct ColliderEntry : Transform::ChangeListener {
   MeshCacheEntry* meshData = nullptr;
   uint32_t shapeVersion = 0;
   uint64_t shapeStamp = 0;  // new for every shape built: a cached test of the old one is not reused
+  float radius = 0.0f;      // from its pose's origin to the farthest point of its shape
   glm::vec3 scale{1.0f};
   uint64_t stamp = 0;
   bool dirty = false;                 // a shape field changed
@@ -147,6 +148,7 @@ struct PhysicsWorld::Impl {
   void SweepFastBodies();
   void WriteBack();
   void MoveRiders();
+  void DropAbsorbed();
   BodyEntry* CarrierOf(const Transform* t, const BodyEntry* self) const;
   void SetCarrier(ColliderEntry& e);
   void SetCarrier(BodyEntry& b);
@@ -183,7 +185,8 @@ struct PhysicsWorld::Impl {
   void ApplyKinematic(BodyEntry& b);
   btTransform ColliderWorldPose(const ColliderEntry& e) const;
   btTransform ChildPose(const ColliderEntry& e) const;  // world pose of a compound child
-  void PlaceStandalone(ColliderEntry& e);
+  btTransform CarrierPose(const BodyEntry& c) const;
+  btVector3 CarrierMotion(const BodyEntry& c) const;
   void EndPairsOf(ColliderEntry& e, bool tellSurvivors);
   void CheckMatrix();
   void SortDynamic();
@@ -254,6 +257,7 @@ struct PhysicsWorld::Impl {
     uint64_t key;
     uint64_t step;       // the last step that met the pair
     btTransform rel;     // b's pose in a's frame when the answer was found
+    float slack;         // how far they may move against each other from there, the answer standing
     uint64_t shapeA, shapeB;  // the shapes tested (see ColliderEntry::shapeStamp)
     const BodyEntry* frameA;  // what moves each side (see Frame)
     const BodyEntry* frameB;
