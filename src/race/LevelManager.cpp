@@ -47,19 +47,11 @@ void LevelManager::LoadLevel(int levelIndex) {
   }
   const int n = TemplateNumberFor(current);
   const std::string path = kLevelPathPrefix + std::to_string(n);
-  // A broken level file is refused with the loader's message (file and field), like a missing one.
-  try {
-    const auto tmpl = Engine::Get().resources().LoadTemplate(path);
-    if (!tmpl) {
-      Log::Error("Level template \"" + path + "\" not found; no level loaded");
-      return;
-    }
-    Instantiate(*tmpl, levelParent.get());
-  } catch (const DataError&) {
-    // A broken level is a broken install: it is reported once and the run ends (exit 2) rather
-    // than racing on an empty course.
-    throw;
-  }
+  // A missing or broken level file is a broken install: the loader's message (file and field)
+  // ends the run (exit 2) rather than leaving a course with nothing to race on.
+  const auto tmpl = Engine::Get().resources().LoadTemplate(path);
+  if (!tmpl) throw DataError("assets/" + path + ".json", "", "does not exist");
+  Instantiate(*tmpl, levelParent.get());
   loadedTemplate_ = n;
   if (auto* sdk = EventManagerSDK::Instance()) sdk->SSGameStarEventCall(std::to_string(current));
 }

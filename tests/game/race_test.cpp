@@ -353,12 +353,16 @@ TEST_F(LevelLoadingTest, TestModePlaysItsLevelWhateverIsStored) {
   EXPECT_EQ(lm->CurrentLevelIndex(), 5);
 }
 
-TEST_F(LevelLoadingTest, MissingTemplateLoadsNothingAndSaysWhich) {
+// A missing level file is a broken install, like a broken one: left alone, the race would wait on
+// an empty course for ever.
+TEST_F(LevelLoadingTest, MissingTemplateIsRefusedNamingThePath) {
+  ExpectFaults();
   Prefs::SetInt("CurrentLevelIndex", 50);
   auto* lm = MakeLevelManager(100);
   Step(1);
   EXPECT_EQ(lm->levelParent->childCount(), 0);
-  EXPECT_TRUE(LogContains("AllLevels/Level50"));
+  EXPECT_NE(engine().dataFault().find("assets/AllLevels/Level50.json: does not exist"), std::string::npos)
+      << engine().dataFault();
   EXPECT_EQ(AnalyticsText().find("Level_Start"), std::string::npos);
 }
 
