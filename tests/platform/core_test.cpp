@@ -195,6 +195,51 @@ TEST_F(CoreTest, ReparentingKeepsTheWorldPose) {
   EXPECT_NEAR(b->transform()->position().x, -5, 1e-4);
 }
 
+// Changes nobody read in between may count as one, but a change after any read (of the stamp, the
+// pose, or by physics recording its write-back) must show on every transform below it.
+TEST_F(CoreTest, EveryChangeAfterAReadShowsBelowIt) {
+  struct Heard : Transform::ChangeListener {
+    int count = 0;
+    void TransformChanged() override { ++count; }
+  };
+  GameObject* root = Make("root");
+  GameObject* mid = Make("mid");
+  GameObject* leaf = Make("leaf");
+  mid->transform()->SetParent(root->transform(), false);
+  leaf->transform()->SetParent(mid->transform(), false);
+  Heard heard;
+  leaf->transform()->AddChangeListener(heard);
+  Transform* chain[] = {root->transform(), mid->transform(), leaf->transform()};
+
+  enum class Read { Stamp, Pose, PhysicsWriteBack };
+  float x = 0.0f;  // the root's, carried down to the leaf
+  for (Read read : {Read::Stamp, Read::Pose, Read::PhysicsWriteBack})
+    for (Transform* moved : chain) {
+      // Moves of an ancestor and then of the moved one with no read between.
+      const auto lift = [](Transform* t, float dy) { t->SetLocalPosition(t->localPosition() + glm::vec3(0, dy, 0)); };
+      chain[0]->SetLocalPosition({x += 1.0f, chain[0]->localPosition().y, 0});
+      lift(moved, 1.0f);
+      uint64_t seen = 0;
+      if (read == Read::Stamp) seen = leaf->transform()->changeStamp();
+      if (read == Read::Pose) (void)leaf->transform()->position();
+      if (read == Read::PhysicsWriteBack)
+        leaf->transform()->SetWorldPoseFromPhysics(glm::vec3(x, 0, x), glm::quat(1, 0, 0, 0),
+                                                   seen);  // a step carried it
+      const int heardBefore = heard.count;
+      lift(moved, 0.5f);
+      if (read != Read::Pose) {
+        EXPECT_NE(leaf->transform()->changeStamp(), seen)
+            << "read " << static_cast<int>(read) << ", moved " << moved->gameObject()->name();
+      }
+      EXPECT_EQ(heard.count, heardBefore + 1) << "the listener hears the change";
+      float sumY = 0.0f;
+      for (Transform* t : chain) sumY += t->localPosition().y;
+      EXPECT_NEAR(leaf->transform()->position().y, sumY, 1e-4);
+      EXPECT_NEAR(leaf->transform()->position().x, x, 1e-5);
+    }
+  leaf->transform()->RemoveChangeListener(heard);
+}
+
 TEST_F(CoreTest, EulerAnglesAreNormalisedToAFullTurn) {
   GameObject* a = Make("a");
   struct Case {
