@@ -56,6 +56,14 @@ class LeavesASibling : public Behaviour {
   }
 };
 
+// A small class tree for component lookups by base class.
+class Vehicle : public Behaviour {
+  ENGINE_COMPONENT(Vehicle)
+};
+class Rowboat : public Vehicle {
+  ENGINE_COMPONENT(Rowboat)
+};
+
 class CoreTest : public testing_support::EngineFixture {
  protected:
   void SetUp() override {
@@ -238,6 +246,27 @@ TEST_F(CoreTest, EveryChangeAfterAReadShowsBelowIt) {
       EXPECT_NEAR(leaf->transform()->position().x, x, 1e-5);
     }
   leaf->transform()->RemoveChangeListener(heard);
+}
+
+// Lookups remember what each class is; asked again, and asked in between about other classes,
+// they keep finding a derived class by its base and nothing by an unrelated class.
+TEST_F(CoreTest, ComponentLookupsFindByBaseClassEveryTime) {
+  GameObject* rowboat = Make("rowboat");
+  Rowboat* boat = rowboat->AddComponent<Rowboat>();
+  rowboat->AddComponent<Manager>();
+  GameObject* vehicle = Make("vehicle");
+  Vehicle* plain = vehicle->AddComponent<Vehicle>();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(rowboat->GetComponent<Vehicle>(), boat);
+    EXPECT_EQ(rowboat->GetComponent<Rowboat>(), boat);
+    EXPECT_EQ(rowboat->GetComponent<Behaviour>(), boat);
+    EXPECT_NE(rowboat->GetComponent<Manager>(), nullptr);
+    EXPECT_EQ(vehicle->GetComponent<Vehicle>(), plain);
+    EXPECT_EQ(vehicle->GetComponent<Rowboat>(), nullptr) << "a base is not its derived class";
+    EXPECT_EQ(vehicle->GetComponent<Manager>(), nullptr);
+    EXPECT_EQ(rowboat->GetComponents<Vehicle>().size(), 1u);
+  }
 }
 
 TEST_F(CoreTest, EulerAnglesAreNormalisedToAFullTurn) {
