@@ -269,6 +269,18 @@ TEST_F(CoreTest, ComponentLookupsFindByBaseClassEveryTime) {
   }
 }
 
+// Euler angles turn z, then x, then y, whichever of them are zero.
+TEST_F(CoreTest, EulerRotationsComposeRollPitchYaw) {
+  for (const glm::vec3 e : {glm::vec3(0, 0, 0), glm::vec3(0, 75, 0), glm::vec3(-30, 0, 0), glm::vec3(0, 0, 200),
+                            glm::vec3(10, 0, 40), glm::vec3(0, -45, 15), glm::vec3(25, 120, -60)}) {
+    const glm::vec3 r = glm::radians(e);
+    const glm::quat expected = glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+                               glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    const glm::quat q = QuatFromEuler(e);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(q[i], expected[i], 1e-6) << i << " of " << e.x << " " << e.y << " " << e.z;
+  }
+}
+
 TEST_F(CoreTest, EulerAnglesAreNormalisedToAFullTurn) {
   GameObject* a = Make("a");
   struct Case {
