@@ -20,6 +20,7 @@ using engine::AnimationCurve;
 using engine::Animator;
 using engine::CameraDirector;
 using engine::Keyframe;
+using engine::LoopTime;
 using testing_support::EngineFixture;
 using testing_support::TempDir;
 
@@ -39,6 +40,21 @@ TEST(AnimationCurveTest, EvaluatesSmoothstepBetweenKeysAndHoldsTheEnds) {
   EXPECT_FLOAT_EQ(curve.keys().front().time, 0.0f);
   EXPECT_FLOAT_EQ(AnimationCurve().Evaluate(1.0f), 0.0f);
   EXPECT_FLOAT_EQ((AnimationCurve{{2.0f, 7.0f}}.Evaluate(-5.0f)), 7.0f);
+}
+
+// A looping clip's time is exactly the remainder std::fmod gives, at cycle ends and far into a race.
+TEST(AnimationCurveTest, LoopTimeIsTheExactRemainder) {
+  const float lengths[] = {1.0f, 0.1f, 1.0f / 3.0f, 0.8333333f, 2.5f, 7.0f};
+  for (const float length : lengths) {
+    for (int cycle : {0, 1, 2, 3, 10, 999, 123456}) {
+      const float end = static_cast<float>(cycle) * length;
+      for (const float time : {end, std::nextafter(end, 0.0f), std::nextafter(end, 1e9f), end + length * 0.37f})
+        EXPECT_EQ(LoopTime(time, length), std::fmod(time, length)) << time << " in " << length;
+    }
+    for (float time = 0.0f; time < 600.0f; time += 0.0166667f)
+      ASSERT_EQ(LoopTime(time, length), std::fmod(time, length)) << time << " in " << length;
+  }
+  EXPECT_EQ(LoopTime(-1.5f, 1.0f), std::fmod(-1.5f, 1.0f)) << "outside a clip's times it is std::fmod itself";
 }
 
 TEST(AnimationCurveTest, AddKeyAtAnExistingTimeLeavesTheCurveUnchanged) {

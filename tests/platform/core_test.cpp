@@ -56,6 +56,14 @@ class LeavesASibling : public Behaviour {
   }
 };
 
+// A small class tree for component lookups by base class.
+class Vehicle : public Behaviour {
+  ENGINE_COMPONENT(Vehicle)
+};
+class Rowboat : public Vehicle {
+  ENGINE_COMPONENT(Rowboat)
+};
+
 class CoreTest : public testing_support::EngineFixture {
  protected:
   void SetUp() override {
@@ -193,6 +201,84 @@ TEST_F(CoreTest, ReparentingKeepsTheWorldPose) {
   EXPECT_NEAR(b->transform()->localPosition().x, -5, 1e-4) << "local z of 5 is along the parent's -x after a 90° yaw";
   b->transform()->SetParent(nullptr, false);
   EXPECT_NEAR(b->transform()->position().x, -5, 1e-4);
+}
+
+// Changes nobody read in between may count as one, but a change after any read (of the stamp, the
+// pose, or by physics recording its write-back) must show on every transform below it.
+TEST_F(CoreTest, EveryChangeAfterAReadShowsBelowIt) {
+  struct Heard : Transform::ChangeListener {
+    int count = 0;
+    void TransformChanged() override { ++count; }
+  };
+  GameObject* root = Make("root");
+  GameObject* mid = Make("mid");
+  GameObject* leaf = Make("leaf");
+  mid->transform()->SetParent(root->transform(), false);
+  leaf->transform()->SetParent(mid->transform(), false);
+  Heard heard;
+  leaf->transform()->AddChangeListener(heard);
+  Transform* chain[] = {root->transform(), mid->transform(), leaf->transform()};
+
+  enum class Read { Stamp, Pose, PhysicsWriteBack };
+  float x = 0.0f;  // the root's, carried down to the leaf
+  for (Read read : {Read::Stamp, Read::Pose, Read::PhysicsWriteBack})
+    for (Transform* moved : chain) {
+      // Moves of an ancestor and then of the moved one with no read between.
+      const auto lift = [](Transform* t, float dy) { t->SetLocalPosition(t->localPosition() + glm::vec3(0, dy, 0)); };
+      chain[0]->SetLocalPosition({x += 1.0f, chain[0]->localPosition().y, 0});
+      lift(moved, 1.0f);
+      uint64_t seen = 0;
+      if (read == Read::Stamp) seen = leaf->transform()->changeStamp();
+      if (read == Read::Pose) (void)leaf->transform()->position();
+      if (read == Read::PhysicsWriteBack)
+        leaf->transform()->SetWorldPoseFromPhysics(glm::vec3(x, 0, x), glm::quat(1, 0, 0, 0),
+                                                   seen);  // a step carried it
+      const int heardBefore = heard.count;
+      lift(moved, 0.5f);
+      if (read != Read::Pose) {
+        EXPECT_NE(leaf->transform()->changeStamp(), seen)
+            << "read " << static_cast<int>(read) << ", moved " << moved->gameObject()->name();
+      }
+      EXPECT_EQ(heard.count, heardBefore + 1) << "the listener hears the change";
+      float sumY = 0.0f;
+      for (Transform* t : chain) sumY += t->localPosition().y;
+      EXPECT_NEAR(leaf->transform()->position().y, sumY, 1e-4);
+      EXPECT_NEAR(leaf->transform()->position().x, x, 1e-5);
+    }
+  leaf->transform()->RemoveChangeListener(heard);
+}
+
+// Lookups remember what each class is; asked again, and asked in between about other classes,
+// they keep finding a derived class by its base and nothing by an unrelated class.
+TEST_F(CoreTest, ComponentLookupsFindByBaseClassEveryTime) {
+  GameObject* rowboat = Make("rowboat");
+  Rowboat* boat = rowboat->AddComponent<Rowboat>();
+  rowboat->AddComponent<Manager>();
+  GameObject* vehicle = Make("vehicle");
+  Vehicle* plain = vehicle->AddComponent<Vehicle>();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(rowboat->GetComponent<Vehicle>(), boat);
+    EXPECT_EQ(rowboat->GetComponent<Rowboat>(), boat);
+    EXPECT_EQ(rowboat->GetComponent<Behaviour>(), boat);
+    EXPECT_NE(rowboat->GetComponent<Manager>(), nullptr);
+    EXPECT_EQ(vehicle->GetComponent<Vehicle>(), plain);
+    EXPECT_EQ(vehicle->GetComponent<Rowboat>(), nullptr) << "a base is not its derived class";
+    EXPECT_EQ(vehicle->GetComponent<Manager>(), nullptr);
+    EXPECT_EQ(rowboat->GetComponents<Vehicle>().size(), 1u);
+  }
+}
+
+// Euler angles turn z, then x, then y, whichever of them are zero.
+TEST_F(CoreTest, EulerRotationsComposeRollPitchYaw) {
+  for (const glm::vec3 e : {glm::vec3(0, 0, 0), glm::vec3(0, 75, 0), glm::vec3(-30, 0, 0), glm::vec3(0, 0, 200),
+                            glm::vec3(10, 0, 40), glm::vec3(0, -45, 15), glm::vec3(25, 120, -60)}) {
+    const glm::vec3 r = glm::radians(e);
+    const glm::quat expected = glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+                               glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    const glm::quat q = QuatFromEuler(e);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(q[i], expected[i], 1e-6) << i << " of " << e.x << " " << e.y << " " << e.z;
+  }
 }
 
 TEST_F(CoreTest, EulerAnglesAreNormalisedToAFullTurn) {

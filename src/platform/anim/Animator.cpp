@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/anim/AnimModule.h"
 #include "platform/core/GameObject.h"
@@ -18,6 +19,17 @@ bool IsPosition(ClipProperty p) { return p <= ClipProperty::PositionZ; }
 bool IsRotation(ClipProperty p) { return p >= ClipProperty::RotationX && p <= ClipProperty::RotationZ; }
 bool IsScale(ClipProperty p) { return p >= ClipProperty::ScaleX && p <= ClipProperty::ScaleZ; }
 }  // namespace
+
+// The remainder is worked out in double precision, where every step is exact for clip times
+// below 2^29 lengths: the same float as std::fmod gives, for a fraction of its work.
+float LoopTime(float time, float length) {
+  if (!(time >= 0.0f) || !(length > 0.0f) || time >= length * 536870912.0f) return std::fmod(time, length);
+  const double t = time, l = length;
+  double r = t - static_cast<double>(static_cast<int64_t>(t / l)) * l;
+  if (r < 0.0) r += l;  // the quotient rounded up across a whole number
+  if (r >= l) r -= l;
+  return static_cast<float>(r);
+}
 
 // ---- Module ----------------------------------------------------------------------------------
 
@@ -222,7 +234,7 @@ float Animator::SampleTime(const Playing& p) const {
   const AnimatorState* s = StateAt(p.state);
   if (!s || s->length <= 0.0f) return 0.0f;
   if (!s->loop) return std::min(p.time, s->length);
-  return std::fmod(p.time, s->length);
+  return LoopTime(p.time, s->length);
 }
 
 float Animator::fadeWeight() const {

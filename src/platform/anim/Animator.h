@@ -129,4 +129,7 @@ class Animator : public Behaviour {
   std::vector<RotationWrite> rotations_;  // one per target the current state rotates
 };
 
+// std::fmod(time, length) for the times of a looping clip, cheaper.
+float LoopTime(float time, float length);
+
 }  // namespace engine

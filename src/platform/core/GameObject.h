@@ -1,7 +1,11 @@
 #pragma once
 // A scene object: name, tag, layer, activity, one transform and a list of components.
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -10,6 +14,26 @@
 namespace engine {
 
 class Scene;
+
+// dynamic_cast<T*> of a component, with the answer for each component class remembered: the
+// hierarchy walk costs up to thousands of instructions on a deep class, and per-frame code asks
+// the same few questions again and again.
+template <class T>
+T* ComponentCast(Component* c) {
+  if constexpr (!std::is_base_of_v<Component, T>) {
+    return dynamic_cast<T*>(c);
+  } else {
+    struct Answer {
+      const std::type_info* type = nullptr;
+      bool is = false;
+    };
+    static thread_local std::array<Answer, 64> answers;
+    const std::type_info& type = typeid(*c);
+    Answer& a = answers[(reinterpret_cast<uintptr_t>(&type) >> 3) % answers.size()];
+    if (a.type != &type) a = {&type, dynamic_cast<T*>(c) != nullptr};
+    return a.is ? static_cast<T*>(c) : nullptr;
+  }
+}
 
 class GameObject : public Object {
  public:
@@ -48,21 +72,21 @@ class GameObject : public Object {
   template <class T>
   T* GetComponent() const {
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+      if (auto* t = ComponentCast<T>(c.get()); t && !c->destroyed_) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+      if (auto* t = ComponentCast<T>(c.get()); t && !c->destroyed_) out.push_back(t);
     return out;
   }
   // GetComponents without building a list (for per-frame walks).
   template <class T, class F>
   void ForEachComponent(F&& f) const {
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) f(t);
+      if (auto* t = ComponentCast<T>(c.get()); t && !c->destroyed_) f(t);
   }
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
@@ -76,7 +100,7 @@ class GameObject : public Object {
   void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
     if (!includeInactive && !activeInHierarchy()) return;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+      if (auto* t = ComponentCast<T>(c.get()); t && !c->destroyed_) out.push_back(t);
     for (Transform* child : transform_.children())
       child->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
   }

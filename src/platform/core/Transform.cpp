@@ -26,6 +26,7 @@ void Transform::NoteGlobalChange() {
 uint64_t Transform::OtherChangeCount() { return g_otherChanges; }
 
 void Transform::AddChangeListener(ChangeListener& listener) {
+  Observe();  // it hears the next change
   listener.nextListener_ = listeners_;
   listeners_ = &listener;
 }
@@ -39,13 +40,22 @@ void Transform::RemoveChangeListener(ChangeListener& listener) {
     }
 }
 
+// Animators write bones parent first, and code moves a boat several times a frame: an already
+// settled subtree is not walked again.
 void Transform::Invalidate() {
   ++g_globalChanges;
+  if (settled_) return;
   ++stamp_;
   worldDirty_ = true;
   rotationDirty_ = true;
   for (ChangeListener* l = listeners_; l; l = l->nextListener_) l->TransformChanged();
   for (Transform* c : children_) c->Invalidate();
+  settled_ = true;
+}
+
+// Settled ancestors stay settled only while their whole subtree is.
+void Transform::Unsettle() const {
+  for (const Transform* t = this; t && t->settled_; t = t->parent_) t->settled_ = false;
 }
 
 // Writing the value a transform already has is no change: it must not count as a move by code
@@ -87,6 +97,7 @@ glm::mat4 AffineProduct(const glm::mat4& a, const glm::mat4& b) {
 
 const glm::mat4& Transform::localToWorldMatrix() const {
   if (worldDirty_) {
+    Observe();
     const glm::mat4 local = LocalMatrix(localPosition_, localRotation_, localScale_);
     world_ = parent_ ? AffineProduct(parent_->localToWorldMatrix(), local) : local;
     worldDirty_ = false;
@@ -98,6 +109,7 @@ glm::vec3 Transform::position() const { return glm::vec3(localToWorldMatrix()[3]
 
 glm::quat Transform::rotation() const {
   if (rotationDirty_) {
+    Observe();
     glm::quat q = localRotation_;
     for (const Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
     worldRotation_ = q;
@@ -141,7 +153,7 @@ void Transform::SetWorldPoseFromPhysics(const glm::vec3& p, const glm::quat& q, 
     localRotation_ = localRot;
     Invalidate();
   }
-  stampOut = stamp_;
+  stampOut = changeStamp();
 }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
@@ -235,10 +247,13 @@ float NormalizeAngle360(float degrees) {
 
 glm::quat QuatFromEuler(const glm::vec3& degrees) {
   const glm::vec3 r = glm::radians(degrees);
-  const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
-  const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
-  const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
-  return glm::normalize(qy * qx * qz);
+  // A zero angle turns by exactly nothing: leaving it out of the product (most animated bones
+  // turn about one axis) saves its sine, cosine and multiplication.
+  glm::quat q(1, 0, 0, 0);
+  if (r.y != 0.0f) q = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+  if (r.x != 0.0f) q = q * glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+  if (r.z != 0.0f) q = q * glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+  return glm::normalize(q);
 }
 
 glm::vec3 EulerFromQuat(const glm::quat& qIn) { return EulerAxesFromQuat(qIn, 7u); }

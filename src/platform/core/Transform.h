@@ -72,8 +72,12 @@ class Transform {
   Transform* root();
   int GetSiblingIndex() const;
 
-  // Bumped on every change of this transform or of an ancestor.
-  uint64_t changeStamp() const { return stamp_; }
+  // Bumped on the first change of this transform or of an ancestor since the stamp or the pose
+  // was last read: changes nobody looked at in between count as one.
+  uint64_t changeStamp() const {
+    Observe();
+    return stamp_;
+  }
   // Bumped whenever any transform (or an object's layer) changes: lets physics skip its sync scan.
   static uint64_t GlobalChangeCount();
   static void NoteGlobalChange();
@@ -81,9 +85,10 @@ class Transform {
   // Physics writes simulated poses back through here without counting it as a code move.
   void SetWorldPoseFromPhysics(const glm::vec3& p, const glm::quat& q, uint64_t& stampOut);
 
-  // Hears every change of this transform or of an ancestor, as it happens: physics keeps a list
-  // of what moved instead of scanning every collider. A listener must only take note, never
-  // change transforms, and must be removed before it or the transform goes away.
+  // Hears a change of this transform or of an ancestor as it happens (the first one since the
+  // stamp or the pose was last read): physics keeps a list of what moved instead of scanning every
+  // collider. A listener must only take note, never change transforms, and must be removed before
+  // it or the transform goes away.
   class ChangeListener {
    public:
     virtual void TransformChanged() = 0;
@@ -104,6 +109,11 @@ class Transform {
   friend class GameObject;
   friend class Scene;
   void Invalidate();
+  // A read of the stamp or of a cached pose: the next change must reach this transform again.
+  void Observe() const {
+    if (settled_) Unsettle();
+  }
+  void Unsettle() const;
   void DetachFromParent();
 
   GameObject* gameObject_;
@@ -117,6 +127,9 @@ class Transform {
   mutable glm::quat worldRotation_{1, 0, 0, 0};  // rotation(), cached like the matrix
   mutable bool rotationDirty_ = true;
   uint64_t stamp_ = 1;
+  // This transform and its whole subtree were invalidated and nothing read any of them since, so
+  // a further change has nothing to tell them. Holds for every descendant of a settled transform.
+  mutable bool settled_ = false;
   ChangeListener* listeners_ = nullptr;
 };
 
