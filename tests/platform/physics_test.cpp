@@ -23,6 +23,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/TriggerSensor.h"
+#include "platform/physics/internal/BulletPool.h"
 #include "platform/physics/internal/ShapeOverlap.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshData.h"
@@ -440,6 +441,86 @@ TEST_F(PhysicsTest, SharedMeshShapeOutlivesTheSceneThatBuiltIt) {
     EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
     EXPECT_FALSE(world->Raycast({3, 5, 1}, {0, -1, 0}, 10, Physics::kAllLayers, hit));
   }
+}
+
+// A two-part body driven by code back and forth through a row of blocks: each pass makes and ends
+// its pairs, their manifolds and the compound's per-child caches.
+struct Shuttle {
+  GameObject* boat = nullptr;
+  Recorder* log = nullptr;
+  int step = 0;
+  void Build(Scene& s) {
+    for (int i = 0; i < 3; ++i) {
+      GameObject* block = s.CreateObject("Block" + std::to_string(i));
+      block->transform()->SetPosition({3.0f * i, 0, 0});
+      block->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
+    }
+    boat = s.CreateObject("Boat");
+    boat->transform()->SetPosition({-3, 0.7f, 0});
+    boat->AddComponent<Rigidbody>()->SetUseGravity(false);
+    log = boat->AddComponent<Recorder>();
+    for (float z : {-0.5f, 0.5f}) {
+      GameObject* part = s.CreateObject("Part", boat->transform());
+      part->transform()->SetLocalPosition({0, 0, z});
+      part->AddComponent<BoxCollider>()->SetSize({0.6f, 0.6f, 0.8f});
+    }
+  }
+  static constexpr int kEntersPerPass = 3 * 2 * 2;  // blocks, both ways, each part
+  // One pass there and back: 120 steps.
+  void Pass(PhysicsWorld& world) {
+    for (int i = 0; i < 120; ++i, ++step) {
+      const float t = static_cast<float>(step % 120) / 60.0f;
+      boat->transform()->SetPosition({-3.0f + 12.0f * (t < 1 ? t : 2 - t), 0.7f, 0});
+      world.FixedStep(kStep);
+    }
+  }
+};
+
+TEST_F(PhysicsTest, PairsComingAndGoingReuseBulletsMemory) {
+  Shuttle shuttle;
+  shuttle.Build(scene());
+  PhysicsWorld& world = scene().Module<PhysicsWorld>();
+  shuttle.Pass(world);  // every block met once: the pool holds what a pass needs
+  const int entersBefore = shuttle.log->Count("CollisionEnter");
+  const BulletPoolStats before = GetBulletPoolStats();
+  for (int i = 0; i < 3; ++i) shuttle.Pass(world);
+  const BulletPoolStats after = GetBulletPoolStats();
+  EXPECT_EQ(shuttle.log->Count("CollisionEnter") - entersBefore, 3 * Shuttle::kEntersPerPass);
+  EXPECT_GT(after.served, before.served);                  // Bullet kept allocating...
+  EXPECT_EQ(after.upstreamAllocs, before.upstreamAllocs);  // ...all of it reused
+}
+
+// Worlds close with live pairs while another is open, and a new one is built on the blocks they
+// left; when the last closes, every block the pool took from the heap has gone back.
+TEST_F(PhysicsTest, BulletPoolOutlivesWorldsAndEmptiesWithTheLast) {
+  ASSERT_EQ(scene().FindModule<PhysicsWorld>(), nullptr);  // the fixture's scene keeps no world
+  const BulletPoolStats start = GetBulletPoolStats();
+  auto first = std::make_unique<Scene>("First", -1);
+  auto second = std::make_unique<Scene>("Second", -1);
+  Shuttle a, b;
+  a.Build(*first);
+  b.Build(*second);
+  a.Pass(first->Module<PhysicsWorld>());
+  a.Pass(first->Module<PhysicsWorld>());
+  first.reset();  // mid-race: pairs, manifolds and contact points still live
+  EXPECT_GT(GetBulletPoolStats().cachedBlocks, 0u);
+
+  const uint64_t heapBefore = GetBulletPoolStats().upstreamAllocs;
+  b.Pass(second->Module<PhysicsWorld>());
+  EXPECT_EQ(GetBulletPoolStats().upstreamAllocs, heapBefore);  // the first world's blocks served
+  EXPECT_EQ(b.log->Count("CollisionEnter"), Shuttle::kEntersPerPass);
+  EXPECT_EQ(b.log->Count("CollisionExit"), Shuttle::kEntersPerPass);
+
+  second.reset();
+  const BulletPoolStats end = GetBulletPoolStats();
+  EXPECT_EQ(end.cachedBlocks, 0u);
+  EXPECT_EQ(end.upstreamAllocs - start.upstreamAllocs, end.upstreamFrees - start.upstreamFrees);
+
+  auto third = std::make_unique<Scene>("Third", -1);
+  Shuttle c;
+  c.Build(*third);
+  c.Pass(third->Module<PhysicsWorld>());
+  EXPECT_EQ(c.log->Count("CollisionEnter"), Shuttle::kEntersPerPass);
 }
 
 TEST_F(PhysicsTest, ChildCollidersBelongToTheBodyAndReportToBothObjects) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -1340,16 +1341,19 @@ bool PhysicsWorld::Impl::StillTouching(const Pair& p) const {
 
 void PhysicsWorld::Impl::Diff() {
   // Confirm the contacts that seem to have ended with an exact distance test.
-  const size_t found = contacts.size();
+  revived.clear();
   for (const Pair& p : prevContacts) {
-    const auto it = std::lower_bound(contacts.begin(), contacts.begin() + static_cast<std::ptrdiff_t>(found), p.key,
+    const auto it = std::lower_bound(contacts.begin(), contacts.end(), p.key,
                                      [](const Pair& x, uint64_t key) { return x.key < key; });
-    if (it != contacts.begin() + static_cast<std::ptrdiff_t>(found) && it->key == p.key) continue;
-    if (StillTouching(p)) contacts.push_back({p.key, p.a, p.b, 0, 0});
+    if (it != contacts.end() && it->key == p.key) continue;
+    if (StillTouching(p)) revived.push_back({p.key, p.a, p.b, 0, 0});
   }
-  if (contacts.size() != found)
-    std::inplace_merge(contacts.begin(), contacts.begin() + static_cast<std::ptrdiff_t>(found), contacts.end(),
-                       [](const Pair& x, const Pair& y) { return x.key < y.key; });
+  if (!revived.empty()) {
+    merged.clear();
+    std::merge(contacts.begin(), contacts.end(), revived.begin(), revived.end(), std::back_inserter(merged),
+               [](const Pair& x, const Pair& y) { return x.key < y.key; });
+    contacts.swap(merged);
+  }
   events.clear();
   auto diff = [this](const std::vector<Pair>& before, const std::vector<Pair>& now, EventType enter, EventType exit) {
     size_t i = 0, j = 0;
@@ -1392,6 +1396,20 @@ namespace {
 
 // The objects whose behaviours hear about a collider's events: its own, and for a solid part of a
 // body, the body's object too.
+// Brackets game code run from the step, for a benchmark's probe.
+struct HooksRunning {
+  HooksRunning() {
+    if (eventHooksProbe) [[unlikely]]
+      eventHooksProbe(true);
+  }
+  ~HooksRunning() {
+    if (eventHooksProbe) [[unlikely]]
+      eventHooksProbe(false);
+  }
+  HooksRunning(const HooksRunning&) = delete;
+  HooksRunning& operator=(const HooksRunning&) = delete;
+};
+
 int Receivers(const ColliderEntry& e, GameObject* out[2]) {
   out[0] = e.collider->gameObject();
   out[1] = nullptr;
@@ -1427,6 +1445,7 @@ void PhysicsWorld::Impl::Dispatch() {
     collision.relativeVelocity = glm::vec3(0.0f);
   };
   auto deliver = [this](ColliderEntry& receiver, Collider& other, EventType type) {
+    const HooksRunning running;
     GameObject* targets[2];
     Receivers(receiver, targets);
     for (GameObject* obj : targets) {
