@@ -556,7 +556,10 @@ void PhysicsWorld::Impl::ComputeBounds(ObjectEntry& o) {
 
 namespace {
 
-constexpr float kLeadSteps = 10.0f;
+// How many steps of the carrier's motion a rider's broad-phase box reaches ahead. Longer boxes are
+// refitted less often but meet more neighbours: 20 did best in a race (10 refitted twice as often;
+// 40 raised Bullet's own pair work).
+constexpr float kLeadSteps = 20.0f;
 
 // Our bounds of an object, stretched along `motion` times `steps`.
 btDbvtVolume Stretched(const ObjectEntry& o, const btVector3& motion, float steps) {
