@@ -941,6 +941,39 @@ TEST(ShapeOverlapTest, QuickAnswersAgreeWithGjk) {
   EXPECT_GT(moved, compared / 10);
 }
 
+// Boxes overlapping with neither centre inside the other: the answer stands for as far as they reach
+// into each other (margins included), and no further.
+TEST(ShapeOverlapTest, OverlappingBoxesStandForTheirDepth) {
+  btBoxShape a(btVector3(1.0f, 0.5f, 1.5f)), b(btVector3(0.8f, 0.6f, 1.5f));
+  a.setMargin(0.04f);
+  b.setMargin(0.04f);
+  struct Case {
+    btVector3 offset;  // of b from a
+    btVector3 apart;   // the way b leaves a soonest
+    float depth;       // how far the boxes reach into each other that way
+  };
+  const Case cases[] = {
+      {{1.5f, 0, 0}, {1, 0, 0}, 0.3f},
+      {{0, 0.9f, 0.4f}, {0, 1, 0}, 0.2f},
+      {{-1.6f, -0.1f, 0.3f}, {-1, 0, 0}, 0.2f},
+  };
+  for (const Case& c : cases)
+    for (const bool swapped : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "offset " << c.offset.x() << "," << c.offset.y() << "," << c.offset.z()
+                                      << (swapped ? " swapped" : ""));
+      auto overlap = [&](const btVector3& offset, float* slack) {
+        const btTransform ta = btTransform::getIdentity(), tb(btQuaternion::getIdentity(), offset);
+        return swapped ? ShapesOverlap(&b, tb, &a, ta, 0.0f, nullptr, slack)
+                       : ShapesOverlap(&a, ta, &b, tb, 0.0f, nullptr, slack);
+      };
+      float slack = 0.0f;
+      ASSERT_TRUE(overlap(c.offset, &slack));
+      EXPECT_NEAR(slack, c.depth, 1e-3f);
+      EXPECT_TRUE(overlap(c.offset + c.apart * (c.depth - 0.01f), nullptr));
+      EXPECT_FALSE(overlap(c.offset + c.apart * (c.depth + 0.01f), nullptr));
+    }
+}
+
 // Against a mesh the triangle that overlapped last is tried first; a stale or foreign hint must not
 // change the answer.
 TEST(ShapeOverlapTest, MeshAnswersDoNotDependOnTheTriangleHint) {
