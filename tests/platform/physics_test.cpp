@@ -88,6 +88,15 @@ class Pusher : public Behaviour {
   void FixedUpdate() override { transform()->Translate({0, 0, 0.1f}); }
 };
 
+// Turns its object 0.7 radians about a tilted axis every physics step.
+class Spinner : public Behaviour {
+  ENGINE_COMPONENT(Spinner)
+ public:
+  void FixedUpdate() override {
+    transform()->SetRotation(glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 2, 3))) * transform()->rotation());
+  }
+};
+
 // Drives a racer-like body with a velocity and clamps its x by code every frame.
 class Drive : public Behaviour {
   ENGINE_COMPONENT(Drive)
@@ -174,14 +183,22 @@ TEST_F(PhysicsTest, BallFallingOntoBoxRestsWithOneEnterAndNoExit) {
 // A body crossing a trigger box hears Enter in the step the shapes first overlap and Exit in the
 // step they part, whether physics or code moves it.
 TEST_F(PhysicsTest, TriggerEnterAndExitComeInTheExactSteps) {
-  for (const bool byCode : {false, true}) {
-    SCOPED_TRACE(byCode ? "kinematic moved by code" : "dynamic with a velocity");
+  struct Mode {
+    const char* name;
+    bool byCode;
+    bool spinning;
+  };
+  for (const Mode mode : {Mode{"dynamic with a velocity", false, false}, Mode{"kinematic moved by code", true, false},
+                          Mode{"kinematic moved and spun by code", true, true}}) {
+    SCOPED_TRACE(mode.name);
+    const bool byCode = mode.byCode;
     engine().NewEmptyScene();
     GameObject* gate = Box("Gate", {0, 0, 3}, {2, 2, 1});  // z from 2.5 to 3.5
     gate->GetComponent<BoxCollider>()->SetIsTrigger(true);
     auto* gateLog = gate->AddComponent<Recorder>();
     GameObject* ball = Ball("Ball", {0, 0, 0.05f}, 0.5f);
     auto* rb = Body(ball, false, byCode);
+    if (mode.spinning) ball->AddComponent<Spinner>();
     if (byCode)
       ball->AddComponent<Pusher>();
     else
@@ -972,6 +989,30 @@ TEST(ShapeOverlapTest, OverlappingBoxesStandForTheirDepth) {
       EXPECT_TRUE(overlap(c.offset + c.apart * (c.depth - 0.01f), nullptr));
       EXPECT_FALSE(overlap(c.offset + c.apart * (c.depth + 0.01f), nullptr));
     }
+}
+
+// A ball whose centre lies inside a box: the answer stands while the ball moves less than its
+// centre's depth plus its radius and the box's margin, and no longer.
+TEST(ShapeOverlapTest, BallInsideABoxStandsForItsDepth) {
+  btBoxShape box(btVector3(1.0f, 0.5f, 1.5f));
+  box.setMargin(0.04f);
+  btSphereShape ball(0.3f);
+  // The centre 0.2 inside the box's +x face (the core's face is 0.04 further in), 0.16 deep.
+  const btVector3 centre(0.8f, 0.1f, -0.4f), out(1, 0, 0);
+  const float reach = 0.3f + 0.16f + 0.04f;
+  for (const bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "ball first" : "box first");
+    auto overlap = [&](const btVector3& at, float* slack) {
+      const btTransform ballPose(btQuaternion::getIdentity(), at);
+      return swapped ? ShapesOverlap(&ball, ballPose, &box, btTransform::getIdentity(), 0.0f, nullptr, slack)
+                     : ShapesOverlap(&box, btTransform::getIdentity(), &ball, ballPose, 0.0f, nullptr, slack);
+    };
+    float slack = 0.0f;
+    ASSERT_TRUE(overlap(centre, &slack));
+    EXPECT_NEAR(slack, reach, 1e-3f);
+    EXPECT_TRUE(overlap(centre + out * (reach - 0.01f), nullptr));
+    EXPECT_FALSE(overlap(centre + out * (reach + 0.01f), nullptr));
+  }
 }
 
 // Against a mesh the triangle that overlapped last is tried first; a stale or foreign hint must not

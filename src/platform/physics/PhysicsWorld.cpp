@@ -1270,7 +1270,7 @@ void PhysicsWorld::Impl::FindTriggers() {
     const bool still = known && frameA && frameA == frameB && t.frameA == frameA && t.frameB == frameB &&
                        t.placedA == placedA && t.placedB == placedB;
     if (!still) {
-      const btTransform rel = PoseOf(*a).inverseTimes(PoseOf(*b));
+      const btTransform rel = TestPose(*a).inverseTimes(TestPose(*b));
       if (!known) t.triangle = -1;
       const bool stands =
           known && (SamePose(t.rel, rel) || RelativeMotion(t.rel, rel, a->radius, b->radius) < t.slack);
@@ -1328,6 +1328,13 @@ uint64_t PhysicsWorld::Impl::PlacedOnFrame(const ColliderEntry& e) const {
 
 btTransform PhysicsWorld::Impl::PoseOf(const ColliderEntry& e) const {
   return e.own ? e.own->object->getWorldTransform() : ChildPose(e);
+}
+
+// A sphere's turning changes no answer: left out, a spinning ball does not seem to move its pairs.
+btTransform PhysicsWorld::Impl::TestPose(const ColliderEntry& e) const {
+  btTransform t = PoseOf(e);
+  if (e.shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) t.setBasis(btMatrix3x3::getIdentity());
+  return t;
 }
 
 // Bullet's manifolds can skip a step for a resting contact; a pair whose shapes are still within

@@ -211,7 +211,9 @@ Verdict Classify(const Core& a, const Core& b, float reach, float& slack) {
     else
       d = -1.0f;
     if (d >= 0.0f) {
-      slack = std::abs(d - reach) - kSure;
+      // A point inside a box may also move by its depth there.
+      const float depth = d == 0.0f && o.kind == Core::Kind::Box ? DepthInBox(p.centre, o) : 0.0f;
+      slack = std::abs(d - reach) + depth - kSure;
       if (d <= reach - kSure) return Verdict::Touching;
       if (d > reach + kSure) return Verdict::Apart;
       slack = 0.0f;

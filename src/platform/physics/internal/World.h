@@ -185,7 +185,8 @@ struct PhysicsWorld::Impl {
   void RefreshMasks(ObjectEntry& o);
   void UpdateMass(BodyEntry& b);
   void ChooseBodyShape(BodyEntry& b);
-  btTransform PoseOf(const ColliderEntry& e) const;  // world pose of its shape
+  btTransform PoseOf(const ColliderEntry& e) const;    // world pose of its shape
+  btTransform TestPose(const ColliderEntry& e) const;  // the same as trigger tests see it
   struct Pair;
   bool StillTouching(const Pair& p) const;
   void ApplyKinematic(BodyEntry& b);
