@@ -32,11 +32,18 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/internal/BulletPool.h"
 #include "platform/render/MeshData.h"
 
 namespace {
 
 std::atomic<long> g_allocs{0};
+
+// Bullet's pool going to the heap counts too; a block reused from its free lists does not.
+void* CountedBulletAlloc(size_t n) {
+  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n);
+}
 
 }  // namespace
 
@@ -285,4 +292,11 @@ BENCHMARK(BM_RacerQueries)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  engine::SetBulletPoolUpstream(&CountedBulletAlloc, &std::free);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

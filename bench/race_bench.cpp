@@ -4,14 +4,17 @@
 // Floor: Bullet's own stepSimulation, timed through Bullet's profile zones, inside the physics
 // module's fixed step. Counters per frame (microseconds unless named otherwise):
 //   bot (the autopilot's planning, left out of the rest), drag (steering delivery), fixed_update
-//   (walkers' ground probes and steps), physics_ours (our bookkeeping around Bullet), bullet,
+//   (walkers' ground probes and steps), physics_ours (our bookkeeping around Bullet), physics_hooks
+//   (game code run from the step's contact and trigger events), bullet,
 //   update, late_update, tweens, animate (animators, particles), sequences (timed sequences and
 //   delayed calls), destroy; frame = all but the bot; logic = frame - the physics module's step;
 //   logic_per_physics (target under 1); frame_per_bullet (target at most 1.3 at 6 racers);
-//   allocs* = heap allocations per frame (operator new and Bullet's allocator), target 0.
-// Run with --alloc-trace [frames] to print where the allocations of steady PLAYING frames come from,
+//   allocs* = heap allocations per frame (operator new, and Bullet's pool going to the heap: a block
+//   reused from its free lists is not one), target 0.
+// Run with --alloc-trace [frames] [racers] [physics] to print where the allocations of steady PLAYING
+// frames come from (with "physics": only those of the physics module's own work in its fixed step,
+// Bullet's and ours, leaving out the game code its event hooks run),
 // and with --profile [frames] [racers] to count instructions of steady frames under callgrind.
-#include <LinearMath/btAlignedAllocator.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -50,6 +53,7 @@
 #include "platform/io/Template.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/internal/BulletPool.h"
 #include "platform/physics/internal/World.h"
 #include "race/GameManager.h"
 #include "race/LevelDetails.h"
@@ -71,11 +75,14 @@ constexpr size_t kMaxTraced = 20000;
 TracedAlloc* g_traced = nullptr;  // fixed buffer, so tracing itself does not allocate
 size_t g_tracedCount = 0;
 bool g_tracing = false;
+bool g_traceOnlyPhysics = false;
+bool g_inPhysicsStep = false;  // between the FixedUpdate and FixedModules marks
+bool g_inHooks = false;        // inside the physics step's event hooks
 thread_local bool t_inTrace = false;
 
 void NoteAlloc() {
   g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (g_tracing && !t_inTrace && g_tracedCount < kMaxTraced) {
+  if (g_tracing && !t_inTrace && g_tracedCount < kMaxTraced && (!g_traceOnlyPhysics || (g_inPhysicsStep && !g_inHooks))) {
     t_inTrace = true;
     TracedAlloc& t = g_traced[g_tracedCount++];
     t.depth = ::backtrace(t.frames.data(), kTraceDepth);
@@ -127,6 +134,8 @@ struct FrameCost {
   std::array<long, kPhases> allocs{};
   double bullet = 0;
   long bulletAllocs = 0;
+  double hooks = 0;
+  long hookAllocs = 0;
   int fixedSteps = 0;
   void Add(const FrameCost& o) {
     for (int i = 0; i < kPhases; ++i) {
@@ -135,6 +144,8 @@ struct FrameCost {
     }
     bullet += o.bullet;
     bulletAllocs += o.bulletAllocs;
+    hooks += o.hooks;
+    hookAllocs += o.hookAllocs;
     fixedSteps += o.fixedSteps;
   }
   double Total() const {
@@ -157,6 +168,7 @@ long g_lastAllocs = 0;
 
 void OnPhase(FramePhase phase) {
   const auto now = Clock::now();
+  g_inPhysicsStep = phase == FramePhase::FixedUpdate;
   const long allocs = g_allocs.load(std::memory_order_relaxed);
   if (phase != FramePhase::FrameBegin) {
     const int i = static_cast<int>(phase);
@@ -184,9 +196,25 @@ void BulletPostTick(btDynamicsWorld*, btScalar) {
   g_frame.bulletAllocs += g_allocs.load(std::memory_order_relaxed) - g_stepAllocs;
 }
 
-// The frame listener, and Bullet's tick callbacks on the active scene's world.
+// The physics step's event hooks: game code, told apart from physics' own work.
+Clock::time_point g_hooksStart;
+long g_hooksAllocs = 0;
+
+void OnEventHooks(bool begin) {
+  g_inHooks = begin;
+  if (begin) {
+    g_hooksAllocs = g_allocs.load(std::memory_order_relaxed);
+    g_hooksStart = Clock::now();
+    return;
+  }
+  g_frame.hooks += std::chrono::duration<double>(Clock::now() - g_hooksStart).count();
+  g_frame.hookAllocs += g_allocs.load(std::memory_order_relaxed) - g_hooksAllocs;
+}
+
+// The frame listener, the event hooks' probe, and Bullet's tick callbacks on the active scene's world.
 void InstallProbes(Engine& engine) {
   SetFramePhaseListener(&OnPhase);
+  eventHooksProbe = &OnEventHooks;
   if (PhysicsWorld* w = engine.scene()->FindModule<PhysicsWorld>()) {
     btDiscreteDynamicsWorld& world = PhysicsAccess::Of(*w).world;
     world.setInternalTickCallback(&BulletPreTick, nullptr, true);
@@ -385,7 +413,8 @@ void ReportFrames(benchmark::State& state, const FrameCost& c, int frames, int r
   k["drag_us"] = Us(c.Phase(P::Drag), n);
   k["starts_us"] = Us(c.Phase(P::Starts), n);
   k["fixed_update_us"] = Us(c.Phase(P::FixedUpdate), n);
-  k["physics_ours_us"] = Us(physics - c.bullet, n);
+  k["physics_ours_us"] = Us(physics - c.bullet - c.hooks, n);
+  k["physics_hooks_us"] = Us(c.hooks, n);
   k["bullet_us"] = Us(c.bullet, n);
   k["update_us"] = Us(c.Phase(P::Update), n);
   k["late_update_us"] = Us(c.Phase(P::LateUpdate), n);
@@ -408,7 +437,9 @@ void ReportFrames(benchmark::State& state, const FrameCost& c, int frames, int r
   k["allocs_behaviours"] = static_cast<double>(c.PhaseAllocs(P::Update) + c.PhaseAllocs(P::LateUpdate) +
                                                c.PhaseAllocs(P::FixedUpdate) + c.PhaseAllocs(P::Drag)) /
                            n;
-  k["allocs_physics_ours"] = static_cast<double>(c.PhaseAllocs(P::FixedModules) - c.bulletAllocs) / n;
+  k["allocs_physics_ours"] =
+      static_cast<double>(c.PhaseAllocs(P::FixedModules) - c.bulletAllocs - c.hookAllocs) / n;
+  k["allocs_physics_hooks"] = static_cast<double>(c.hookAllocs) / n;
   k["allocs_tweens_anim"] = static_cast<double>(c.PhaseAllocs(P::Tweens) + c.PhaseAllocs(P::Animate)) / n;
   if (thrown >= 0) k["thrown_alive"] = thrown;
 }
@@ -559,7 +590,7 @@ bool PassThrough(const std::string& where) {
   return fn.find("operator new") != std::string::npos || fn == "??";
 }
 
-int AllocTrace(int frames, int racers) {
+int AllocTrace(int frames, int racers, bool onlyPhysics) {
   g_traced = static_cast<TracedAlloc*>(std::calloc(kMaxTraced, sizeof(TracedAlloc)));
   void* warm[4];
   ::backtrace(warm, 4);  // loads the unwinder before tracing starts
@@ -569,6 +600,7 @@ int AllocTrace(int frames, int racers) {
   RaceSession session(options, BenchRoot());
   for (int i = 0; i < 120 && session.Playing(); ++i) session.Frame();
   const long before = g_allocs.load();
+  g_traceOnlyPhysics = onlyPhysics;
   g_tracing = true;
   int ran = 0;
   for (; ran < frames && session.Playing(); ++ran) session.Frame();
@@ -649,7 +681,7 @@ int Profile(int frames, int racers) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  btAlignedAllocSetCustom(&BulletAlloc, &BulletFree);
+  SetBulletPoolUpstream(&BulletAlloc, &BulletFree);
   RegisterPlatformComponents();
   game::RegisterGameComponents();
   Log::SetEnabled(false);
@@ -657,7 +689,8 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--alloc-trace") == 0) {
     const int frames = argc >= 3 ? std::atoi(argv[2]) : 10;
     const int racers = argc >= 4 ? std::atoi(argv[3]) : kLevelRacers;
-    code = AllocTrace(std::max(1, frames), std::max(1, racers));
+    const bool onlyPhysics = argc >= 5 && std::strcmp(argv[4], "physics") == 0;
+    code = AllocTrace(std::max(1, frames), std::max(1, racers), onlyPhysics);
   } else if (argc >= 2 && std::strcmp(argv[1], "--profile") == 0) {
     const int frames = argc >= 3 ? std::atoi(argv[2]) : 300;
     const int racers = argc >= 4 ? std::atoi(argv[3]) : kLevelRacers;

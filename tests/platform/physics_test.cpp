@@ -23,6 +23,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/TriggerSensor.h"
+#include "platform/physics/internal/BulletPool.h"
 #include "platform/physics/internal/ShapeOverlap.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshData.h"
@@ -85,6 +86,15 @@ class Pusher : public Behaviour {
   ENGINE_COMPONENT(Pusher)
  public:
   void FixedUpdate() override { transform()->Translate({0, 0, 0.1f}); }
+};
+
+// Turns its object 0.7 radians about a tilted axis every physics step.
+class Spinner : public Behaviour {
+  ENGINE_COMPONENT(Spinner)
+ public:
+  void FixedUpdate() override {
+    transform()->SetRotation(glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 2, 3))) * transform()->rotation());
+  }
 };
 
 // Drives a racer-like body with a velocity and clamps its x by code every frame.
@@ -173,14 +183,22 @@ TEST_F(PhysicsTest, BallFallingOntoBoxRestsWithOneEnterAndNoExit) {
 // A body crossing a trigger box hears Enter in the step the shapes first overlap and Exit in the
 // step they part, whether physics or code moves it.
 TEST_F(PhysicsTest, TriggerEnterAndExitComeInTheExactSteps) {
-  for (const bool byCode : {false, true}) {
-    SCOPED_TRACE(byCode ? "kinematic moved by code" : "dynamic with a velocity");
+  struct Mode {
+    const char* name;
+    bool byCode;
+    bool spinning;
+  };
+  for (const Mode mode : {Mode{"dynamic with a velocity", false, false}, Mode{"kinematic moved by code", true, false},
+                          Mode{"kinematic moved and spun by code", true, true}}) {
+    SCOPED_TRACE(mode.name);
+    const bool byCode = mode.byCode;
     engine().NewEmptyScene();
     GameObject* gate = Box("Gate", {0, 0, 3}, {2, 2, 1});  // z from 2.5 to 3.5
     gate->GetComponent<BoxCollider>()->SetIsTrigger(true);
     auto* gateLog = gate->AddComponent<Recorder>();
     GameObject* ball = Ball("Ball", {0, 0, 0.05f}, 0.5f);
     auto* rb = Body(ball, false, byCode);
+    if (mode.spinning) ball->AddComponent<Spinner>();
     if (byCode)
       ball->AddComponent<Pusher>();
     else
@@ -440,6 +458,86 @@ TEST_F(PhysicsTest, SharedMeshShapeOutlivesTheSceneThatBuiltIt) {
     EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
     EXPECT_FALSE(world->Raycast({3, 5, 1}, {0, -1, 0}, 10, Physics::kAllLayers, hit));
   }
+}
+
+// A two-part body driven by code back and forth through a row of blocks: each pass makes and ends
+// its pairs, their manifolds and the compound's per-child caches.
+struct Shuttle {
+  GameObject* boat = nullptr;
+  Recorder* log = nullptr;
+  int step = 0;
+  void Build(Scene& s) {
+    for (int i = 0; i < 3; ++i) {
+      GameObject* block = s.CreateObject("Block" + std::to_string(i));
+      block->transform()->SetPosition({3.0f * i, 0, 0});
+      block->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
+    }
+    boat = s.CreateObject("Boat");
+    boat->transform()->SetPosition({-3, 0.7f, 0});
+    boat->AddComponent<Rigidbody>()->SetUseGravity(false);
+    log = boat->AddComponent<Recorder>();
+    for (float z : {-0.5f, 0.5f}) {
+      GameObject* part = s.CreateObject("Part", boat->transform());
+      part->transform()->SetLocalPosition({0, 0, z});
+      part->AddComponent<BoxCollider>()->SetSize({0.6f, 0.6f, 0.8f});
+    }
+  }
+  static constexpr int kEntersPerPass = 3 * 2 * 2;  // blocks, both ways, each part
+  // One pass there and back: 120 steps.
+  void Pass(PhysicsWorld& world) {
+    for (int i = 0; i < 120; ++i, ++step) {
+      const float t = static_cast<float>(step % 120) / 60.0f;
+      boat->transform()->SetPosition({-3.0f + 12.0f * (t < 1 ? t : 2 - t), 0.7f, 0});
+      world.FixedStep(kStep);
+    }
+  }
+};
+
+TEST_F(PhysicsTest, PairsComingAndGoingReuseBulletsMemory) {
+  Shuttle shuttle;
+  shuttle.Build(scene());
+  PhysicsWorld& world = scene().Module<PhysicsWorld>();
+  shuttle.Pass(world);  // every block met once: the pool holds what a pass needs
+  const int entersBefore = shuttle.log->Count("CollisionEnter");
+  const BulletPoolStats before = GetBulletPoolStats();
+  for (int i = 0; i < 3; ++i) shuttle.Pass(world);
+  const BulletPoolStats after = GetBulletPoolStats();
+  EXPECT_EQ(shuttle.log->Count("CollisionEnter") - entersBefore, 3 * Shuttle::kEntersPerPass);
+  EXPECT_GT(after.served, before.served);                  // Bullet kept allocating...
+  EXPECT_EQ(after.upstreamAllocs, before.upstreamAllocs);  // ...all of it reused
+}
+
+// Worlds close with live pairs while another is open, and a new one is built on the blocks they
+// left; when the last closes, every block the pool took from the heap has gone back.
+TEST_F(PhysicsTest, BulletPoolOutlivesWorldsAndEmptiesWithTheLast) {
+  ASSERT_EQ(scene().FindModule<PhysicsWorld>(), nullptr);  // the fixture's scene keeps no world
+  const BulletPoolStats start = GetBulletPoolStats();
+  auto first = std::make_unique<Scene>("First", -1);
+  auto second = std::make_unique<Scene>("Second", -1);
+  Shuttle a, b;
+  a.Build(*first);
+  b.Build(*second);
+  a.Pass(first->Module<PhysicsWorld>());
+  a.Pass(first->Module<PhysicsWorld>());
+  first.reset();  // mid-race: pairs, manifolds and contact points still live
+  EXPECT_GT(GetBulletPoolStats().cachedBlocks, 0u);
+
+  const uint64_t heapBefore = GetBulletPoolStats().upstreamAllocs;
+  b.Pass(second->Module<PhysicsWorld>());
+  EXPECT_EQ(GetBulletPoolStats().upstreamAllocs, heapBefore);  // the first world's blocks served
+  EXPECT_EQ(b.log->Count("CollisionEnter"), Shuttle::kEntersPerPass);
+  EXPECT_EQ(b.log->Count("CollisionExit"), Shuttle::kEntersPerPass);
+
+  second.reset();
+  const BulletPoolStats end = GetBulletPoolStats();
+  EXPECT_EQ(end.cachedBlocks, 0u);
+  EXPECT_EQ(end.upstreamAllocs - start.upstreamAllocs, end.upstreamFrees - start.upstreamFrees);
+
+  auto third = std::make_unique<Scene>("Third", -1);
+  Shuttle c;
+  c.Build(*third);
+  c.Pass(third->Module<PhysicsWorld>());
+  EXPECT_EQ(c.log->Count("CollisionEnter"), Shuttle::kEntersPerPass);
 }
 
 TEST_F(PhysicsTest, ChildCollidersBelongToTheBodyAndReportToBothObjects) {
@@ -858,6 +956,63 @@ TEST(ShapeOverlapTest, QuickAnswersAgreeWithGjk) {
   EXPECT_GT(overlapping, compared / 10);  // both answers were exercised
   EXPECT_LT(overlapping, compared * 9 / 10);
   EXPECT_GT(moved, compared / 10);
+}
+
+// Boxes overlapping with neither centre inside the other: the answer stands for as far as they reach
+// into each other (margins included), and no further.
+TEST(ShapeOverlapTest, OverlappingBoxesStandForTheirDepth) {
+  btBoxShape a(btVector3(1.0f, 0.5f, 1.5f)), b(btVector3(0.8f, 0.6f, 1.5f));
+  a.setMargin(0.04f);
+  b.setMargin(0.04f);
+  struct Case {
+    btVector3 offset;  // of b from a
+    btVector3 apart;   // the way b leaves a soonest
+    float depth;       // how far the boxes reach into each other that way
+  };
+  const Case cases[] = {
+      {{1.5f, 0, 0}, {1, 0, 0}, 0.3f},
+      {{0, 0.9f, 0.4f}, {0, 1, 0}, 0.2f},
+      {{-1.6f, -0.1f, 0.3f}, {-1, 0, 0}, 0.2f},
+  };
+  for (const Case& c : cases)
+    for (const bool swapped : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "offset " << c.offset.x() << "," << c.offset.y() << "," << c.offset.z()
+                                      << (swapped ? " swapped" : ""));
+      auto overlap = [&](const btVector3& offset, float* slack) {
+        const btTransform ta = btTransform::getIdentity(), tb(btQuaternion::getIdentity(), offset);
+        return swapped ? ShapesOverlap(&b, tb, &a, ta, 0.0f, nullptr, slack)
+                       : ShapesOverlap(&a, ta, &b, tb, 0.0f, nullptr, slack);
+      };
+      float slack = 0.0f;
+      ASSERT_TRUE(overlap(c.offset, &slack));
+      EXPECT_NEAR(slack, c.depth, 1e-3f);
+      EXPECT_TRUE(overlap(c.offset + c.apart * (c.depth - 0.01f), nullptr));
+      EXPECT_FALSE(overlap(c.offset + c.apart * (c.depth + 0.01f), nullptr));
+    }
+}
+
+// A ball whose centre lies inside a box: the answer stands while the ball moves less than its
+// centre's depth plus its radius and the box's margin, and no longer.
+TEST(ShapeOverlapTest, BallInsideABoxStandsForItsDepth) {
+  btBoxShape box(btVector3(1.0f, 0.5f, 1.5f));
+  box.setMargin(0.04f);
+  btSphereShape ball(0.3f);
+  // The centre 0.2 inside the box's +x face (the core's face is 0.04 further in), 0.16 deep.
+  const btVector3 centre(0.8f, 0.1f, -0.4f), out(1, 0, 0);
+  const float reach = 0.3f + 0.16f + 0.04f;
+  for (const bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "ball first" : "box first");
+    auto overlap = [&](const btVector3& at, float* slack) {
+      const btTransform ballPose(btQuaternion::getIdentity(), at);
+      return swapped ? ShapesOverlap(&ball, ballPose, &box, btTransform::getIdentity(), 0.0f, nullptr, slack)
+                     : ShapesOverlap(&box, btTransform::getIdentity(), &ball, ballPose, 0.0f, nullptr, slack);
+    };
+    float slack = 0.0f;
+    ASSERT_TRUE(overlap(centre, &slack));
+    EXPECT_NEAR(slack, reach, 1e-3f);
+    EXPECT_TRUE(overlap(centre + out * (reach - 0.01f), nullptr));
+    EXPECT_FALSE(overlap(centre + out * (reach + 0.01f), nullptr));
+  }
 }
 
 // Against a mesh the triangle that overlapped last is tried first; a stale or foreign hint must not

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -555,7 +556,10 @@ void PhysicsWorld::Impl::ComputeBounds(ObjectEntry& o) {
 
 namespace {
 
-constexpr float kLeadSteps = 10.0f;
+// How many steps of the carrier's motion a rider's broad-phase box reaches ahead. Longer boxes are
+// refitted less often but meet more neighbours: 20 did best in a race (10 refitted twice as often;
+// 40 raised Bullet's own pair work).
+constexpr float kLeadSteps = 20.0f;
 
 // Our bounds of an object, stretched along `motion` times `steps`.
 btDbvtVolume Stretched(const ObjectEntry& o, const btVector3& motion, float steps) {
@@ -1266,7 +1270,7 @@ void PhysicsWorld::Impl::FindTriggers() {
     const bool still = known && frameA && frameA == frameB && t.frameA == frameA && t.frameB == frameB &&
                        t.placedA == placedA && t.placedB == placedB;
     if (!still) {
-      const btTransform rel = PoseOf(*a).inverseTimes(PoseOf(*b));
+      const btTransform rel = TestPose(*a).inverseTimes(TestPose(*b));
       if (!known) t.triangle = -1;
       const bool stands =
           known && (SamePose(t.rel, rel) || RelativeMotion(t.rel, rel, a->radius, b->radius) < t.slack);
@@ -1326,6 +1330,13 @@ btTransform PhysicsWorld::Impl::PoseOf(const ColliderEntry& e) const {
   return e.own ? e.own->object->getWorldTransform() : ChildPose(e);
 }
 
+// A sphere's turning changes no answer: left out, a spinning ball does not seem to move its pairs.
+btTransform PhysicsWorld::Impl::TestPose(const ColliderEntry& e) const {
+  btTransform t = PoseOf(e);
+  if (e.shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) t.setBasis(btMatrix3x3::getIdentity());
+  return t;
+}
+
 // Bullet's manifolds can skip a step for a resting contact; a pair whose shapes are still within
 // the contact offset has not parted.
 bool PhysicsWorld::Impl::StillTouching(const Pair& p) const {
@@ -1340,16 +1351,19 @@ bool PhysicsWorld::Impl::StillTouching(const Pair& p) const {
 
 void PhysicsWorld::Impl::Diff() {
   // Confirm the contacts that seem to have ended with an exact distance test.
-  const size_t found = contacts.size();
+  revived.clear();
   for (const Pair& p : prevContacts) {
-    const auto it = std::lower_bound(contacts.begin(), contacts.begin() + static_cast<std::ptrdiff_t>(found), p.key,
+    const auto it = std::lower_bound(contacts.begin(), contacts.end(), p.key,
                                      [](const Pair& x, uint64_t key) { return x.key < key; });
-    if (it != contacts.begin() + static_cast<std::ptrdiff_t>(found) && it->key == p.key) continue;
-    if (StillTouching(p)) contacts.push_back({p.key, p.a, p.b, 0, 0});
+    if (it != contacts.end() && it->key == p.key) continue;
+    if (StillTouching(p)) revived.push_back({p.key, p.a, p.b, 0, 0});
   }
-  if (contacts.size() != found)
-    std::inplace_merge(contacts.begin(), contacts.begin() + static_cast<std::ptrdiff_t>(found), contacts.end(),
-                       [](const Pair& x, const Pair& y) { return x.key < y.key; });
+  if (!revived.empty()) {
+    merged.clear();
+    std::merge(contacts.begin(), contacts.end(), revived.begin(), revived.end(), std::back_inserter(merged),
+               [](const Pair& x, const Pair& y) { return x.key < y.key; });
+    contacts.swap(merged);
+  }
   events.clear();
   auto diff = [this](const std::vector<Pair>& before, const std::vector<Pair>& now, EventType enter, EventType exit) {
     size_t i = 0, j = 0;
@@ -1392,6 +1406,20 @@ namespace {
 
 // The objects whose behaviours hear about a collider's events: its own, and for a solid part of a
 // body, the body's object too.
+// Brackets game code run from the step, for a benchmark's probe.
+struct HooksRunning {
+  HooksRunning() {
+    if (eventHooksProbe) [[unlikely]]
+      eventHooksProbe(true);
+  }
+  ~HooksRunning() {
+    if (eventHooksProbe) [[unlikely]]
+      eventHooksProbe(false);
+  }
+  HooksRunning(const HooksRunning&) = delete;
+  HooksRunning& operator=(const HooksRunning&) = delete;
+};
+
 int Receivers(const ColliderEntry& e, GameObject* out[2]) {
   out[0] = e.collider->gameObject();
   out[1] = nullptr;
@@ -1427,6 +1455,7 @@ void PhysicsWorld::Impl::Dispatch() {
     collision.relativeVelocity = glm::vec3(0.0f);
   };
   auto deliver = [this](ColliderEntry& receiver, Collider& other, EventType type) {
+    const HooksRunning running;
     GameObject* targets[2];
     Receivers(receiver, targets);
     for (GameObject* obj : targets) {

@@ -166,9 +166,14 @@ float DepthInBox(const btVector3& p, const Core& box) {
 bool Witness(const Core& c, const btVector3& to, btVector3& out) {
   switch (c.kind) {
     case Core::Kind::Point:
-    case Core::Kind::Box:
       out = c.centre;
       return true;
+    case Core::Kind::Box: {
+      const btVector3 d = to - c.centre;
+      out = c.centre;
+      for (int i = 0; i < 3; ++i) out += c.axis[i] * std::clamp(d.dot(c.axis[i]), -c.half[i], c.half[i]);
+      return true;
+    }
     case Core::Kind::Segment: {
       const float t = std::clamp((to - c.centre).dot(c.axis[0]), -c.half.x(), c.half.x());
       out = c.centre + c.axis[0] * t;
@@ -206,24 +211,29 @@ Verdict Classify(const Core& a, const Core& b, float reach, float& slack) {
     else
       d = -1.0f;
     if (d >= 0.0f) {
-      slack = std::abs(d - reach) - kSure;
+      // A point inside a box may also move by its depth there.
+      const float depth = d == 0.0f && o.kind == Core::Kind::Box ? DepthInBox(p.centre, o) : 0.0f;
+      slack = std::abs(d - reach) + depth - kSure;
       if (d <= reach - kSure) return Verdict::Touching;
       if (d > reach + kSure) return Verdict::Apart;
       slack = 0.0f;
       return Verdict::Unsure;
     }
   }
-  if (a.kind == Core::Kind::Box || b.kind == Core::Kind::Box) {
-    const Core& box = a.kind == Core::Kind::Box ? a : b;
-    const Core& o = a.kind == Core::Kind::Box ? b : a;
+  // A point of one core inside the other's box: each point may move by its depth (plus the margins)
+  // before the cores could part. Both ways round when both are boxes; the deeper point counts.
+  float depth = -1.0f;
+  auto witnessIn = [&depth](const Core& box, const Core& o) {
+    if (box.kind != Core::Kind::Box) return;
     btVector3 w;
-    if (Witness(o, box.centre, w)) {
-      const float depth = DepthInBox(w, box);
-      if (depth >= 0.0f) {
-        slack = depth + reach - kSure;
-        return Verdict::Touching;
-      }
-    }
+    if (Witness(o, box.centre, w)) depth = std::max(depth, DepthInBox(w, box));
+    if (o.kind == Core::Kind::Box) depth = std::max(depth, DepthInBox(o.centre, box));
+  };
+  witnessIn(a, b);
+  witnessIn(b, a);
+  if (depth >= 0.0f) {
+    slack = depth + reach - kSure;
+    return Verdict::Touching;
   }
   btVector3 axes[16];
   axes[0] = b.centre - a.centre;  // not one of the proof's axes, but often separates at once

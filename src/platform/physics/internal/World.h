@@ -21,6 +21,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/internal/BulletPool.h"
 
 namespace engine {
 
@@ -128,6 +129,11 @@ class OverlapFilter : public btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
+// A benchmark hears when the event hooks (game code run from the step) begin and end, to keep
+// their cost apart from physics' own. Null in the game.
+using EventHooksProbe = void (*)(bool begin);
+inline EventHooksProbe eventHooksProbe = nullptr;
+
 struct PhysicsWorld::Impl {
   explicit Impl(PhysicsWorld& owner);
   ~Impl();
@@ -179,7 +185,8 @@ struct PhysicsWorld::Impl {
   void RefreshMasks(ObjectEntry& o);
   void UpdateMass(BodyEntry& b);
   void ChooseBodyShape(BodyEntry& b);
-  btTransform PoseOf(const ColliderEntry& e) const;  // world pose of its shape
+  btTransform PoseOf(const ColliderEntry& e) const;    // world pose of its shape
+  btTransform TestPose(const ColliderEntry& e) const;  // the same as trigger tests see it
   struct Pair;
   bool StillTouching(const Pair& p) const;
   void ApplyKinematic(BodyEntry& b);
@@ -192,6 +199,7 @@ struct PhysicsWorld::Impl {
   void SortDynamic();
   ColliderEntry* ColliderOf(const ObjectEntry& o, int childIndex) const;
 
+  BulletPoolUser poolUser;  // first in, last out: every Bullet block below is freed before it
   PhysicsWorld& owner;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
@@ -227,6 +235,7 @@ struct PhysicsWorld::Impl {
   std::vector<RawPoint> rawPoints;
   std::vector<ContactPoint> points;
   std::vector<Pair> contacts, prevContacts;
+  std::vector<Pair> revived, merged;  // Diff's scratch
   std::vector<Pair> triggerPairs, prevTriggerPairs;
 
   enum class EventType : uint8_t { ContactEnter, ContactExit, TriggerEnter, TriggerExit };

@@ -1,0 +1,152 @@
+#include "platform/physics/internal/BulletPool.h"
+
+#include <LinearMath/btAlignedAllocator.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdlib>
+#include <mutex>
+
+namespace engine {
+namespace {
+
+// Sixteen-byte steps up to 256 bytes, then four classes per doubling (at most a quarter wasted)
+// up to 4 MiB; larger blocks go straight to the heap.
+constexpr size_t kSmallStep = 16;
+constexpr size_t kSmallLimit = 256;
+constexpr int kSmallClasses = kSmallLimit / kSmallStep;
+constexpr int kSmallLimitBits = 8;  // bit_width(kSmallLimit - 1)
+constexpr int kLargestBits = 22;
+constexpr int kClasses = kSmallClasses + (kLargestBits - kSmallLimitBits) * 4;
+constexpr uint32_t kDirect = UINT32_MAX;
+
+// Each block starts with this header; Bullet gets the bytes after it.
+struct alignas(16) Header {
+  void* base;    // what upstream returned
+  uint32_t cls;  // size class, or kDirect
+};
+static_assert(sizeof(Header) == 16);
+
+int ClassOf(size_t n) {
+  if (n <= kSmallLimit) return static_cast<int>((n + kSmallStep - 1) / kSmallStep) - 1;
+  const int bits = std::bit_width(n - 1);  // 2^(bits-1) < n <= 2^bits
+  if (bits > kLargestBits) return -1;
+  const size_t base = size_t{1} << (bits - 1), step = base / 4;
+  const size_t k = (n - base + step - 1) / step;  // 1..4
+  return kSmallClasses + (bits - kSmallLimitBits - 1) * 4 + static_cast<int>(k) - 1;
+}
+
+size_t ClassSize(int cls) {
+  if (cls < kSmallClasses) return static_cast<size_t>(cls + 1) * kSmallStep;
+  const int octave = (cls - kSmallClasses) / 4, k = (cls - kSmallClasses) % 4 + 1;
+  const size_t base = kSmallLimit << octave;
+  return base + static_cast<size_t>(k) * (base / 4);
+}
+
+void* HeapAlloc(size_t n) { return std::malloc(n); }
+void HeapFree(void* p) { std::free(p); }
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// Constant-initialized, so it is ready whatever order static objects start in.
+struct Pool {
+  std::mutex mutex;
+  std::array<FreeBlock*, kClasses> free{};  // keeps cached blocks reachable for the leak checker
+  BulletUpstreamAlloc upstreamAlloc = &HeapAlloc;
+  BulletUpstreamFree upstreamFree = &HeapFree;
+  BulletPoolStats stats;
+  int users = 0;
+};
+constinit Pool g_pool;
+
+void* Upstream(size_t n) {
+  ++g_pool.stats.upstreamAllocs;
+  return g_pool.upstreamAlloc(n);
+}
+
+void* PoolAlloc(size_t size, int alignment) {
+  std::lock_guard lock(g_pool.mutex);
+  ++g_pool.stats.served;
+  const int cls = alignment <= 16 ? ClassOf(size) : -1;
+  if (cls >= 0) {
+    if (FreeBlock* block = g_pool.free[static_cast<size_t>(cls)]) {
+      g_pool.free[static_cast<size_t>(cls)] = block->next;
+      --g_pool.stats.cachedBlocks;
+      return block;
+    }
+    void* base = Upstream(sizeof(Header) + ClassSize(cls));
+    if (!base) return nullptr;
+    auto* h = static_cast<Header*>(base);
+    h->base = base;
+    h->cls = static_cast<uint32_t>(cls);
+    return h + 1;
+  }
+  // Too large to keep, or more strictly aligned than a header keeps it.
+  const size_t align = std::max<size_t>(static_cast<size_t>(alignment), 16);
+  void* base = Upstream(sizeof(Header) + size + align);
+  if (!base) return nullptr;
+  const auto at = (reinterpret_cast<uintptr_t>(base) + sizeof(Header) + align - 1) & ~(align - 1);
+  Header* h = reinterpret_cast<Header*>(at) - 1;
+  h->base = base;
+  h->cls = kDirect;
+  return reinterpret_cast<void*>(at);
+}
+
+void PoolFree(void* p) {
+  if (!p) return;
+  std::lock_guard lock(g_pool.mutex);
+  const Header* h = static_cast<Header*>(p) - 1;
+  if (h->cls == kDirect) {
+    ++g_pool.stats.upstreamFrees;
+    g_pool.upstreamFree(h->base);
+    return;
+  }
+  auto* block = static_cast<FreeBlock*>(p);
+  block->next = g_pool.free[h->cls];
+  g_pool.free[h->cls] = block;
+  ++g_pool.stats.cachedBlocks;
+}
+
+void Trim() {
+  for (FreeBlock*& head : g_pool.free)
+    while (FreeBlock* block = head) {
+      head = block->next;
+      ++g_pool.stats.upstreamFrees;
+      g_pool.upstreamFree((reinterpret_cast<Header*>(block) - 1)->base);
+    }
+  g_pool.stats.cachedBlocks = 0;
+}
+
+// Before main: no Bullet block may come from another allocator and be freed here.
+[[maybe_unused]] const bool g_installed = [] {
+  btAlignedAllocSetCustomAligned(&PoolAlloc, &PoolFree);
+  return true;
+}();
+
+}  // namespace
+
+void SetBulletPoolUpstream(BulletUpstreamAlloc alloc, BulletUpstreamFree free) {
+  std::lock_guard lock(g_pool.mutex);
+  g_pool.upstreamAlloc = alloc ? alloc : &HeapAlloc;
+  g_pool.upstreamFree = free ? free : &HeapFree;
+}
+
+BulletPoolStats GetBulletPoolStats() {
+  std::lock_guard lock(g_pool.mutex);
+  return g_pool.stats;
+}
+
+BulletPoolUser::BulletPoolUser() {
+  std::lock_guard lock(g_pool.mutex);
+  ++g_pool.users;
+}
+
+BulletPoolUser::~BulletPoolUser() {
+  std::lock_guard lock(g_pool.mutex);
+  if (--g_pool.users == 0) Trim();
+}
+
+}  // namespace engine

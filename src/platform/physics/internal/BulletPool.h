@@ -1,0 +1,38 @@
+#pragma once
+// Bullet's memory, pooled for the whole process: blocks are rounded up to size classes and a freed
+// block waits on its class's free list for the next request of that class. Pairs, manifolds and
+// contact caches come and go as bodies pass each other; in a steady race they reuse blocks instead
+// of reaching the heap. The pool is installed before main and serves every Bullet allocation.
+//
+// Free blocks are handed back to the heap when the last physics world closes, so a process with no
+// world holds only what is still in use (shared mesh shapes).
+#include <cstddef>
+#include <cstdint>
+
+namespace engine {
+
+// Where the pool gets and returns its blocks: malloc and free unless set (null restores them).
+// A benchmark counts real heap traffic here; reuse from a free list never comes this way. The
+// pair must return memory aligned as malloc's and accept blocks the previous pair handed out.
+using BulletUpstreamAlloc = void* (*)(size_t);
+using BulletUpstreamFree = void (*)(void*);
+void SetBulletPoolUpstream(BulletUpstreamAlloc alloc, BulletUpstreamFree free);
+
+struct BulletPoolStats {
+  uint64_t served = 0;          // Bullet's requests
+  uint64_t upstreamAllocs = 0;  // of those, the ones that went to the heap
+  uint64_t upstreamFrees = 0;
+  size_t cachedBlocks = 0;  // on the free lists now
+};
+BulletPoolStats GetBulletPoolStats();
+
+// Worlds open and close the pool's use: the last to close empties the free lists.
+class BulletPoolUser {
+ public:
+  BulletPoolUser();
+  ~BulletPoolUser();
+  BulletPoolUser(const BulletPoolUser&) = delete;
+  BulletPoolUser& operator=(const BulletPoolUser&) = delete;
+};
+
+}  // namespace engine
