@@ -402,6 +402,36 @@ TEST_F(PhysicsTest, CodeChangesReachTheNextQuery) {
   }
 }
 
+// A query brings up to date only what its layers can see; the rest waits and still reaches the
+// next query that sees it. A part moved onto the asked layer brings its body along.
+TEST_F(PhysicsTest, AQuerySeesEveryMoveOnItsLayers) {
+  const int ground = NameToLayer("Ground");
+  ASSERT_GE(ground, 0);
+  RaycastHit hit;
+  auto probe = [&](uint32_t mask) { return Physics::Raycast({5, 10, 0}, {0, -1, 0}, 20, mask, hit); };
+
+  GameObject* other = Box("Other", {0, 0, 0}, {1, 1, 1});
+  ASSERT_FALSE(probe(Physics::kAllLayers));
+  other->transform()->SetPosition({5, 0, 0});
+  EXPECT_FALSE(probe(1u << ground));
+  ASSERT_TRUE(probe(1u << 0));
+  EXPECT_EQ(hit.gameObject->name(), "Other");
+
+  engine().NewEmptyScene();
+  GameObject* boat = Make("Boat");
+  Body(boat, false);
+  GameObject* hull = Box("Hull", {0, 0, 0}, {1, 1, 1});
+  hull->transform()->SetParent(boat->transform());
+  ASSERT_FALSE(probe(Physics::kAllLayers));
+  boat->transform()->SetPosition({5, 0, 0});
+  hull->SetLayer(ground);
+  ASSERT_TRUE(probe(1u << ground));
+  EXPECT_EQ(hit.gameObject->name(), "Hull");
+  EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+  hull->SetLayer(0);
+  EXPECT_FALSE(probe(1u << ground));  // moved off the asked layer: no longer seen
+}
+
 // Colliders riding a moving body meet what they pass in the exact steps, however far ahead the
 // broad phase was told they are heading: a trigger on the boat, and a seated passenger. The boat
 // moves further each step than the broad phase's margins, so bounds that lag a step show.

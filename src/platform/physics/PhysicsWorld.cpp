@@ -928,7 +928,7 @@ void PhysicsWorld::Impl::SetCarrier(BodyEntry& b) {
   if (c) b.relToCarrier = TransformPose(c->transform).inverseTimes(TransformPose(b.transform));
 }
 
-void PhysicsWorld::Impl::PushMovedTransforms() {
+void PhysicsWorld::Impl::PushMovedTransforms(uint32_t layers) {
   CheckMatrix();
   if (carriersDirty) {
     carriersDirty = false;
@@ -939,17 +939,7 @@ void PhysicsWorld::Impl::PushMovedTransforms() {
     syncedOther = other;
     QueueLayerChanges();
   }
-  // Bodies first: a collider's place on its body is measured from the body's transform.
-  for (BodyEntry* b : movedBodies) {
-    b->queued = false;
-    SyncBody(*b);
-  }
-  movedBodies.clear();
-  for (ColliderEntry* e : movedColliders) {
-    e->queued = false;
-    SyncCollider(*e);
-  }
-  movedColliders.clear();
+  SyncMovedOn(layers);
 
   if (anyMassDirty) {
     anyMassDirty = false;
@@ -964,6 +954,39 @@ void PhysicsWorld::Impl::PushMovedTransforms() {
       if (c->own && c->own->needsReinsert) Reinsert(*c->own);
   }
   if (dynamicOrderDirty) SortDynamic();
+}
+
+namespace {
+
+// Whether a collider is, or was at the last sync, on one of `layers`: either way a query on them
+// must see it as it is now.
+bool OnLayers(const ColliderEntry& e, uint32_t layers) {
+  const uint32_t bits = (1u << e.layer) | (1u << (e.collider->gameObject()->layer() & 31));
+  return (bits & layers) != 0;
+}
+
+}  // namespace
+
+// Bodies first: a collider's place on its body is measured from the body's transform. What a
+// query with these layers cannot see stays on the lists.
+void PhysicsWorld::Impl::SyncMovedOn(uint32_t layers) {
+  const bool all = layers == 0xFFFFFFFFu;
+  if (!all)
+    for (ColliderEntry* e : movedColliders)
+      if (e->body && e->body->queued && OnLayers(*e, layers)) e->body->wanted = true;
+  std::erase_if(movedBodies, [&](BodyEntry* b) {
+    if (!all && !b->wanted && (b->obj.layerBits & layers) == 0) return false;
+    b->wanted = false;
+    b->queued = false;
+    SyncBody(*b);
+    return true;
+  });
+  std::erase_if(movedColliders, [&](ColliderEntry* e) {
+    if (!all && !OnLayers(*e, layers)) return false;
+    e->queued = false;
+    SyncCollider(*e);
+    return true;
+  });
 }
 
 void ColliderEntry::TransformChanged() { world->Queue(*this); }
@@ -1518,7 +1541,7 @@ bool PhysicsWorld::Impl::Raycast(const glm::vec3& origin, const glm::vec3& dir, 
                                  RaycastHit& hit, bool includeTriggers, const Rigidbody* ignore) {
   const float dirLen = glm::length(dir);
   if (!(dirLen > 1e-12f) || !(maxDistance > 0.0f)) return false;
-  PushMovedTransforms();
+  PushMovedTransforms(mask);
   const float length = std::min(maxDistance, kMaxQueryLength);
   const glm::vec3 unit = dir / dirLen;
   const btVector3 from = ToBt(origin), to = ToBt(origin + unit * length);
@@ -1534,7 +1557,7 @@ bool PhysicsWorld::Impl::SphereCast(const glm::vec3& origin, float radius, const
                                     uint32_t mask, RaycastHit& hit, bool includeTriggers, const Rigidbody* ignore) {
   const float dirLen = glm::length(dir);
   if (!(dirLen > 1e-12f) || !(maxDistance > 0.0f) || !(radius > 0.0f)) return false;
-  PushMovedTransforms();
+  PushMovedTransforms(mask);
   const float length = std::min(maxDistance, kMaxQueryLength);
   const glm::vec3 unit = dir / dirLen;
   btSphereShape sphere(radius);
@@ -1550,7 +1573,7 @@ bool PhysicsWorld::Impl::SphereCast(const glm::vec3& origin, float radius, const
 int PhysicsWorld::Impl::OverlapSphere(const glm::vec3& centre, float radius, uint32_t mask, std::span<Collider*> out,
                                       bool includeTriggers) {
   if (out.empty() || !(radius > 0.0f)) return 0;
-  PushMovedTransforms();
+  PushMovedTransforms(mask);
   btSphereShape sphere(radius);
   const btTransform pose(btQuaternion::getIdentity(), ToBt(centre));
   candidates.clear();

@@ -95,6 +95,7 @@ struct BodyEntry : Transform::ChangeListener {
   void TransformChanged() override;
   PhysicsWorld::Impl* world = nullptr;
   bool queued = false;
+  bool wanted = false;  // queued, and carries a collider that a query now needs current
   Rigidbody* rb = nullptr;
   Transform* transform = nullptr;
   ObjectEntry obj;
@@ -146,7 +147,10 @@ struct PhysicsWorld::Impl {
   void BodySettingsChanged(BodyEntry& b);
 
   // Phases.
-  void PushMovedTransforms();
+  // Brings physics up to date with what code moved. A query passes its layers: only what it can
+  // see must be current, so the rest waits for the step (or a query that sees it).
+  void PushMovedTransforms(uint32_t layers = 0xFFFFFFFFu);
+  void SyncMovedOn(uint32_t layers);
   void QueueLayerChanges();
   void SyncBody(BodyEntry& b);
   void SyncCollider(ColliderEntry& e);
