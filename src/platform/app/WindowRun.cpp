@@ -11,6 +11,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/render/Font.h"
+#include "platform/render/GlUtil.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/Services.h"
 
@@ -28,6 +30,14 @@ double MsSince(Clock::time_point start) {
 // frame tell on stderr what they took.
 bool StartTimesWanted() { return std::getenv("BOATRACE_LOAD_TIMES") != nullptr; }
 
+// Linked shader programs kept between runs: $XDG_CACHE_HOME/boatrace/programs, else under
+// ~/.cache; nowhere when neither is known.
+std::filesystem::path ProgramCacheFolder() {
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "boatrace/programs";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".cache/boatrace/programs";
+  return {};
+}
+
 std::string OverlayText(const Renderer& renderer, double frameMs, double drawMs) {
   const RenderStats& s = renderer.stats();
   char text[256];
@@ -42,11 +52,15 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<b
   const bool timed = StartTimesWanted();
   const auto start = Clock::now();
   std::string error;
+  // The first frame shows text: the font loads and bakes its glyphs on another thread while
+  // this one opens the window.
+  Font::PreloadDefault();
   auto window = Window::Open(options.size.x, options.size.y, error);
   if (!window) {
     std::fprintf(stderr, "boatrace: %s\n", error.c_str());  // the message already suggests --headless
     return 1;
   }
+  gl::SetProgramCacheFolder(ProgramCacheFolder());
   Renderer renderer;
   const double openMs = MsSince(start);
   if (!renderer.Init(error)) {
