@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 
 #include "platform/app/App.h"
 #include "platform/app/Window.h"
@@ -48,26 +49,29 @@ std::string OverlayText(const Renderer& renderer, double frameMs, double drawMs)
 
 }  // namespace
 
-int RunWindowed(Engine& engine, const AppOptions& options, const std::function<bool()>& done) {
+int RunWindowed(Engine& engine, const AppOptions& options, const std::function<void()>& start,
+                const std::function<bool()>& done) {
   const bool timed = StartTimesWanted();
-  const auto start = Clock::now();
-  std::string error;
-  // The first frame shows text: the font loads and bakes its glyphs on another thread while
-  // this one opens the window.
+  const auto begin = Clock::now();
+  // Opening a window is mostly the driver loading: the scene loads meanwhile, and the font bakes
+  // the glyphs the first frame shows. Neither touches the window or the renderer.
+  auto loading = std::async(std::launch::async, start);
   Font::PreloadDefault();
+  std::string error;
   auto window = Window::Open(options.size.x, options.size.y, error);
-  if (!window) {
-    std::fprintf(stderr, "boatrace: %s\n", error.c_str());  // the message already suggests --headless
-    return 1;
-  }
   gl::SetProgramCacheFolder(ProgramCacheFolder());
   Renderer renderer;
-  const double openMs = MsSince(start);
-  if (!renderer.Init(error)) {
-    std::fprintf(stderr, "boatrace: %s\n", error.c_str());
+  const double openMs = MsSince(begin);
+  const bool ready = window && renderer.Init(error);
+  const double initMs = MsSince(begin) - openMs;
+  loading.get();
+  if (!ready) {
+    std::fprintf(stderr, "boatrace: %s\n", error.c_str());  // a window's message already suggests --headless
     return 1;
   }
-  if (timed) std::fprintf(stderr, "boatrace: window: open %.2f ms, renderer %.2f ms\n", openMs, MsSince(start) - openMs);
+  if (timed)
+    std::fprintf(stderr, "boatrace: window: open %.2f ms, renderer %.2f ms, scene ready %.2f ms after\n", openMs,
+                 initMs, MsSince(begin) - openMs - initMs);
   window->SetTargetFrameRate(Time::targetFrameRate() > 0 ? Time::targetFrameRate() : 60);
   engine.services().SetHaptics(window->CreateHaptics());
 
@@ -111,7 +115,7 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<b
     frameMs = dt * 1000.0;
     engine.RunFrame(dt);
     if (!window->minimized()) window->Present();
-    if (timed && shown++ == 0) std::fprintf(stderr, "boatrace: first frame shown %.2f ms after the window\n", MsSince(start));
+    if (timed && shown++ == 0) std::fprintf(stderr, "boatrace: first frame shown %.2f ms after the window\n", MsSince(begin));
   }
   engine.onRender = nullptr;
   return 0;
