@@ -171,6 +171,24 @@ TEST_F(RenderTest, BoxLabelAndUiImageShowTheirColours) {
 
 // At half render scale the scene is drawn small and stretched: same colours in the same places,
 // while the UI on top is still drawn at full size (its rounded corner stays just as tight).
+TEST_F(RenderTest, TexturedMeshShowsItsTextureTintedByItsColour) {
+  auto texture = std::make_shared<Image>();
+  texture->width = texture->height = 2;
+  texture->rgba.assign(2 * 2 * 4, 0);
+  for (int i = 0; i < 4; ++i) texture->SetPixel(i % 2, i / 2, {0, 1, 1, 1});
+  auto material = std::make_shared<Material>();
+  material->texture = texture;
+  material->color = {1, 1, 0, 1};  // times cyan: green
+  material->shading = Material::Shading::Unlit;
+  GameObject* o = AddMesh("Textured box", {{"shape", "box"}, {"size", {2, 2, 2}}}, {1, 0, 0, 1});
+  o->GetComponent<MeshRenderer>()->SetMaterial(material);
+  AddMesh("Plain box", {{"shape", "box"}, {"size", {1, 1, 1}}}, {1, 0, 0, 1})->transform()->SetPosition({2.5f, -3, 0});
+
+  const Image img = Draw();
+  EXPECT_TRUE(Near(img.Pixel(kWidth / 2, kHeight / 2), {0, 1, 0, 1})) << "textured box centre";
+  EXPECT_TRUE(Near(img.Pixel(kWidth / 2 + 138, kHeight / 2 + 166), {1, 0, 0, 1})) << "untextured box beside it";
+}
+
 TEST_F(RenderTest, SceneAtHalfScaleIsStretchedUnderFullSizeUi) {
   AddMesh("Red box", {{"shape", "box"}, {"size", {2, 2, 2}}}, {1, 0, 0, 1});
   GameObject* canvas = Make("Canvas");
