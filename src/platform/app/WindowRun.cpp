@@ -115,7 +115,13 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
     frameMs = dt * 1000.0;
     engine.RunFrame(dt);
     if (!window->minimized()) window->Present();
-    if (timed && shown++ == 0) std::fprintf(stderr, "boatrace: first frame shown %.2f ms after the window\n", MsSince(begin));
+    if (timed && shown++ == 0) {
+      // The wall clock too, so whoever started the process can tell how long it took from there.
+      const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+      std::fprintf(stderr, "boatrace: first frame shown %.2f ms after the window, at unix time %lld us\n",
+                   MsSince(begin),
+                   static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count()));
+    }
   }
   engine.onRender = nullptr;
   return 0;
