@@ -53,10 +53,10 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
                 const std::function<bool()>& done) {
   const bool timed = StartTimesWanted();
   const auto begin = Clock::now();
-  // Opening a window is mostly the driver loading: the scene loads meanwhile, and the font bakes
-  // the glyphs the first frame shows. Neither touches the window or the renderer.
-  auto loading = std::async(std::launch::async, start);
+  // Opening a window is mostly the driver loading: the font bakes the glyphs the first frame
+  // shows meanwhile, and the scene loads. Neither touches the window or the renderer.
   Font::PreloadDefault();
+  auto loading = std::async(std::launch::async, start);
   std::string error;
   auto window = Window::Open(options.size.x, options.size.y, error);
   gl::SetProgramCacheFolder(ProgramCacheFolder());
