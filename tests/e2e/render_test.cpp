@@ -6,11 +6,14 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "platform/app/Window.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
+#include "platform/render/GlUtil.h"
 #include "platform/render/Image.h"
 #include "platform/render/Lighting.h"
 #include "platform/render/Material.h"
@@ -168,6 +171,24 @@ TEST_F(RenderTest, BoxLabelAndUiImageShowTheirColours) {
 
 // At half render scale the scene is drawn small and stretched: same colours in the same places,
 // while the UI on top is still drawn at full size (its rounded corner stays just as tight).
+TEST_F(RenderTest, TexturedMeshShowsItsTextureTintedByItsColour) {
+  auto texture = std::make_shared<Image>();
+  texture->width = texture->height = 2;
+  texture->rgba.assign(2 * 2 * 4, 0);
+  for (int i = 0; i < 4; ++i) texture->SetPixel(i % 2, i / 2, {0, 1, 1, 1});
+  auto material = std::make_shared<Material>();
+  material->texture = texture;
+  material->color = {1, 1, 0, 1};  // times cyan: green
+  material->shading = Material::Shading::Unlit;
+  GameObject* o = AddMesh("Textured box", {{"shape", "box"}, {"size", {2, 2, 2}}}, {1, 0, 0, 1});
+  o->GetComponent<MeshRenderer>()->SetMaterial(material);
+  AddMesh("Plain box", {{"shape", "box"}, {"size", {1, 1, 1}}}, {1, 0, 0, 1})->transform()->SetPosition({2.5f, -3, 0});
+
+  const Image img = Draw();
+  EXPECT_TRUE(Near(img.Pixel(kWidth / 2, kHeight / 2), {0, 1, 0, 1})) << "textured box centre";
+  EXPECT_TRUE(Near(img.Pixel(kWidth / 2 + 138, kHeight / 2 + 166), {1, 0, 0, 1})) << "untextured box beside it";
+}
+
 TEST_F(RenderTest, SceneAtHalfScaleIsStretchedUnderFullSizeUi) {
   AddMesh("Red box", {{"shape", "box"}, {"size", {2, 2, 2}}}, {1, 0, 0, 1});
   GameObject* canvas = Make("Canvas");
@@ -304,6 +325,52 @@ TEST_F(RenderTest, ScreenshotsAreWrittenAsPng) {
   EXPECT_EQ(img->height, kHeight);
   EXPECT_TRUE(Near(img->Pixel(kWidth / 2, kHeight / 2), {0, 1, 1, 1}));
   EXPECT_TRUE(Near(img->Pixel(2, 2), {0, 0, 0, 1}));
+}
+
+TEST_F(RenderTest, CachedProgramsAreLoadedAndDamagedOnesRebuilt) {
+  const testing_support::TempDir cache;
+  gl::SetProgramCacheFolder(cache.path());
+  const char* vertex = "layout(location = 0) in vec2 aPos;\nvoid main() { gl_Position = vec4(aPos, 0.0, 1.0); }\n";
+  const char* fragment =
+      "precision highp float;\nlayout(location = 0) out vec4 c;\nvoid main() { c = vec4(0.2, 0.4, 0.6, 1.0); }\n";
+  auto read = [](const std::filesystem::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  // Builds the program, which must link and leave no GL error behind; returns the one cache file.
+  auto build = [&]() -> std::filesystem::path {
+    std::string error;
+    const GLuint program = gl::BuildProgram("cache probe", vertex, fragment, error);
+    EXPECT_NE(program, 0u) << error;
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    EXPECT_TRUE(linked);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glDeleteProgram(program);
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(cache.path())) files.push_back(e.path());
+    EXPECT_EQ(files.size(), 1u);
+    return files.empty() ? std::filesystem::path() : files[0];
+  };
+  const std::filesystem::path file = build();
+  ASSERT_FALSE(file.empty());
+  const std::string binary = read(file);
+  ASSERT_GT(binary.size(), 16u);
+
+  // A good entry is used as it is: the file is not written again.
+  const auto old = std::filesystem::last_write_time(file) - std::chrono::hours(1);
+  std::filesystem::last_write_time(file, old);
+  build();
+  EXPECT_EQ(std::filesystem::last_write_time(file), old);
+
+  // Whatever the driver refuses is rebuilt and replaced by a good entry.
+  const std::string damaged[] = {"", "x", std::string(binary.size(), '\x5a'), binary.substr(0, binary.size() / 2)};
+  for (const std::string& bad : damaged) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bad;
+    build();
+    EXPECT_EQ(read(file).size(), binary.size()) << "after an entry of " << bad.size() << " bytes";
+  }
+  gl::SetProgramCacheFolder({});
 }
 
 TEST_F(RenderTest, RealPointerClickReachesTheButton) {

@@ -240,6 +240,20 @@ TEST(RichTextTest, LinesBreakAtNewlinesAndToFitAWidth) {
   EXPECT_LT(wrapped.size.x, one.size.x);
 }
 
+// In a process of its own, where nothing has asked for the font yet.
+TEST(FontTest, PreloadedDefaultFontHasPrintableAsciiBaked) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Font::PreloadDefault();
+        Font& font = Font::Default();
+        const uint64_t generation = font.generation();
+        const TextLayout layout = LayoutText(font, "Tap to play! Level 10 {~}", 1.0f);
+        std::exit(layout.quads.size() == 20 && font.generation() == generation ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 class ParticleTest : public EngineFixture {
  protected:
   ParticleSystem* Make(std::function<void(ParticleSystem&)> setup) {

@@ -257,8 +257,10 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     Engine engine(config);
     if (o.headless) engine.services().SetHaptics(std::make_unique<SilentHaptics>());
     if (!o.inputFile.empty()) engine.input().AddSource(ScriptedInput::FromFile(o.inputFile));
-    engine.LoadScene(o.scene.empty() ? std::string("0") : o.scene);
-    if (hooks.onStart) hooks.onStart(engine, o);
+    auto start = [&] {
+      engine.LoadScene(o.scene.empty() ? std::string("0") : o.scene);
+      if (hooks.onStart) hooks.onStart(engine, o);
+    };
 
     size_t racesStamped = 0;
     auto done = [&] {
@@ -270,6 +272,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     };
     int code = 0;
     if (o.headless) {
+      start();
       engine.input().SetScreenSize(o.size.x, o.size.y);
       const float dt = 1.0f / 60.0f;
       auto next = std::chrono::steady_clock::now();
@@ -281,7 +284,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
         }
       }
     } else {
-      code = RunWindowed(engine, o, done);
+      code = RunWindowed(engine, o, start, done);
     }
     if (hooks.onFinish) hooks.onFinish(engine);
     StampNewRaces(engine.report, racesStamped);

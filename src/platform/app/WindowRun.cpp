@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 
 #include "platform/app/App.h"
 #include "platform/app/Window.h"
@@ -11,6 +12,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/render/Font.h"
+#include "platform/render/GlUtil.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/Services.h"
 
@@ -28,6 +31,14 @@ double MsSince(Clock::time_point start) {
 // frame tell on stderr what they took.
 bool StartTimesWanted() { return std::getenv("BOATRACE_LOAD_TIMES") != nullptr; }
 
+// Linked shader programs kept between runs: $XDG_CACHE_HOME/boatrace/programs, else under
+// ~/.cache; nowhere when neither is known.
+std::filesystem::path ProgramCacheFolder() {
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "boatrace/programs";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".cache/boatrace/programs";
+  return {};
+}
+
 std::string OverlayText(const Renderer& renderer, double frameMs, double drawMs) {
   const RenderStats& s = renderer.stats();
   char text[256];
@@ -38,22 +49,29 @@ std::string OverlayText(const Renderer& renderer, double frameMs, double drawMs)
 
 }  // namespace
 
-int RunWindowed(Engine& engine, const AppOptions& options, const std::function<bool()>& done) {
+int RunWindowed(Engine& engine, const AppOptions& options, const std::function<void()>& start,
+                const std::function<bool()>& done) {
   const bool timed = StartTimesWanted();
-  const auto start = Clock::now();
+  const auto begin = Clock::now();
+  // Opening a window is mostly the driver loading: the font bakes the glyphs the first frame
+  // shows meanwhile, and the scene loads. Neither touches the window or the renderer.
+  Font::PreloadDefault();
+  auto loading = std::async(std::launch::async, start);
   std::string error;
   auto window = Window::Open(options.size.x, options.size.y, error);
-  if (!window) {
-    std::fprintf(stderr, "boatrace: %s\n", error.c_str());  // the message already suggests --headless
-    return 1;
-  }
+  gl::SetProgramCacheFolder(ProgramCacheFolder());
   Renderer renderer;
-  const double openMs = MsSince(start);
-  if (!renderer.Init(error)) {
-    std::fprintf(stderr, "boatrace: %s\n", error.c_str());
+  const double openMs = MsSince(begin);
+  const bool ready = window && renderer.Init(error);
+  const double initMs = MsSince(begin) - openMs;
+  loading.get();
+  if (!ready) {
+    std::fprintf(stderr, "boatrace: %s\n", error.c_str());  // a window's message already suggests --headless
     return 1;
   }
-  if (timed) std::fprintf(stderr, "boatrace: window: open %.2f ms, renderer %.2f ms\n", openMs, MsSince(start) - openMs);
+  if (timed)
+    std::fprintf(stderr, "boatrace: window: open %.2f ms, renderer %.2f ms, scene ready %.2f ms after\n", openMs,
+                 initMs, MsSince(begin) - openMs - initMs);
   window->SetTargetFrameRate(Time::targetFrameRate() > 0 ? Time::targetFrameRate() : 60);
   engine.services().SetHaptics(window->CreateHaptics());
 
@@ -97,7 +115,13 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<b
     frameMs = dt * 1000.0;
     engine.RunFrame(dt);
     if (!window->minimized()) window->Present();
-    if (timed && shown++ == 0) std::fprintf(stderr, "boatrace: first frame shown %.2f ms after the window\n", MsSince(start));
+    if (timed && shown++ == 0) {
+      // The wall clock too, so whoever started the process can tell how long it took from there.
+      const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+      std::fprintf(stderr, "boatrace: first frame shown %.2f ms after the window, at unix time %lld us\n",
+                   MsSince(begin),
+                   static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count()));
+    }
   }
   engine.onRender = nullptr;
   return 0;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <future>
 #include <stdexcept>
 
 namespace engine {
@@ -39,18 +39,49 @@ uint32_t NextCodepoint(std::string_view s, size_t& i) {
   return cp;
 }
 
+// In one read: the font is most of a megabyte, which a character at a time takes milliseconds over.
+bool ReadWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& out) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  bool ok = std::fseek(f, 0, SEEK_END) == 0;
+  const long size = ok ? std::ftell(f) : -1;
+  ok = size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+  if (ok) {
+    out.resize(static_cast<size_t>(size));
+    ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+  }
+  std::fclose(f);
+  return ok;
+}
+
+std::unique_ptr<Font> LoadDefaultFont() {
+  std::string error;
+  for (const char* file : kFontFiles)
+    if (std::filesystem::exists(file))
+      if (auto f = Font::Load(file, error)) return f;
+  throw std::runtime_error("font DejaVuSans.ttf not found (install fonts-dejavu-core): " + std::string(kFontFiles[0]));
+}
+
+struct DefaultFont {
+  std::future<std::unique_ptr<Font>> pending;  // a preload under way
+  std::unique_ptr<Font> font;
+};
+
+DefaultFont& TheDefault() {
+  static DefaultFont d;
+  return d;
+}
+
 }  // namespace
 
 Font::~Font() = default;
 
 std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::unique_ptr<Font> font(new Font());
+  if (!ReadWholeFile(file, font->fileData_)) {
     error = "cannot open font " + file.string();
     return nullptr;
   }
-  std::unique_ptr<Font> font(new Font());
-  font->fileData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   font->impl_ = std::make_unique<Impl>();
   stbtt_fontinfo& info = font->impl_->info;
   if (!stbtt_InitFont(&info, font->fileData_.data(), stbtt_GetFontOffsetForIndex(font->fileData_.data(), 0))) {
@@ -68,15 +99,19 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, std::string&
 }
 
 Font& Font::Default() {
-  static std::unique_ptr<Font> font = [] {
-    std::string error;
-    for (const char* file : kFontFiles)
-      if (std::filesystem::exists(file))
-        if (auto f = Load(file, error)) return f;
-    throw std::runtime_error("font DejaVuSans.ttf not found (install fonts-dejavu-core): " +
-                             std::string(kFontFiles[0]));
-  }();
-  return *font;
+  DefaultFont& d = TheDefault();
+  if (!d.font) d.font = d.pending.valid() ? d.pending.get() : LoadDefaultFont();
+  return *d.font;
+}
+
+void Font::PreloadDefault() {
+  DefaultFont& d = TheDefault();
+  if (d.font || d.pending.valid()) return;
+  d.pending = std::async(std::launch::async, [] {
+    std::unique_ptr<Font> font = LoadDefaultFont();
+    for (uint32_t c = ' '; c <= '~'; ++c) font->Get(c);
+    return font;
+  });
 }
 
 const Glyph& Font::Get(uint32_t codepoint) {

@@ -29,6 +29,10 @@ class Font {
 
   // DejaVuSans from the system's font folder; throws std::runtime_error naming the file if absent.
   static Font& Default();
+  // Starts loading Default() on another thread with the printable ASCII glyphs baked, so a
+  // window's first frame finds them ready instead of baking them one by one; Default() waits
+  // for it. Call it from the thread that uses the font, before its first use.
+  static void PreloadDefault();
   static std::unique_ptr<Font> Load(const std::filesystem::path& file, std::string& error);
   ~Font();
 

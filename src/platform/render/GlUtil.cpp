@@ -1,7 +1,14 @@
 #include "platform/render/GlUtil.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <vector>
 
 namespace engine::gl {
@@ -35,10 +42,8 @@ GLuint Compile(GLenum type, const char* body, const char* defines, const char* n
   return shader;
 }
 
-}  // namespace
-
-GLuint BuildProgram(const char* name, const char* vertexBody, const char* fragmentBody, std::string& error,
-                    const char* defines) {
+GLuint CompileAndLink(const char* name, const char* vertexBody, const char* fragmentBody, const char* defines,
+                      bool retrievable, std::string& error) {
   const GLuint vs = Compile(GL_VERTEX_SHADER, vertexBody, defines, name, error);
   if (!vs) return 0;
   const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentBody, defines, name, error);
@@ -47,6 +52,7 @@ GLuint BuildProgram(const char* name, const char* vertexBody, const char* fragme
     return 0;
   }
   const GLuint program = glCreateProgram();
+  if (retrievable) glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
   glAttachShader(program, vs);
   glAttachShader(program, fs);
   glLinkProgram(program);
@@ -64,6 +70,97 @@ GLuint BuildProgram(const char* name, const char* vertexBody, const char* fragme
     return 0;
   }
   return program;
+}
+
+std::filesystem::path& CacheFolder() {
+  static std::filesystem::path folder;
+  return folder;
+}
+
+bool BinariesAvailable() {
+  if (epoxy_gl_version() < 41 && !epoxy_has_gl_extension("GL_ARB_get_program_binary")) return false;
+  GLint formats = 0;
+  glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+  return formats > 0;
+}
+
+// FNV-1a over the pieces, each closed by a zero byte so that moving text between them changes it.
+uint64_t Fingerprint(std::initializer_list<const char*> pieces) {
+  uint64_t h = 14695981039346656037ull;
+  for (const char* piece : pieces) {
+    for (const char* c = piece ? piece : ""; *c; ++c) h = (h ^ static_cast<uint8_t>(*c)) * 1099511628211ull;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+std::filesystem::path CacheFile(const char* vertexBody, const char* fragmentBody, const char* defines) {
+  const auto text = [](GLenum what) {
+    const auto* s = reinterpret_cast<const char*>(glGetString(what));
+    return s ? s : "";
+  };
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.bin",
+                static_cast<unsigned long long>(Fingerprint(
+                    {text(GL_VENDOR), text(GL_RENDERER), text(GL_VERSION), VersionLine(), defines, vertexBody, fragmentBody})));
+  return CacheFolder() / name;
+}
+
+// A file holds the binary's format, then the binary.
+GLuint LoadCached(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return 0;
+  const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  GLenum format = 0;
+  if (data.size() <= sizeof format) return 0;
+  std::memcpy(&format, data.data(), sizeof format);
+  const GLuint program = glCreateProgram();
+  glProgramBinary(program, format, data.data() + sizeof format, static_cast<GLsizei>(data.size() - sizeof format));
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok) return program;
+  glDeleteProgram(program);
+  while (glGetError() != GL_NO_ERROR) {
+  }  // a refused binary leaves an error that later checks would take for theirs
+  return 0;
+}
+
+// Written aside and renamed into place: programs started side by side never read half a file.
+void StoreCached(GLuint program, const std::filesystem::path& file) {
+  GLint length = 0;
+  glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+  if (length <= 0) return;
+  GLenum format = 0;
+  std::vector<char> data(sizeof format + static_cast<size_t>(length));
+  glGetProgramBinary(program, length, nullptr, &format, data.data() + sizeof format);
+  std::memcpy(data.data(), &format, sizeof format);
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  const std::filesystem::path temp = file.string() + "." + std::to_string(::getpid()) + ".tmp";
+  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+  const bool written = out && out.write(data.data(), static_cast<std::streamsize>(data.size())) && out.flush();
+  out.close();
+  if (written) std::filesystem::rename(temp, file, ec);
+  if (!written || ec) std::filesystem::remove(temp, ec);
+}
+
+}  // namespace
+
+void SetProgramCacheFolder(std::filesystem::path folder) { CacheFolder() = std::move(folder); }
+
+GLuint BuildProgram(const char* name, const char* vertexBody, const char* fragmentBody, std::string& error,
+                    const char* defines) {
+  const bool cached = !CacheFolder().empty() && BinariesAvailable();
+  const std::filesystem::path file = cached ? CacheFile(vertexBody, fragmentBody, defines) : std::filesystem::path();
+  if (cached)
+    if (const GLuint program = LoadCached(file)) return program;
+  const GLuint program = CompileAndLink(name, vertexBody, fragmentBody, defines, cached, error);
+  if (program && cached) StoreCached(program, file);
+  return program;
+}
+
+void ReleaseCompiler() {
+  if (epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_ES2_compatibility")) glReleaseShaderCompiler();
 }
 
 namespace {

@@ -117,26 +117,11 @@ class SceneTarget {
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
   }
-  bool Init(std::string& error) {
-    program_ = gl::BuildProgram("scene stretch", shaders::kStretchVertex, shaders::kStretchFragment, error);
-    if (!program_) return false;
-    glUseProgram(program_);
-    glUniform1i(glGetUniformLocation(program_, "uScene"), 0);
-    const float rect[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
-    glGenVertexArrays(1, &vao_);
-    glGenBuffers(1, &vbo_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, sizeof rect, rect, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glBindVertexArray(0);
-    return true;
-  }
   // Binds a target of `size` for drawing, (re)creating it when the size or filter changed.
   // `smooth` filters the stretch; a whole-number stretch reads the nearest pixel, which the
   // software rasteriser does at little more than the cost of a copy.
   bool Bind(glm::ivec2 size, bool smooth) {
+    if (!program_ && !BuildStretch()) return false;  // the scene then draws at full size
     if (size != size_ || smooth != smooth_) Create(size, smooth);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     return fbo_ != 0;
@@ -157,6 +142,25 @@ class SceneTarget {
   }
 
  private:
+  // Built on first use: most windows are narrow enough to draw the scene at full size.
+  bool BuildStretch() {
+    std::string error;
+    program_ = gl::BuildProgram("scene stretch", shaders::kStretchVertex, shaders::kStretchFragment, error);
+    gl::ReleaseCompiler();
+    if (!program_) return false;
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "uScene"), 0);
+    const float rect[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof rect, rect, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindVertexArray(0);
+    return true;
+  }
   void Create(glm::ivec2 size, bool smooth) {
     Release();
     size_ = size;
@@ -285,7 +289,7 @@ bool Renderer::Impl::Init(std::string& error) {
   }
   skyProgram = gl::BuildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (!skyProgram) return false;
-  if (!quads.Init(error) || !sceneTarget.Init(error)) return false;
+  if (!quads.Init(error)) return false;
   auto s = [&](const char* name) { return glGetUniformLocation(skyProgram, name); };
   su = {s("uInvViewProj"), s("uEye"), s("uTop"), s("uHorizon"), s("uBelow")};
   std::vector<float> strip;
@@ -302,6 +306,7 @@ bool Renderer::Impl::Init(std::string& error) {
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
   glBindVertexArray(0);
   glGenBuffers(1, &instanceVbo);
+  gl::ReleaseCompiler();
   return true;
 }
 
