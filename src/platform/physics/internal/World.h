@@ -58,7 +58,7 @@ struct ObjectEntry {
 
 // Colliders and bodies hear their transform change and put themselves on the world's moved list,
 // so a sync looks at what moved rather than at everything.
-struct ColliderEntry : Transform::ChangeListener {
+struct ColliderEntry final : Transform::ChangeListener {
   void TransformChanged() override;
   PhysicsWorld::Impl* world = nullptr;
   bool queued = false;  // on the world's moved list
@@ -91,7 +91,7 @@ struct ColliderEntry : Transform::ChangeListener {
   size_t triggerIndex = SIZE_MAX;  // in Impl::triggers
 };
 
-struct BodyEntry : Transform::ChangeListener {
+struct BodyEntry final : Transform::ChangeListener {
   void TransformChanged() override;
   PhysicsWorld::Impl* world = nullptr;
   bool queued = false;
