@@ -1,7 +1,6 @@
 #include "race/LevelManager.h"
 
 #include "analytics/EventManagerSDK.h"
-#include "platform/io/DataError.h"
 #include "platform/io/Prefs.h"
 #include "platform/io/Resources.h"
 #include "platform/io/Template.h"
@@ -49,9 +48,7 @@ void LevelManager::LoadLevel(int levelIndex) {
   const std::string path = kLevelPathPrefix + std::to_string(n);
   // A missing or broken level file is a broken install: the loader's message (file and field)
   // ends the run (exit 2) rather than leaving a course with nothing to race on.
-  const auto tmpl = Engine::Get().resources().LoadTemplate(path);
-  if (!tmpl) throw DataError("assets/" + path + ".json", "", "does not exist");
-  Instantiate(*tmpl, levelParent.get());
+  Instantiate(*Engine::Get().resources().RequireTemplate(path), levelParent.get());
   loadedTemplate_ = n;
   if (auto* sdk = EventManagerSDK::Instance()) sdk->SSGameStarEventCall(std::to_string(current));
 }

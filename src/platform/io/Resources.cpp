@@ -93,6 +93,12 @@ std::shared_ptr<const Template> Resources::LoadTemplate(const std::string& resou
   }
 }
 
+std::shared_ptr<const Template> Resources::RequireTemplate(const std::string& resourcePath) {
+  auto tmpl = LoadTemplate(resourcePath);
+  if (!tmpl) throw DataError("assets/" + resourcePath + ".json", "", "does not exist");
+  return tmpl;
+}
+
 std::shared_ptr<const SceneData> Resources::LoadScene(const std::string& resourcePath) {
   // The file's size and time of writing tell whether the copy in memory still stands.
   std::error_code ec;

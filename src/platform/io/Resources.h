@@ -25,6 +25,8 @@ class Resources {
   // Loads (and caches) a template; null when the file does not exist; throws DataError when it
   // exists but is broken or the path is refused.
   std::shared_ptr<const Template> LoadTemplate(const std::string& resourcePath);
+  // LoadTemplate for a template the game cannot do without: a missing file is a DataError too.
+  std::shared_ptr<const Template> RequireTemplate(const std::string& resourcePath);
   // Reads and parses a JSON file under assets/; throws DataError naming it on any fault.
   nlohmann::json ReadJson(const std::string& resourcePath) const;
   // A scene file read, checked and expanded, cached while the file stays as it was (a reload

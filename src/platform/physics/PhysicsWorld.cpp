@@ -970,7 +970,7 @@ bool OnLayers(const ColliderEntry& e, uint32_t layers) {
 // Bodies first: a collider's place on its body is measured from the body's transform. What a
 // query with these layers cannot see stays on the lists.
 void PhysicsWorld::Impl::SyncMovedOn(uint32_t layers) {
-  const bool all = layers == 0xFFFFFFFFu;
+  const bool all = layers == Physics::kAllLayers;
   if (!all)
     for (ColliderEntry* e : movedColliders)
       if (e->body && e->body->queued && OnLayers(*e, layers)) e->body->wanted = true;

@@ -149,7 +149,7 @@ struct PhysicsWorld::Impl {
   // Phases.
   // Brings physics up to date with what code moved. A query passes its layers: only what it can
   // see must be current, so the rest waits for the step (or a query that sees it).
-  void PushMovedTransforms(uint32_t layers = 0xFFFFFFFFu);
+  void PushMovedTransforms(uint32_t layers = Physics::kAllLayers);
   void SyncMovedOn(uint32_t layers);
   void QueueLayerChanges();
   void SyncBody(BodyEntry& b);
