@@ -182,7 +182,7 @@ void PlayerControl::BoardOne(int seatIndex) {
   const size_t seat = static_cast<size_t>(seatIndex);
   // Alternate sides so the crew seems to climb in from both gunwales.
   const float side = (CreatedHumans.size() % 2 == 1) ? 1.0f : -1.0f;
-  GameObject* human = Instantiate(*gm->HumanObjectTemplate, HuamnParent.get());
+  GameObject* human = Pool().Take(*gm->HumanObjectTemplate, HuamnParent.get());
   const glm::vec3 target = HumanTransforms[seat]->localPosition() + gm->HumanObjectOffset;
   human->transform()->SetLocalPosition(target + glm::vec3(side, 1.0f, 0.0f));
   if (NameText && seat < gm->BoatRankLocalOffset.size())

@@ -1,5 +1,6 @@
 #include "effects/EffectManager.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "effects/AnimateItem.h"
@@ -45,9 +46,19 @@ void EffectManager::Awake() { Registered<EffectManager>::Register(this); }
 
 GameObject* EffectManager::Spawn(const Effectclass& ec, glm::vec3 position, const glm::quat& rotation,
                                  Transform* parent) {
-  GameObject* instance = Instantiate(*ec.EffectTemplate, position + ec.EffectOffset, rotation, parent);
+  GameObject* instance = Pool().Take(*ec.EffectTemplate, position + ec.EffectOffset, rotation, parent);
   Destroy(instance, ec.DestroyTime);
   return instance;
+}
+
+// A few of each at once (boats pick up and land about together), and a soft splash per passenger
+// figure: every figure in the water splashes as it bobs out of it.
+void EffectManager::ReserveRaceEffects(size_t passengers) {
+  constexpr size_t kAtOnce = 8;
+  for (const Effectclass* ec : {&TextUpEffect, &TextUpFullEffect, &WaterSplashSharpEffect})
+    if (ec->EffectTemplate) Pool().Reserve(*ec->EffectTemplate, kAtOnce);
+  if (WaterSplashSoftEffect.EffectTemplate)
+    Pool().Reserve(*WaterSplashSoftEffect.EffectTemplate, std::max(kAtOnce, passengers));
 }
 
 void EffectManager::ExecuteCharacterCaughtEffect(glm::vec3 Position) {
@@ -113,7 +124,7 @@ void EffectManager::ExecuteHeartMinusHeartEffect() {
 GameObject* EffectManager::ExecuterEffect(const Effectclass& ec, glm::vec3 pos) {
   if (!ec.EffectTemplate) return nullptr;
   // Built at the root first so the template's own rotation becomes its world rotation.
-  GameObject* instance = Instantiate(*ec.EffectTemplate);
+  GameObject* instance = Pool().Take(*ec.EffectTemplate);
   instance->transform()->SetPosition(pos + ec.EffectOffset);
   Destroy(instance, ec.DestroyTime);
   return instance;

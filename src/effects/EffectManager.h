@@ -74,6 +74,8 @@ class EffectManager : public Behaviour {
   static int FlightCount(int TotalDiamondCount);
   // A coin arrived: pulse the coin texts.
   void DiamondCallback(int _diamond);
+  // Builds the effects a race with this many passenger figures spawns, ahead of the race.
+  void ReserveRaceEffects(size_t passengers);
 
  private:
   GameObject* Spawn(const Effectclass& ec, glm::vec3 position, const glm::quat& rotation, Transform* parent);

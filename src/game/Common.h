@@ -12,6 +12,7 @@
 #include "platform/core/Instance.h"
 #include "platform/core/Log.h"
 #include "platform/core/Methods.h"
+#include "platform/core/ObjectPool.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"

@@ -1,8 +1,10 @@
 #include "race/LevelDetails.h"
 
 #include "boats/PlayerControl.h"
+#include "effects/EffectManager.h"
 #include "race/GameManager.h"
 #include "race/LevelManager.h"
+#include "race/TagHandler.h"
 
 namespace game {
 
@@ -43,7 +45,25 @@ void LevelDetails::Validate(Validator& v) const {
                   " colours, one per rival is needed" + need);
 }
 
-void LevelDetails::Awake() { Registered<LevelDetails>::Register(this); }
+void LevelDetails::Awake() {
+  Registered<LevelDetails>::Register(this);
+  ReserveRaceObjects();
+}
+
+// Every passenger figure of the race, and the effects it spawns, are built now, with the level,
+// rather than while racing: no boat carries more than its limit at once, each pickup boards at
+// most one more, and figures thrown overboard stay in the water.
+void LevelDetails::ReserveRaceObjects() const {
+  const auto* gm = GameManager::Instance();
+  if (!gm || !gm->HumanObjectTemplate) return;
+  const size_t racers = static_cast<size_t>(RivalCount(aiNumber, AiStartPos.size())) + 1;
+  size_t pickups = 0;
+  for (const auto& obj : scene()->objects())
+    if (obj->IsAlive() && !obj->IsDestroying() && obj->CompareTag(TagHandler::PickItemTag)) ++pickups;
+  const size_t passengers = racers * static_cast<size_t>(gm->LargestPassengerCount()) + pickups;
+  Pool().Reserve(*gm->HumanObjectTemplate, passengers);
+  if (auto* effects = EffectManager::Instance()) effects->ReserveRaceEffects(passengers);
+}
 
 Sequence LevelDetails::SetUp() {
   aiNumber = RivalCount(aiNumber, AiStartPos.size());

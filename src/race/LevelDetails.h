@@ -36,6 +36,7 @@ class LevelDetails : public Behaviour {
 
  private:
   void SpawnRival(int i);
+  void ReserveRaceObjects() const;
 };
 
 }  // namespace game

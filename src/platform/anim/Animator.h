@@ -24,6 +24,8 @@ class Animator : public Behaviour {
   void Reflect(Reflector& r) override;
   void Awake() override;
   void OnEnable() override;
+  // Back to the controller's default state and parameters, as Awake leaves it.
+  void Restart() override { ResetMachine(); }
 
   // Parameters. Unknown names (and a bool/trigger mix-up) write one diagnostic and do nothing.
   void SetBool(std::string_view name, bool value);

@@ -49,6 +49,10 @@ class Component : public Object {
   virtual void OnTriggerEnter(Collider&) {}
   virtual void OnTriggerExit(Collider&) {}
   virtual void OnMouseDown() {}
+  // A pool hands this component's object out again: its data fields are back to what they were
+  // when it was built, and the object is placed but not yet enabled. A component whose play
+  // changes state that Awake set up puts that state back here, as Awake would leave it.
+  virtual void Restart() {}
 
   // Plain components (colliders, renderers) are always "enabled"; behaviours can switch.
   virtual bool IsBehaviour() const { return false; }
@@ -62,11 +66,14 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class Scene;
+  friend class ObjectPool;
   GameObject* gameObject_ = nullptr;
   bool awoken_ = false;
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
   bool destroyed_ = false;
+  bool pooled_ = false;  // idle in an object pool: off the scene's per-frame lists
+  bool listed_ = false;  // on the scene's per-frame lists (updateList_ and the hook lists)
   static constexpr unsigned char kEmptyUpdate = 1, kEmptyFixedUpdate = 2, kEmptyLateUpdate = 4;
   unsigned char emptyHooks_ = 0;  // per-frame hooks found to be the empty defaults
   uint64_t order_ = 0;            // creation order within the scene

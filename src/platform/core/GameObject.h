@@ -116,6 +116,7 @@ class GameObject : public Object {
  private:
   friend class Scene;
   friend class Transform;
+  friend class ObjectPool;
   void PropagateActivity(bool wasActive);
   // Invalidates every object's cached activeInHierarchy (SetActive, re-parenting).
   static void NoteHierarchyChange();
@@ -126,6 +127,7 @@ class GameObject : public Object {
   int layer_ = 0;
   bool activeSelf_ = true;
   bool destroying_ = false;
+  bool pooled_ = false;  // the root of an object pool's instance: Destroy hands it back
   mutable bool activeCached_ = true;
   mutable uint64_t activeEpoch_ = 0;
   uint64_t id_;

@@ -6,6 +6,7 @@
 #include "platform/core/Guard.h"
 #include "platform/core/Log.h"
 #include "platform/core/Methods.h"
+#include "platform/core/ObjectPool.h"
 #include "platform/core/Time.h"
 #include "platform/io/SceneLoader.h"
 #include "platform/io/Template.h"
@@ -110,12 +111,20 @@ void Scene::OnComponentAttached(Component& c) {
 void Scene::WakeComponent(Component& c) {
   if (c.awoken_ || c.destroyed_) return;
   c.awoken_ = true;
-  updateList_.push_back(&c);
-  updateHooks_.push_back(&c);
-  fixedUpdateHooks_.push_back(&c);
-  lateUpdateHooks_.push_back(&c);
-  pendingStart_.push_back(&c);
+  List(c);
   Guarded("Awake", &c, [&] { c.Awake(); });
+}
+
+// Puts an awoken component on the per-frame lists, its Start to come; hooks already found empty
+// stay off theirs.
+void Scene::List(Component& c) {
+  c.listed_ = true;
+  c.started_ = false;
+  updateList_.push_back(&c);
+  if (!(c.emptyHooks_ & Component::kEmptyUpdate)) updateHooks_.push_back(&c);
+  if (!(c.emptyHooks_ & Component::kEmptyFixedUpdate)) fixedUpdateHooks_.push_back(&c);
+  if (!(c.emptyHooks_ & Component::kEmptyLateUpdate)) lateUpdateHooks_.push_back(&c);
+  pendingStart_.push_back(&c);
 }
 
 void Scene::EnableComponent(Component& c) {
@@ -251,7 +260,7 @@ void Scene::FlushDestroyed(float now) {
     return true;
   });
   for (GameObject* obj : due)
-    if (obj->IsAlive()) DestroyNow(obj);
+    if (obj->IsAlive()) EndOrReturn(obj);
   due.clear();
 
   bool componentDied = false;
@@ -267,6 +276,9 @@ void Scene::FlushDestroyed(float now) {
   // Delayed destructions still waiting: nothing died, and the sweep over every object is skipped.
   if (!componentDied && !updateListHasHoles_) return;
   CompactUpdateList();
+  // Instances that went back to their pool leave the lists but keep their memory.
+  if (!componentDied && !objectsDied_) return;
+  objectsDied_ = false;
 
   // Release the memory of what died.
   for (auto& o : objects_) {
@@ -274,6 +286,16 @@ void Scene::FlushDestroyed(float now) {
     std::erase_if(comps, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
   }
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->IsAlive(); });
+}
+
+void Scene::EndOrReturn(GameObject* obj) {
+  if (obj->pooled_)
+    if (ObjectPool* pool = FindModule<ObjectPool>(); pool && pool->Return(*obj)) return;
+  DestroyNow(obj);
+}
+
+void Scene::ForgetPendingDestroy(const GameObject* obj) {
+  std::erase_if(pendingDestroy_, [obj](const PendingDestroy& p) { return p.obj.get() == obj; });
 }
 
 // Ends an object and its subtree now: hooks, sequences, physics, then it reads as dead.
@@ -294,15 +316,21 @@ void Scene::DestroyNow(GameObject* obj) {
   for (auto& c : obj->components_) c->MarkDead();
   obj->MarkDead();
   updateListHasHoles_ = true;
+  objectsDied_ = true;
 }
 
+// Drops the dead and the pooled from the per-frame lists.
 void Scene::CompactUpdateList() {
-  auto dead = [](Component* c) { return c->destroyed_; };
-  std::erase_if(updateList_, dead);
-  std::erase_if(updateHooks_, dead);
-  std::erase_if(fixedUpdateHooks_, dead);
-  std::erase_if(lateUpdateHooks_, dead);
-  std::erase_if(pendingStart_, dead);
+  auto gone = [](Component* c) { return c->destroyed_ || c->pooled_; };
+  std::erase_if(updateHooks_, gone);
+  std::erase_if(fixedUpdateHooks_, gone);
+  std::erase_if(lateUpdateHooks_, gone);
+  std::erase_if(pendingStart_, gone);
+  std::erase_if(updateList_, [&](Component* c) {
+    if (!gone(c)) return false;
+    c->listed_ = false;
+    return true;
+  });
   updateListHasHoles_ = false;
 }
 

@@ -19,6 +19,7 @@ namespace engine {
 class SequenceScheduler;
 class TweenManager;
 class Template;
+class ObjectPool;
 
 // A per-scene system the frame loop calls at fixed points (physics, animation).
 class SceneModule {
@@ -53,7 +54,8 @@ class Scene {
   GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
                           Transform* parent = nullptr);
 
-  // Marks for destruction at the end of this frame (or after `delay` seconds of game time).
+  // Marks for destruction at the end of this frame (or after `delay` seconds of game time). An
+  // instance an ObjectPool handed out goes back to its pool instead.
   void Destroy(GameObject* obj, float delay = 0.0f);
   void Destroy(Component* component);
 
@@ -116,9 +118,13 @@ class Scene {
   size_t liveComponentCount() const { return updateList_.size(); }
 
  private:
+  friend class ObjectPool;
   GameObject* BuildAndWake(const nlohmann::json& data, const std::string& file, Transform* parent,
                            const glm::vec3* position, const glm::quat* rotation);
   void DestroyNow(GameObject* obj);
+  void EndOrReturn(GameObject* obj);
+  void ForgetPendingDestroy(const GameObject* obj);
+  void List(Component& c);
   void WakeSubtree(GameObject* obj);
   void CompactUpdateList();
   template <class Hook>
@@ -136,6 +142,7 @@ class Scene {
   std::vector<Component*> pendingStart_;
   std::vector<Component*> startBatch_;  // the pending starts being run (storage kept)
   bool updateListHasHoles_ = false;
+  bool objectsDied_ = false;  // since the last sweep that freed the dead
   struct PendingDestroy {
     Ref<GameObject> obj;
     float at;

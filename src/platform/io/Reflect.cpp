@@ -23,6 +23,11 @@ std::shared_ptr<const Template> LoadContext::LoadTemplate(const std::string& pat
   return tmpl;
 }
 
+void FieldSnapshot::Keep(Component& component) {
+  Reflector r(*this);
+  component.Reflect(r);
+}
+
 bool Reflector::Seen(const std::string& key) const {
   const auto end = seen_.begin() + static_cast<std::ptrdiff_t>(seenCount_);
   auto same = [&](const char* name) { return key == name; };

@@ -1,7 +1,8 @@
 #pragma once
 // Field reflection: each component and record declares its data fields once, in Reflect().
 // The same declaration loads from JSON (strictly: unknown fields, wrong types and missing
-// required values are errors naming the file and JSON pointer), saves to JSON and clones.
+// required values are errors naming the file and JSON pointer), saves to JSON, clones, and keeps
+// a copy of the values to put back later (pooled instances).
 #include <array>
 #include <concepts>
 #include <cstdint>
@@ -61,15 +62,48 @@ class LoadContext {
   std::shared_ptr<const Template> LoadTemplate(const std::string& path, const std::string& pointer) const;
 };
 
+// The reflected fields of components as they were when kept, put back on demand: a pooled
+// instance returns to the values it was built with. Putting them back allocates nothing unless a
+// field (a string, a list) now holds less room than its kept value needs.
+class FieldSnapshot {
+ public:
+  void Keep(Component& component);
+  void Restore() const {
+    for (const auto& f : fields_) f->Restore();
+  }
+  size_t size() const { return fields_.size(); }
+
+ private:
+  friend class Reflector;
+  struct Kept {
+    virtual ~Kept() = default;
+    virtual void Restore() const = 0;
+  };
+  template <class T>
+  struct KeptValue final : Kept {
+    KeptValue(T& field) : at(&field), value(field) {}
+    void Restore() const override { *at = value; }
+    T* at;
+    T value;
+  };
+  template <class T>
+  void KeepField(T& field) {
+    fields_.push_back(std::make_unique<KeptValue<T>>(field));
+  }
+  std::vector<std::unique_ptr<Kept>> fields_;
+};
+
 class Reflector {
  public:
-  enum class Mode { Load, Save };
+  enum class Mode { Load, Save, Keep };
 
   // Load mode: reads fields from `in`, an object at `pointer` of ctx.file.
   Reflector(const json& in, std::string pointer, LoadContext& ctx)
       : mode_(Mode::Load), in_(&in), pointer_(std::move(pointer)), ctx_(&ctx) {}
   // Save mode: writes fields into `out`.
   Reflector(json& out, LoadContext* ctx) : mode_(Mode::Save), out_(&out), ctx_(ctx) {}
+  // Keep mode: copies each field's value into `snapshot`.
+  explicit Reflector(FieldSnapshot& snapshot) : mode_(Mode::Keep), snapshot_(&snapshot) {}
 
   bool loading() const { return mode_ == Mode::Load; }
   const std::string& pointer() const { return pointer_; }
@@ -107,6 +141,7 @@ class Reflector {
   Mode mode_;
   const json* in_ = nullptr;
   json* out_ = nullptr;
+  FieldSnapshot* snapshot_ = nullptr;
   std::string pointer_;
   LoadContext* ctx_ = nullptr;
   // The declared names (string literals), for RejectUnknown: held in place for the usual
@@ -480,6 +515,8 @@ template <class T>
 Reflector& Reflector::Field(const char* name, T& value) {
   if (mode_ == Mode::Load)
     LoadField(name, value);
+  else if (mode_ == Mode::Keep)
+    snapshot_->KeepField(value);
   else
     (*out_)[name] = FieldIO<T>::Save(value, ctx_);
   return *this;
@@ -491,6 +528,8 @@ Reflector& Reflector::Required(const char* name, T& value) {
     if (!LoadField(name, value)) Fail(PointerOf(name), std::string("required field \"") + name + "\" is missing");
     auto it = in_->find(name);
     if (it->is_null()) Fail(PointerOf(name), std::string("required field \"") + name + "\" is null");
+  } else if (mode_ == Mode::Keep) {
+    snapshot_->KeepField(value);
   } else {
     (*out_)[name] = FieldIO<T>::Save(value, ctx_);
   }

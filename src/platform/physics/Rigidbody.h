@@ -70,6 +70,11 @@ class Rigidbody : public Component {
   void Reflect(Reflector& r) override;
   void OnEnable() override;
   void OnDisable() override;
+  // At rest again: the velocity held while it was outside the world is dropped.
+  void Restart() override {
+    velocity_ = glm::vec3(0.0f);
+    angularVelocity_ = glm::vec3(0.0f);
+  }
 
  private:
   friend struct PhysicsAccess;

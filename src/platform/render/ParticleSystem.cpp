@@ -31,6 +31,11 @@ void ParticleSystem::Awake() {
   if (playOnAwake) Play();
 }
 
+void ParticleSystem::Restart() {
+  Stop(true);
+  Awake();
+}
+
 void ParticleSystem::LateUpdate() { Simulate(Time::deltaTime()); }
 
 void ParticleSystem::Play() {

@@ -192,6 +192,11 @@ void TweenManager::Update(float dt) {
   tweens_.resize(keep);
 }
 
+void TweenManager::Kill(const GameObject* target) {
+  for (auto& t : tweens_)
+    if (t->target_.get() == target) t->finished_ = true;
+}
+
 void TweenManager::Clear() {
   tweens_.clear();
   spare_.clear();

@@ -89,6 +89,9 @@ class TweenManager {
 
   void Update(float dt);
   void Clear();
+  // Ends the tweens bound to `target` at once, without their completions (its object went back
+  // to a pool, which counts as its end).
+  void Kill(const GameObject* target);
   size_t active() const { return tweens_.size(); }
 
  private:
