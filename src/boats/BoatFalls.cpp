@@ -184,11 +184,11 @@ Sequence PlayerControl::SinkTheBoat() {
   co_await Wait(0.5f);
   Log::Error("Sink the Boat");
   if (CW) {
-    Ref<CharacterWalkerController> walker = CW;
-    const auto get = [walker] { return walker ? walker->movementSpeed : 0.0f; };
-    const auto set = [walker](float v) {
-      if (walker) walker->movementSpeed = v;
-    };
+    // The tween lives on the walker's object, so the walker outlives it; a bare pointer keeps the
+    // callbacks small enough to need no heap storage.
+    CharacterWalkerController* walker = CW.get();
+    const auto get = [walker] { return walker->movementSpeed; };
+    const auto set = [walker](float v) { walker->movementSpeed = v; };
     tween::To(CW->gameObject(), get, set, 0.0f, 2.0f);
   }
   tween::Move(transform(), transform()->position() - glm::vec3(0.0f, 5.0f, 0.0f), 3.0f).SetEase(Ease::Linear);

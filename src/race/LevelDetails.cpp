@@ -1,5 +1,7 @@
 #include "race/LevelDetails.h"
 
+#include <algorithm>
+
 #include "boats/PlayerControl.h"
 #include "effects/EffectManager.h"
 #include "race/GameManager.h"
@@ -51,16 +53,17 @@ void LevelDetails::Awake() {
 }
 
 // Every passenger figure of the race, and the effects it spawns, are built now, with the level,
-// rather than while racing: no boat carries more than its limit at once, each pickup boards at
-// most one more, and figures thrown overboard stay in the water.
+// rather than while racing. A race boards each boat's starting crew and one passenger per pickup
+// taken, and never reuses a figure: those thrown overboard stay in the water.
 void LevelDetails::ReserveRaceObjects() const {
   const auto* gm = GameManager::Instance();
   if (!gm || !gm->HumanObjectTemplate) return;
-  const size_t racers = static_cast<size_t>(RivalCount(aiNumber, AiStartPos.size())) + 1;
+  const size_t rivals = static_cast<size_t>(RivalCount(aiNumber, AiStartPos.size()));
   size_t pickups = 0;
   for (const auto& obj : scene()->objects())
     if (obj->IsAlive() && !obj->IsDestroying() && obj->CompareTag(TagHandler::PickItemTag)) ++pickups;
-  const size_t passengers = racers * static_cast<size_t>(gm->LargestPassengerCount()) + pickups;
+  const auto crew = [](int n) { return static_cast<size_t>(std::max(n, 0)); };
+  const size_t passengers = crew(gm->StartingCharacter) + rivals * crew(gm->StartingAiCharacter) + pickups;
   Pool().Reserve(*gm->HumanObjectTemplate, passengers);
   if (auto* effects = EffectManager::Instance()) effects->ReserveRaceEffects(passengers);
 }

@@ -182,9 +182,7 @@ TEST_F(PoolTest, AThrownFigureReturnedIsSeatedAndKinematicAgain) {
 
 TEST_F(PoolTest, GoingBackEndsItsLifeAndComingOutStartsAnother) {
   Template tmpl("test/Spinner", "Spinner.json",
-                {{"name", "Spinner"},
-                 {"components", {{{"type", "Lifecycle"}}}},
-                 {"children", {{{"name", "Wheel"}}}}});
+                {{"name", "Spinner"}, {"components", {{{"type", "Lifecycle"}}}}, {"children", {{{"name", "Wheel"}}}}});
   pool().Reserve(tmpl, 1);
   Step(3);
   EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"OnEnable", "OnDisable"})) << "built, then idle: no Start";

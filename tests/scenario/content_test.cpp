@@ -13,6 +13,7 @@
 #include "bot/Bot.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/core/Engine.h"
+#include "platform/core/ObjectPool.h"
 #include "platform/io/DataError.h"
 #include "platform/io/Prefs.h"
 #include "platform/io/Resources.h"
@@ -129,6 +130,30 @@ TEST_F(ContentTest, ATapStartsTheRaceAndTheBoatsSetOff) {
   Step(600);
   EXPECT_GT(player->transform()->position().z - startZ, 60.0f) << "ten seconds of racing";
   EXPECT_GE(player->Rank, 1);
+}
+
+// Passenger figures and the race's effects come from instances built with the level: boarding
+// and splashing through a whole race builds no more (building one from data mid-race costs a
+// hundred-odd allocations).
+TEST_F(ContentTest, ARaceTakesItsPassengersAndEffectsFromInstancesBuiltWithTheLevel) {
+  StartWithBot(10);
+  ASSERT_TRUE(RunUntilState({GameStat::PLAYING}, 10.0f));
+  auto& pool = scene().Module<engine::ObjectPool>();
+  const char* const kinds[] = {"templates/Human", "templates/fx/SplashSoft", "templates/fx/TextSpeedUp"};
+  std::vector<size_t> built, idle;
+  for (const char* kind : kinds) {
+    const auto& tmpl = *engine().resources().RequireTemplate(kind);
+    built.push_back(pool.BuiltCount(tmpl));
+    idle.push_back(pool.IdleCount(tmpl));
+    EXPECT_GT(idle.back(), 0u) << kind;
+  }
+  RunUntilState({GameStat::COMPLETED, GameStat::OVER}, 150.0f);
+  for (size_t i = 0; i < std::size(kinds); ++i) {
+    const auto& tmpl = *engine().resources().RequireTemplate(kinds[i]);
+    EXPECT_EQ(pool.BuiltCount(tmpl), built[i]) << kinds[i] << ": none built during the race";
+  }
+  const auto& human = *engine().resources().RequireTemplate("templates/Human");
+  EXPECT_LT(pool.IdleCount(human), idle[0]) << "passengers boarded";
 }
 
 // One test per level, so the levels race side by side and a slow sanitizer build stays far

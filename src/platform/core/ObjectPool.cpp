@@ -68,8 +68,8 @@ bool ObjectPool::Return(GameObject& root) {
   auto it = instances_.find(&root);
   if (it == instances_.end()) return false;
   Instance& inst = *it->second;
-  if (inst.idle) return true;
   root.destroying_ = false;
+  if (inst.idle) return true;
   if (!Unchanged(inst)) {
     Forget(inst);
     return false;

@@ -9,6 +9,8 @@
 // components get OnDisable (not OnDestroy). It lives on, idle, so references to it stay set: code
 // that keeps one past the Destroy must let go of it. An instance whose objects or components
 // changed while it was out (one destroyed or added) cannot be reused and is destroyed instead.
+// Templates are told apart by address: one must outlive its pooled instances (Resources' cache
+// keeps every loaded template).
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>

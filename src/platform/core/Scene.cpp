@@ -250,7 +250,7 @@ void Scene::Destroy(Component* component) {
 }
 
 void Scene::FlushDestroyed(float now) {
-  if (pendingDestroy_.empty() && pendingComponentDestroy_.empty()) return;
+  if (pendingDestroy_.empty() && pendingComponentDestroy_.empty() && !updateListHasHoles_) return;
   std::vector<GameObject*>& due = dueDestroy_;
   due.clear();
   std::erase_if(pendingDestroy_, [&](const PendingDestroy& p) {

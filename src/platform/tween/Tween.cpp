@@ -21,6 +21,20 @@ void Tween::Reset() {
   shakeTimes_ = std::move(times);
 }
 
+// A scene starts with spare tweens, their shake paths sized for a long shake, so the first tweens
+// of a race cost no allocation.
+TweenManager::TweenManager() {
+  constexpr size_t kSpare = 64, kShakeSegments = 32;
+  tweens_.reserve(kSpare);
+  spare_.reserve(kSpare);
+  for (size_t i = 0; i < kSpare; ++i) {
+    auto t = std::make_unique<Tween>();
+    t->shakePoints_.reserve(kShakeSegments);
+    t->shakeTimes_.reserve(kShakeSegments);
+    spare_.push_back(std::move(t));
+  }
+}
+
 Tween& TweenManager::Add(GameObject* target) {
   std::unique_ptr<Tween> t;
   if (!spare_.empty()) {

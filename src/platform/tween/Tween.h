@@ -75,7 +75,7 @@ class Tween {
 
 class TweenManager {
  public:
-  TweenManager() = default;
+  TweenManager();
 
   // Float through a getter and setter, from the value read now to `end`.
   Tween& To(GameObject* target, const std::function<float()>& getter, std::function<void(float)> setter, float end,
