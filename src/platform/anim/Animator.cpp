@@ -74,6 +74,15 @@ void Animator::ResetMachine() {
   currentBindings_.clear();
   rotations_.clear();
   if (!builtFor_) return;
+  // Room for the largest state's bindings and samples, made with the instance rather than when a
+  // state is first entered mid-race.
+  size_t most = 0;
+  for (const AnimatorState& s : builtFor_->states)
+    if (s.clip) most = std::max(most, s.clip->curves.size());
+  currentBindings_.reserve(most);
+  previousBindings_.reserve(most);
+  rotations_.reserve(most);
+  for (auto* samples : {&snapshot_, &scratchA_, &scratchB_}) samples->reserve(most);
   for (const AnimatorParameter& p : builtFor_->parameters)
     values_.push_back(p.type == AnimatorParameter::Type::Bool && p.defaultValue);
   current_ = {builtFor_->defaultState, 0.0f};
