@@ -4,7 +4,6 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Guard.h"
-#include "platform/sequence/Scheduler.h"
 #include "platform/tween/Tween.h"
 
 namespace engine {
