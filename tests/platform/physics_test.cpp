@@ -432,6 +432,42 @@ TEST_F(PhysicsTest, AQuerySeesEveryMoveOnItsLayers) {
   EXPECT_FALSE(probe(1u << ground));  // moved off the asked layer: no longer seen
 }
 
+// What a query passes over (on none of its layers) is looked at again only by a query that may
+// see it; every move still reaches it: after other queries, a layer change, and with a passed-over
+// collider switched off meanwhile.
+TEST_F(PhysicsTest, MovesPassedOverReachTheQueriesThatSeeThem) {
+  RaycastHit hit;
+  auto probe = [&](float x, int layer) {
+    return Physics::Raycast({x, 10, 0}, {0, -1, 0}, 20, 1u << layer, hit) ? hit.gameObject->name() : "";
+  };
+  GameObject* a = Box("A", {0, 0, 100}, {1, 1, 1}, 5);
+  GameObject* b = Box("B", {0, 0, 100}, {1, 1, 1}, 6);
+  GameObject* c = Box("C", {0, 0, 100}, {1, 1, 1}, 7);
+  ASSERT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, Physics::kAllLayers, hit));
+
+  a->transform()->SetPosition({5, 0, 0});
+  b->transform()->SetPosition({10, 0, 0});
+  c->transform()->SetPosition({15, 0, 0});
+  EXPECT_EQ(probe(5, 5), "A");  // B and C passed over
+  a->transform()->SetPosition({20, 0, 0});
+  EXPECT_EQ(probe(20, 5), "A");
+  EXPECT_EQ(probe(10, 6), "B");
+  EXPECT_EQ(probe(15, 7), "C");
+
+  b->transform()->SetPosition({25, 0, 0});
+  EXPECT_EQ(probe(25, 5), "");
+  b->SetLayer(5);
+  EXPECT_EQ(probe(25, 5), "B");
+
+  a->transform()->SetPosition({35, 0, 0});
+  c->transform()->SetPosition({30, 0, 0});
+  EXPECT_EQ(probe(25, 6), "");  // A and C passed over
+  c->GetComponent<BoxCollider>()->SetEnabled(false);
+  EXPECT_EQ(probe(35, 5), "A");
+  EXPECT_EQ(probe(30, 7), "");
+  EXPECT_EQ(probe(15, 7), "");
+}
+
 // Colliders riding a moving body meet what they pass in the exact steps, however far ahead the
 // broad phase was told they are heading: a trigger on the boat, and a seated passenger. The boat
 // moves further each step than the broad phase's margins, so bounds that lag a step show.

@@ -312,7 +312,7 @@ void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
   PhysicsAccess::Entry(c) = nullptr;
   if (!e) return;
   e->transform->RemoveChangeListener(*e);
-  if (e->queued) std::erase(movedColliders, e);
+  if (e->queued) Unqueue(movedColliders, passedColliders, e);
   EndPairsOf(*e, !c.gameObject()->IsDestroying());
   Detach(*e);
   ReleaseShape(*e);
@@ -385,7 +385,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
   PhysicsAccess::Entry(rb) = nullptr;
   if (!b) return;
   b->transform->RemoveChangeListener(*b);
-  if (b->queued) std::erase(movedBodies, b);
+  if (b->queued) Unqueue(movedBodies, passedBodies, b);
   if (!rb.isKinematic()) {
     PhysicsAccess::StoredVelocity(rb) = ToGlm(b->body()->getLinearVelocity());
     PhysicsAccess::StoredAngularVelocity(rb) = ToGlm(b->body()->getAngularVelocity());
@@ -629,6 +629,7 @@ void PhysicsWorld::Impl::RefreshMasks(ObjectEntry& o) {
     add(o.single->layer);
   }
   if (bits == o.layerBits && mask == o.collideMask && noCollide == o.noCollide) return;
+  if (bits != o.layerBits) passedStale = true;
   o.layerBits = bits;
   o.collideMask = mask;
   o.noCollide = noCollide;
@@ -958,11 +959,52 @@ void PhysicsWorld::Impl::PushMovedTransforms(uint32_t layers) {
 
 namespace {
 
-// Whether a collider is, or was at the last sync, on one of `layers`: either way a query on them
-// must see it as it is now.
-bool OnLayers(const ColliderEntry& e, uint32_t layers) {
-  const uint32_t bits = (1u << e.layer) | (1u << (e.collider->gameObject()->layer() & 31));
-  return (bits & layers) != 0;
+// The layers a collider is on, or was on at the last sync: a query on either must see it as it is
+// now. A body is on those of its solid parts.
+uint32_t LayersOf(const ColliderEntry& e) { return (1u << e.layer) | (1u << (e.collider->gameObject()->layer() & 31)); }
+uint32_t LayersOf(const BodyEntry& b) { return b.obj.layerBits; }
+bool OnLayers(const ColliderEntry& e, uint32_t layers) { return (LayersOf(e) & layers) != 0; }
+
+}  // namespace
+
+void PhysicsWorld::Impl::ForgetPassed() {
+  for (size_t i = 0; i < passedBodies; ++i) movedBodies[i]->passed = false;
+  for (size_t i = 0; i < passedColliders; ++i) movedColliders[i]->passed = false;
+  passedBodies = passedColliders = 0;
+  passedLayers = 0;
+  passedStale = false;
+}
+
+template <class Entry>
+void PhysicsWorld::Impl::Unqueue(std::vector<Entry*>& list, size_t& passed, Entry* e) {
+  const auto at = std::find(list.begin(), list.end(), e);
+  if (at == list.end()) return;
+  if (static_cast<size_t>(at - list.begin()) < passed) --passed;
+  list.erase(at);
+}
+
+namespace {
+
+// Syncs the entries of `list` from `from` on that `take` accepts, keeping the order of the rest;
+// those kept become passed ones.
+template <class Entry, class Take, class Sync>
+void SyncListFrom(std::vector<Entry*>& list, size_t from, size_t& passed, uint32_t& passedLayers, Take&& take,
+                  Sync&& sync) {
+  size_t out = from;
+  for (size_t i = from; i < list.size(); ++i) {
+    Entry* e = list[i];
+    if (take(*e)) {
+      e->queued = false;
+      e->passed = false;
+      sync(*e);
+      continue;
+    }
+    e->passed = true;
+    passedLayers |= LayersOf(*e);
+    list[out++] = e;
+  }
+  list.resize(out);
+  passed = out;
 }
 
 }  // namespace
@@ -971,28 +1013,34 @@ bool OnLayers(const ColliderEntry& e, uint32_t layers) {
 // query with these layers cannot see stays on the lists.
 void PhysicsWorld::Impl::SyncMovedOn(uint32_t layers) {
   const bool all = layers == Physics::kAllLayers;
+  if (all || passedStale || (passedLayers & layers) != 0) ForgetPassed();
+  bool wantsPassed = false;  // a collider on these layers rides a body passed over before
   if (!all)
-    for (ColliderEntry* e : movedColliders)
-      if (e->body && e->body->queued && OnLayers(*e, layers)) e->body->wanted = true;
-  std::erase_if(movedBodies, [&](BodyEntry* b) {
-    if (!all && !b->wanted && (b->obj.layerBits & layers) == 0) return false;
-    b->wanted = false;
-    b->queued = false;
-    SyncBody(*b);
-    return true;
-  });
-  std::erase_if(movedColliders, [&](ColliderEntry* e) {
-    if (!all && !OnLayers(*e, layers)) return false;
-    e->queued = false;
-    SyncCollider(*e);
-    return true;
-  });
+    for (size_t i = passedColliders; i < movedColliders.size(); ++i) {
+      ColliderEntry* e = movedColliders[i];
+      if (e->body && e->body->queued && OnLayers(*e, layers)) {
+        e->body->wanted = true;
+        wantsPassed |= e->body->passed;
+      }
+    }
+  SyncListFrom(
+      movedBodies, wantsPassed ? 0 : passedBodies, passedBodies, passedLayers,
+      [&](const BodyEntry& b) { return all || b.wanted || (b.obj.layerBits & layers) != 0; },
+      [&](BodyEntry& b) {
+        b.wanted = false;
+        SyncBody(b);
+      });
+  SyncListFrom(
+      movedColliders, passedColliders, passedColliders, passedLayers,
+      [&](const ColliderEntry& e) { return all || OnLayers(e, layers); },
+      [&](ColliderEntry& e) { SyncCollider(e); });
 }
 
 void ColliderEntry::TransformChanged() { world->Queue(*this); }
 void BodyEntry::TransformChanged() { world->Queue(*this); }
 
 void PhysicsWorld::Impl::QueueLayerChanges() {
+  passedStale = true;  // a passed collider may be on another layer now
   for (auto& c : colliders)
     if ((c->collider->gameObject()->layer() & 31) != c->layer) Queue(*c);
 }
@@ -1135,6 +1183,7 @@ void PhysicsWorld::Impl::MoveRiders() {
 // placed (and so absorbed above) need not be looked at again. No code ran since the last sync, so
 // nothing else is on the lists, and no layer changed.
 void PhysicsWorld::Impl::DropAbsorbed() {
+  ForgetPassed();  // none after the step's own sync; the lists are compacted below
   std::erase_if(movedBodies, [](BodyEntry* b) {
     const bool absorbed = b->transform->changeStamp() == b->stamp;
     if (absorbed) b->queued = false;

@@ -62,6 +62,7 @@ struct ColliderEntry final : Transform::ChangeListener {
   void TransformChanged() override;
   PhysicsWorld::Impl* world = nullptr;
   bool queued = false;  // on the world's moved list
+  bool passed = false;  // queued, and among those a query passed over (see Impl::passedColliders)
   Collider* collider = nullptr;
   Transform* transform = nullptr;
   uint32_t id = 0;  // never reused within a world: keys contact pairs
@@ -96,6 +97,7 @@ struct BodyEntry final : Transform::ChangeListener {
   PhysicsWorld::Impl* world = nullptr;
   bool queued = false;
   bool wanted = false;  // queued, and carries a collider that a query now needs current
+  bool passed = false;  // queued, and among those a query passed over (see Impl::passedBodies)
   Rigidbody* rb = nullptr;
   Transform* transform = nullptr;
   ObjectEntry obj;
@@ -347,6 +349,15 @@ struct PhysicsWorld::Impl {
     e.queued = true;
     movedColliders.push_back(&e);
   }
+  // Each list begins with the entries a query passed over, being on none of its layers; every layer
+  // they are on is in passedLayers. A query on none of those looks only at what came after them, so
+  // many queries between two steps do not each walk all the passengers the boats carried.
+  size_t passedBodies = 0, passedColliders = 0;
+  uint32_t passedLayers = 0;
+  bool passedStale = false;  // a layer of a passed entry may have changed: look at them all again
+  void ForgetPassed();
+  template <class Entry>
+  void Unqueue(std::vector<Entry*>& list, size_t& passed, Entry* e);
   // Transform::OtherChangeCount() at the last sync: layer changes are not heard, so a change of it
   // means looking at every collider's layer.
   uint64_t syncedOther = UINT64_MAX;
