@@ -957,7 +957,8 @@ btTransform RandomPose(std::mt19937& rng, float spread) {
 
 // The quick answers (point, box and triangle distances, separating axes, a point inside a box) must
 // agree with GJK wherever GJK is clear; shapes are placed so many pairs nearly touch. The slack an
-// answer comes with must hold: moved against each other by less, the shapes give the same answer.
+// answer comes with must hold: moved against each other by less, or both moved by travels adding up
+// to less, the shapes give the same answer.
 TEST(ShapeOverlapTest, QuickAnswersAgreeWithGjk) {
   btBoxShape box(btVector3(0.8f, 0.6f, 1.5f));
   box.setMargin(0.04f);
@@ -996,7 +997,12 @@ TEST(ShapeOverlapTest, QuickAnswersAgreeWithGjk) {
   };
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  int compared = 0, overlapping = 0, moved = 0;
+  int compared = 0, overlapping = 0, moved = 0, travelled = 0;
+  // A pose turned and shifted a little, by up to `reach`.
+  auto nudged = [&](const btTransform& t, float reach) {
+    const btQuaternion turn(btVector3(u(rng), u(rng), u(rng) + 2.0f).normalized(), 0.5f * u(rng) * reach);
+    return btTransform(turn * t.getRotation(), t.getOrigin() + btVector3(u(rng), u(rng), u(rng)) * reach);
+  };
   for (const btConvexShape* a : shapes)
     for (const btConvexShape* b : shapes)
       for (int k = 0; k < 400; ++k) {
@@ -1010,18 +1016,23 @@ TEST(ShapeOverlapTest, QuickAnswersAgreeWithGjk) {
         ++compared;
         overlapping += want;
         if (slack <= 0.0f) continue;
-        // b turned and shifted a little, by up to all of the slack.
-        const btQuaternion turn(btVector3(u(rng), u(rng), u(rng) + 2.0f).normalized(), 0.5f * u(rng) * slack);
-        const btTransform tb1(turn * tb.getRotation(), tb.getOrigin() + btVector3(u(rng), u(rng), u(rng)) * slack);
-        if (RelativeMotion(ta.inverseTimes(tb), ta.inverseTimes(tb1), radius(a), radius(b)) >= slack ||
-            !clear(a, ta, b, tb1))
-          continue;
-        ASSERT_EQ(GjkOverlap(a, ta, b, tb1), want) << a->getName() << " vs " << b->getName() << " moved case " << k;
-        ++moved;
+        const btTransform tb1 = nudged(tb, slack);
+        if (RelativeMotion(ta.inverseTimes(tb), ta.inverseTimes(tb1), radius(a), radius(b)) < slack &&
+            clear(a, ta, b, tb1)) {
+          ASSERT_EQ(GjkOverlap(a, ta, b, tb1), want) << a->getName() << " vs " << b->getName() << " moved case " << k;
+          ++moved;
+        }
+        const btTransform ta2 = nudged(ta, 0.5f * slack), tb2 = nudged(tb, 0.5f * slack);
+        if (Travel(ta, ta2, radius(a)) + Travel(tb, tb2, radius(b)) < slack && clear(a, ta2, b, tb2)) {
+          ASSERT_EQ(GjkOverlap(a, ta2, b, tb2), want)
+              << a->getName() << " vs " << b->getName() << " travelled case " << k;
+          ++travelled;
+        }
       }
   EXPECT_GT(overlapping, compared / 10);  // both answers were exercised
   EXPECT_LT(overlapping, compared * 9 / 10);
   EXPECT_GT(moved, compared / 10);
+  EXPECT_GT(travelled, compared / 20);
 }
 
 // Boxes overlapping with neither centre inside the other: the answer stands for as far as they reach

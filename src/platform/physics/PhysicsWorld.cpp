@@ -1327,7 +1327,7 @@ void PhysicsWorld::Impl::FindTriggers() {
     size_t at = testIndex.Find(key, tests);
     const bool fresh = at == SIZE_MAX;
     if (fresh) {
-      tests.push_back({key, 0, btTransform::getIdentity(), 0.0f, 0, 0, nullptr, nullptr, 0, 0, -1, false});
+      tests.push_back({key, 0, btTransform::getIdentity(), 0.0f, 0.0f, 0.0, 0.0, 0, 0, nullptr, nullptr, 0, 0, -1, false});
       testIndex.Added(tests);
       at = tests.size() - 1;
     } else if (tests[at].step == triggerStep) {
@@ -1341,16 +1341,23 @@ void PhysicsWorld::Impl::FindTriggers() {
     // Both riding the same body, unmoved on it since: nothing between them changed.
     const bool still = known && frameA && frameA == frameB && t.frameA == frameA && t.frameB == frameB &&
                        t.placedA == placedA && t.placedB == placedB;
-    if (!still) {
+    // The answer stands while they moved against each other by less than its slack. What each side
+    // travelled since the last measure bounds how much more of it went, with no relative pose to
+    // work out: boats side by side measure it only every few steps.
+    const double odometerA = still ? 0.0 : Odometer(*a), odometerB = still ? 0.0 : Odometer(*b);
+    if (!still && !(known && t.spent + (odometerA - t.odometerA) + (odometerB - t.odometerB) < t.slack)) {
       const btTransform rel = TestPose(*a).inverseTimes(TestPose(*b));
       if (!known) t.triangle = -1;
-      const bool stands =
-          known && (SamePose(t.rel, rel) || RelativeMotion(t.rel, rel, a->radius, b->radius) < t.slack);
+      t.spent = known ? RelativeMotion(t.rel, rel, a->radius, b->radius) : 0.0f;
+      const bool stands = known && (t.spent < t.slack || SamePose(t.rel, rel));
       if (!stands) {
         t.overlap = ShapesOverlap(a->shape.get(), btTransform::getIdentity(), b->shape.get(), rel, 0.0f, &t.triangle,
                                   &t.slack);
         t.rel = rel;
+        t.spent = 0.0f;
       }
+      t.odometerA = odometerA;
+      t.odometerB = odometerB;
     }
     t.step = triggerStep;
     t.shapeA = a->shapeStamp;
@@ -1390,6 +1397,16 @@ const BodyEntry* PhysicsWorld::Impl::Frame(const ColliderEntry& e) const {
   if (e.own) return e.carrier;
   if (!e.body) return nullptr;
   return e.body->rb->isKinematic() ? e.body->carrier : e.body;
+}
+
+double PhysicsWorld::Impl::Odometer(ColliderEntry& e) {
+  if (e.odometerStep != triggerStep) {
+    const btTransform pose = TestPose(e);
+    e.odometer += Travel(e.odometerPose, pose, e.radius);
+    e.odometerPose = pose;
+    e.odometerStep = triggerStep;
+  }
+  return e.odometer;
 }
 
 uint64_t PhysicsWorld::Impl::PlacedOnFrame(const ColliderEntry& e) const {

@@ -19,4 +19,7 @@ bool ShapesOverlap(const btCollisionShape* a, const btTransform& ta, const btCol
 // of a (within radiusA) in b's, from one pose of b in a's frame to another.
 float RelativeMotion(const btTransform& from, const btTransform& to, float radiusA, float radiusB);
 
+// A bound on how far any point within `radius` of a shape's origin moves from one pose to another.
+float Travel(const btTransform& from, const btTransform& to, float radius);
+
 }  // namespace engine

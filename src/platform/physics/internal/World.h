@@ -80,6 +80,11 @@ struct ColliderEntry final : Transform::ChangeListener {
   uint32_t shapeVersion = 0;
   uint64_t shapeStamp = 0;  // new for every shape built: a cached test of the old one is not reused
   float radius = 0.0f;      // from its pose's origin to the farthest point of its shape
+  // How far it travelled (a bound, summed between the poses trigger tests saw it at): a pair's
+  // answer stands while the two travelled less since than the slack the pair had left.
+  double odometer = 0.0;
+  btTransform odometerPose = btTransform::getIdentity();
+  uint64_t odometerStep = 0;
   glm::vec3 scale{1.0f};
   uint64_t stamp = 0;
   bool dirty = false;                 // a shape field changed
@@ -273,6 +278,8 @@ struct PhysicsWorld::Impl {
     uint64_t step;       // the last step that met the pair
     btTransform rel;     // b's pose in a's frame when the answer was found
     float slack;         // how far they may move against each other from there, the answer standing
+    float spent;         // how far they had, when last measured
+    double odometerA, odometerB;  // the sides' odometers then
     uint64_t shapeA, shapeB;  // the shapes tested (see ColliderEntry::shapeStamp)
     const BodyEntry* frameA;  // what moves each side (see Frame)
     const BodyEntry* frameB;
@@ -324,6 +331,7 @@ struct PhysicsWorld::Impl {
   void Placed(BodyEntry& b) { b.placed = ++placeCounter; }
   // The simulated body whose motion alone carries a collider, and when code last placed it on it.
   const BodyEntry* Frame(const ColliderEntry& e) const;
+  double Odometer(ColliderEntry& e);  // brought up to this step
   uint64_t PlacedOnFrame(const ColliderEntry& e) const;
   // Bounds after a move by code: ours and the broad phase's, exact.
   void UpdateBounds(ObjectEntry& o);
