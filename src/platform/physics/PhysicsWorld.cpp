@@ -1319,6 +1319,7 @@ void PhysicsWorld::Impl::FindContacts() {
 void PhysicsWorld::Impl::FindTriggers() {
   triggerPairs.clear();
   ++triggerStep;
+  Drift();
   auto test = [&](ColliderEntry* x, ColliderEntry* y) {
     if (!((matrix[static_cast<size_t>(x->layer)] >> y->layer) & 1u)) return;
     ColliderEntry* a = x->id < y->id ? x : y;
@@ -1402,11 +1403,24 @@ const BodyEntry* PhysicsWorld::Impl::Frame(const ColliderEntry& e) const {
 double PhysicsWorld::Impl::Odometer(ColliderEntry& e) {
   if (e.odometerStep != triggerStep) {
     const btTransform pose = TestPose(e);
-    e.odometer += Travel(e.odometerPose, pose, e.radius);
-    e.odometerPose = pose;
+    const glm::dvec3 origin = glm::dvec3(ToGlm(pose.getOrigin())) - drift;
+    e.odometer += glm::length(origin - e.odometerOrigin) + Turn(e.odometerBasis, pose.getBasis()) * e.radius;
+    e.odometerOrigin = origin;
+    e.odometerBasis = pose.getBasis();
     e.odometerStep = triggerStep;
   }
   return e.odometer;
+}
+
+void PhysicsWorld::Impl::Drift() {
+  glm::dvec3 sum{0.0};
+  int moving = 0;
+  for (const BodyEntry* b : dynamicOrder) {
+    if (!b->body()->isActive()) continue;
+    sum += glm::dvec3(ToGlm(b->body()->getWorldTransform().getOrigin() - b->preStepOrigin));
+    ++moving;
+  }
+  if (moving > 0) drift += sum / static_cast<double>(moving);
 }
 
 uint64_t PhysicsWorld::Impl::PlacedOnFrame(const ColliderEntry& e) const {

@@ -416,8 +416,6 @@ bool ConvexConcaveOverlap(const btConvexShape* a, const btTransform& ta, const b
 
 }  // namespace
 
-namespace {
-
 // The Frobenius norm of the rotation change: at least its spectral norm, how far it moves a point
 // at unit distance.
 float Turn(const btMatrix3x3& from, const btMatrix3x3& to) {
@@ -426,8 +424,6 @@ float Turn(const btMatrix3x3& from, const btMatrix3x3& to) {
   for (int r = 0; r < 3; ++r) norm2 += dr[r].length2();
   return std::sqrt(norm2);
 }
-
-}  // namespace
 
 float RelativeMotion(const btTransform& from, const btTransform& to, float radiusA, float radiusB) {
   // A point p of b moves by (R1 - R0) p + (t1 - t0) in a's frame; a point of a, in b's frame, by

@@ -80,10 +80,12 @@ struct ColliderEntry final : Transform::ChangeListener {
   uint32_t shapeVersion = 0;
   uint64_t shapeStamp = 0;  // new for every shape built: a cached test of the old one is not reused
   float radius = 0.0f;      // from its pose's origin to the farthest point of its shape
-  // How far it travelled (a bound, summed between the poses trigger tests saw it at): a pair's
-  // answer stands while the two travelled less since than the slack the pair had left.
+  // How far it travelled (a bound, summed between the poses trigger tests saw it at, measured
+  // against Impl::drift): a pair's answer stands while the two travelled less since than the slack
+  // the pair had left.
   double odometer = 0.0;
-  btTransform odometerPose = btTransform::getIdentity();
+  glm::dvec3 odometerOrigin{0.0};
+  btMatrix3x3 odometerBasis = btMatrix3x3::getIdentity();
   uint64_t odometerStep = 0;
   glm::vec3 scale{1.0f};
   uint64_t stamp = 0;
@@ -332,6 +334,11 @@ struct PhysicsWorld::Impl {
   // The simulated body whose motion alone carries a collider, and when code last placed it on it.
   const BodyEntry* Frame(const ColliderEntry& e) const;
   double Odometer(ColliderEntry& e);  // brought up to this step
+  // Where the racing pack has got to: the summed mean motion of the simulated bodies. Travel is
+  // measured in a frame moving with it (one frame for both sides of a pair keeps their gaps), so
+  // racers side by side hardly travel at all.
+  glm::dvec3 drift{0.0};
+  void Drift();
   uint64_t PlacedOnFrame(const ColliderEntry& e) const;
   // Bounds after a move by code: ours and the broad phase's, exact.
   void UpdateBounds(ObjectEntry& o);
