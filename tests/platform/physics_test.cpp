@@ -432,6 +432,43 @@ TEST_F(PhysicsTest, AQuerySeesEveryMoveOnItsLayers) {
   EXPECT_FALSE(probe(1u << ground));  // moved off the asked layer: no longer seen
 }
 
+// Queries tell what they may see from the broad phase's leaves alone: triggers left out when asked,
+// layers as they are now, a body by its solid parts' layers.
+TEST_F(PhysicsTest, QueriesSeeTheLayersAndKindsTheyAskFor) {
+  Box("Floor", {0, 0, 0}, {4, 1, 4});
+  GameObject* gate = Box("Gate", {0, 3, 0}, {4, 1, 4});
+  gate->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  GameObject* crate = Box("Crate", {10, 0, 0}, {1, 1, 1});
+  Body(crate, false);
+  PhysicsWorld& world = *PhysicsWorld::Active();
+  RaycastHit hit;
+  auto ray = [&](float x, uint32_t mask, bool triggers) {
+    return world.Raycast({x, 10, 0}, {0, -1, 0}, 20, mask, hit, triggers) ? hit.gameObject->name() : "";
+  };
+  auto sweep = [&](uint32_t mask, bool triggers) {
+    return world.SphereCast({0, 10, 0}, 0.5f, {0, -1, 0}, 20, mask, hit, triggers) ? hit.gameObject->name() : "";
+  };
+  auto overlapping = [&](uint32_t mask, bool triggers) {
+    Collider* out[4];
+    return world.OverlapSphere({0, 3, 0}, 0.5f, mask, out, triggers);
+  };
+  EXPECT_EQ(ray(0, Physics::kAllLayers, true), "Gate");
+  EXPECT_EQ(ray(0, Physics::kAllLayers, false), "Floor");
+  EXPECT_EQ(sweep(Physics::kAllLayers, true), "Gate");
+  EXPECT_EQ(sweep(Physics::kAllLayers, false), "Floor");
+  EXPECT_EQ(overlapping(Physics::kAllLayers, true), 1);
+  EXPECT_EQ(overlapping(Physics::kAllLayers, false), 0);
+
+  gate->SetLayer(3);
+  EXPECT_EQ(ray(0, 1u << 3, true), "Gate");
+  EXPECT_EQ(ray(0, 1u << 0, true), "Floor");
+  EXPECT_EQ(overlapping(1u << 0, true), 0);
+  EXPECT_EQ(ray(10, 1u << 4, true), "");
+  crate->SetLayer(4);
+  EXPECT_EQ(ray(10, 1u << 4, true), "Crate");
+  EXPECT_EQ(ray(10, 1u << 0, true), "");
+}
+
 // What a query passes over (on none of its layers) is looked at again only by a query that may
 // see it; every move still reaches it: after other queries, a layer change, and with a passed-over
 // collider switched off meanwhile.

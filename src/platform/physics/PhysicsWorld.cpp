@@ -65,16 +65,30 @@ bool SamePose(const btTransform& x, const btTransform& y) {
   return true;
 }
 
+// Our overlap filter decides every pair, so the broad phase's own filter fields are free: they
+// carry what a query asks first (see StampProxy), and the leaves it turns away are never followed
+// to their objects.
+constexpr int kTriggerProxy = 1;
+
+bool ProxySeen(const btBroadphaseProxy* proxy, uint32_t mask, bool includeTriggers) {
+  return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0 &&
+         (includeTriggers || proxy->m_collisionFilterMask != kTriggerProxy);
+}
+
+// The leaves a query on `mask` may see.
 class AabbCollector : public btBroadphaseAabbCallback {
  public:
-  explicit AabbCollector(std::vector<btBroadphaseProxy*>& out) : out_(out) {}
+  AabbCollector(std::vector<btBroadphaseProxy*>& out, uint32_t mask, bool includeTriggers)
+      : out_(out), mask_(mask), includeTriggers_(includeTriggers) {}
   bool process(const btBroadphaseProxy* proxy) override {
-    out_.push_back(const_cast<btBroadphaseProxy*>(proxy));
+    if (ProxySeen(proxy, mask_, includeTriggers_)) out_.push_back(const_cast<btBroadphaseProxy*>(proxy));
     return true;
   }
 
  private:
   std::vector<btBroadphaseProxy*>& out_;
+  uint32_t mask_;
+  bool includeTriggers_;
 };
 
 // Shared filtering of the ray and sweep queries.
@@ -84,10 +98,9 @@ struct QueryFilter {
   const Rigidbody* ignore;
 
   bool Accepts(const btBroadphaseProxy* proxy) const {
+    if (!ProxySeen(proxy, mask, includeTriggers)) return false;
     const ObjectEntry* o = EntryOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    if (!o || o->noCollide || (o->layerBits & mask) == 0) return false;
-    if (!includeTriggers && o->kind == ObjectEntry::Kind::Trigger) return false;
-    return !(ignore && o->body && o->body->rb == ignore);
+    return o && !(ignore && o->body && o->body->rb == ignore);
   }
   ColliderEntry* Resolve(const PhysicsWorld::Impl& w, const btCollisionObject* obj,
                          const btCollisionWorld::LocalShapeInfo* info) const {
@@ -533,7 +546,17 @@ void PhysicsWorld::Impl::AddToWorld(ObjectEntry& o) {
   }
   o.inWorld = true;
   o.needsReinsert = false;
+  StampProxy(o);
   UpdateBounds(o);
+}
+
+// What a query sees of an object without looking at it: its layers (none when it touches nothing)
+// and whether it is a trigger.
+void PhysicsWorld::Impl::StampProxy(ObjectEntry& o) {
+  btBroadphaseProxy* proxy = o.inWorld ? o.object->getBroadphaseHandle() : nullptr;
+  if (!proxy) return;
+  proxy->m_collisionFilterGroup = static_cast<int>(o.noCollide ? 0u : o.layerBits);
+  proxy->m_collisionFilterMask = o.kind == ObjectEntry::Kind::Trigger ? kTriggerProxy : 0;
 }
 
 // Our copy of the bounds and the broad phase's: exact after a move by code.
@@ -633,6 +656,7 @@ void PhysicsWorld::Impl::RefreshMasks(ObjectEntry& o) {
   o.layerBits = bits;
   o.collideMask = mask;
   o.noCollide = noCollide;
+  StampProxy(o);
   if (o.inWorld) {
     o.needsReinsert = true;  // pairs made under the old masks must be re-filtered
     anyReinsert = true;
@@ -1657,7 +1681,7 @@ int PhysicsWorld::Impl::OverlapSphere(const glm::vec3& centre, float radius, uin
   btSphereShape sphere(radius);
   const btTransform pose(btQuaternion::getIdentity(), ToBt(centre));
   candidates.clear();
-  AabbCollector collect(candidates);
+  AabbCollector collect(candidates, mask, includeTriggers);
   broadphase.aabbTest(ToBt(centre - glm::vec3(radius)), ToBt(centre + glm::vec3(radius)), collect);
   size_t n = 0;
   auto test = [&](ColliderEntry* c, const btTransform& cpose) {
@@ -1666,8 +1690,7 @@ int PhysicsWorld::Impl::OverlapSphere(const glm::vec3& centre, float radius, uin
   };
   for (btBroadphaseProxy* p : candidates) {
     const ObjectEntry* o = EntryOf(static_cast<const btCollisionObject*>(p->m_clientObject));
-    if (!o || o->noCollide || (o->layerBits & mask) == 0) continue;
-    if (!includeTriggers && o->kind == ObjectEntry::Kind::Trigger) continue;
+    if (!o) continue;
     if (o->kind == ObjectEntry::Kind::Body) {
       for (ColliderEntry* c : o->body->children) test(c, ChildPose(*c));
     } else {

@@ -196,6 +196,7 @@ struct PhysicsWorld::Impl {
   void RemoveFromWorld(ObjectEntry& o);
   void Reinsert(ObjectEntry& o);
   void RefreshMasks(ObjectEntry& o);
+  void StampProxy(ObjectEntry& o);
   void UpdateMass(BodyEntry& b);
   void ChooseBodyShape(BodyEntry& b);
   btTransform PoseOf(const ColliderEntry& e) const;    // world pose of its shape
