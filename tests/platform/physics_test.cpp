@@ -241,6 +241,31 @@ TEST_F(PhysicsTest, ResizedTriggerIsTestedAnew) {
   }
 }
 
+// A raft sweeping over rows of gates meets about a hundred of them at a time, pairs coming and
+// going every step (their ids on either side of the raft's, past one byte): each gate hears it
+// enter once and leave once.
+TEST_F(PhysicsTest, CrowdsOfTriggerPairsEnterAndLeaveOnce) {
+  std::vector<Recorder*> logs;
+  auto gates = [&](int n, float z) {
+    for (int i = 0; i < n; ++i) {
+      GameObject* gate = Box("Gate", {0.125f * static_cast<float>(i), 0, z}, {0.1f, 0.1f, 0.1f});
+      gate->GetComponent<BoxCollider>()->SetIsTrigger(true);
+      logs.push_back(gate->AddComponent<Recorder>());
+    }
+  };
+  gates(150, -2);
+  GameObject* raft = Box("Raft", {-4, 0, 0}, {6, 1, 6});
+  Body(raft, false)->SetVelocity({10, 0, 0});
+  gates(150, 2);
+  Steps(150);
+  for (const Recorder* log : logs) {
+    ASSERT_EQ(log->events.size(), 2u);
+    EXPECT_EQ(log->events[0].type, "TriggerEnter");
+    EXPECT_EQ(log->events[1].type, "TriggerExit");
+    EXPECT_LT(log->events[0].step, log->events[1].step);
+  }
+}
+
 TEST_F(PhysicsTest, StaticGeometryDoesNotTriggerStaticGeometry) {
   GameObject* gate = Box("Gate", {0, 0, 0}, {2, 2, 2});
   gate->GetComponent<BoxCollider>()->SetIsTrigger(true);

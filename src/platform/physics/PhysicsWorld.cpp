@@ -5,8 +5,10 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -164,6 +166,30 @@ void FillHit(const ColliderEntry& c, const glm::vec3& point, const glm::vec3& no
   const float len = glm::length(normal);
   hit.normal = len > 1e-12f ? normal / len : glm::vec3(0.0f);
   hit.distance = distance;
+}
+
+// Sorts by key, a byte at a time from the lowest (stable, and without a comparison to mispredict):
+// a crowded race has hundreds of trigger pairs in the broad phase's order every step. The bytes all
+// keys share are skipped.
+template <class T>
+void SortByKey(std::vector<T>& v, std::vector<T>& scratch) {
+  const size_t n = v.size();
+  if (n < 64) {
+    std::sort(v.begin(), v.end(), [](const T& x, const T& y) { return x.key < y.key; });
+    return;
+  }
+  std::array<std::array<uint32_t, 256>, 8> starts{};
+  for (const T& e : v)
+    for (int d = 0; d < 8; ++d) ++starts[d][(e.key >> (8 * d)) & 255];
+  scratch.resize(n);
+  for (int d = 0; d < 8; ++d) {
+    auto& at = starts[d];
+    if (at[(v[0].key >> (8 * d)) & 255] == n) continue;
+    uint32_t sum = 0;
+    for (uint32_t& c : at) sum += std::exchange(c, sum);
+    for (const T& e : v) scratch[at[(e.key >> (8 * d)) & 255]++] = e;
+    v.swap(scratch);
+  }
 }
 
 template <class T>
@@ -1411,7 +1437,7 @@ void PhysicsWorld::Impl::FindTriggers() {
     if (!TestAabbAgainstAabb2(o0->aabbMin, o0->aabbMax, o1->aabbMin, o1->aabbMax)) continue;
     each(*o0, [&](ColliderEntry* c0) { each(*o1, [&](ColliderEntry* c1) { test(c0, c1); }); });
   }
-  std::sort(triggerPairs.begin(), triggerPairs.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
+  SortByKey(triggerPairs, merged);
   // The tests of pairs not met this step go.
   const size_t before = tests.size();
   std::erase_if(tests, [this](const TriggerTest& t) { return t.step != triggerStep; });

@@ -249,7 +249,7 @@ struct PhysicsWorld::Impl {
   std::vector<RawPoint> rawPoints;
   std::vector<ContactPoint> points;
   std::vector<Pair> contacts, prevContacts;
-  std::vector<Pair> revived, merged;  // Diff's scratch
+  std::vector<Pair> revived, merged;  // scratch of Diff, and of sorting the trigger pairs
   std::vector<Pair> triggerPairs, prevTriggerPairs;
 
   enum class EventType : uint8_t { ContactEnter, ContactExit, TriggerEnter, TriggerExit };
