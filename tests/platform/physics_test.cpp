@@ -241,6 +241,31 @@ TEST_F(PhysicsTest, ResizedTriggerIsTestedAnew) {
   }
 }
 
+// A raft sweeping over rows of gates meets about a hundred of them at a time, pairs coming and
+// going every step (their ids on either side of the raft's, past one byte): each gate hears it
+// enter once and leave once.
+TEST_F(PhysicsTest, CrowdsOfTriggerPairsEnterAndLeaveOnce) {
+  std::vector<Recorder*> logs;
+  auto gates = [&](int n, float z) {
+    for (int i = 0; i < n; ++i) {
+      GameObject* gate = Box("Gate", {0.125f * static_cast<float>(i), 0, z}, {0.1f, 0.1f, 0.1f});
+      gate->GetComponent<BoxCollider>()->SetIsTrigger(true);
+      logs.push_back(gate->AddComponent<Recorder>());
+    }
+  };
+  gates(150, -2);
+  GameObject* raft = Box("Raft", {-4, 0, 0}, {6, 1, 6});
+  Body(raft, false)->SetVelocity({10, 0, 0});
+  gates(150, 2);
+  Steps(150);
+  for (const Recorder* log : logs) {
+    ASSERT_EQ(log->events.size(), 2u);
+    EXPECT_EQ(log->events[0].type, "TriggerEnter");
+    EXPECT_EQ(log->events[1].type, "TriggerExit");
+    EXPECT_LT(log->events[0].step, log->events[1].step);
+  }
+}
+
 TEST_F(PhysicsTest, StaticGeometryDoesNotTriggerStaticGeometry) {
   GameObject* gate = Box("Gate", {0, 0, 0}, {2, 2, 2});
   gate->GetComponent<BoxCollider>()->SetIsTrigger(true);
@@ -430,6 +455,79 @@ TEST_F(PhysicsTest, AQuerySeesEveryMoveOnItsLayers) {
   EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
   hull->SetLayer(0);
   EXPECT_FALSE(probe(1u << ground));  // moved off the asked layer: no longer seen
+}
+
+// Queries tell what they may see from the broad phase's leaves alone: triggers left out when asked,
+// layers as they are now, a body by its solid parts' layers.
+TEST_F(PhysicsTest, QueriesSeeTheLayersAndKindsTheyAskFor) {
+  Box("Floor", {0, 0, 0}, {4, 1, 4});
+  GameObject* gate = Box("Gate", {0, 3, 0}, {4, 1, 4});
+  gate->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  GameObject* crate = Box("Crate", {10, 0, 0}, {1, 1, 1});
+  Body(crate, false);
+  PhysicsWorld& world = *PhysicsWorld::Active();
+  RaycastHit hit;
+  auto ray = [&](float x, uint32_t mask, bool triggers) {
+    return world.Raycast({x, 10, 0}, {0, -1, 0}, 20, mask, hit, triggers) ? hit.gameObject->name() : "";
+  };
+  auto sweep = [&](uint32_t mask, bool triggers) {
+    return world.SphereCast({0, 10, 0}, 0.5f, {0, -1, 0}, 20, mask, hit, triggers) ? hit.gameObject->name() : "";
+  };
+  auto overlapping = [&](uint32_t mask, bool triggers) {
+    Collider* out[4];
+    return world.OverlapSphere({0, 3, 0}, 0.5f, mask, out, triggers);
+  };
+  EXPECT_EQ(ray(0, Physics::kAllLayers, true), "Gate");
+  EXPECT_EQ(ray(0, Physics::kAllLayers, false), "Floor");
+  EXPECT_EQ(sweep(Physics::kAllLayers, true), "Gate");
+  EXPECT_EQ(sweep(Physics::kAllLayers, false), "Floor");
+  EXPECT_EQ(overlapping(Physics::kAllLayers, true), 1);
+  EXPECT_EQ(overlapping(Physics::kAllLayers, false), 0);
+
+  gate->SetLayer(3);
+  EXPECT_EQ(ray(0, 1u << 3, true), "Gate");
+  EXPECT_EQ(ray(0, 1u << 0, true), "Floor");
+  EXPECT_EQ(overlapping(1u << 0, true), 0);
+  EXPECT_EQ(ray(10, 1u << 4, true), "");
+  crate->SetLayer(4);
+  EXPECT_EQ(ray(10, 1u << 4, true), "Crate");
+  EXPECT_EQ(ray(10, 1u << 0, true), "");
+}
+
+// What a query passes over (on none of its layers) is looked at again only by a query that may
+// see it; every move still reaches it: after other queries, a layer change, and with a passed-over
+// collider switched off meanwhile.
+TEST_F(PhysicsTest, MovesPassedOverReachTheQueriesThatSeeThem) {
+  RaycastHit hit;
+  auto probe = [&](float x, int layer) {
+    return Physics::Raycast({x, 10, 0}, {0, -1, 0}, 20, 1u << layer, hit) ? hit.gameObject->name() : "";
+  };
+  GameObject* a = Box("A", {0, 0, 100}, {1, 1, 1}, 5);
+  GameObject* b = Box("B", {0, 0, 100}, {1, 1, 1}, 6);
+  GameObject* c = Box("C", {0, 0, 100}, {1, 1, 1}, 7);
+  ASSERT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, Physics::kAllLayers, hit));
+
+  a->transform()->SetPosition({5, 0, 0});
+  b->transform()->SetPosition({10, 0, 0});
+  c->transform()->SetPosition({15, 0, 0});
+  EXPECT_EQ(probe(5, 5), "A");  // B and C passed over
+  a->transform()->SetPosition({20, 0, 0});
+  EXPECT_EQ(probe(20, 5), "A");
+  EXPECT_EQ(probe(10, 6), "B");
+  EXPECT_EQ(probe(15, 7), "C");
+
+  b->transform()->SetPosition({25, 0, 0});
+  EXPECT_EQ(probe(25, 5), "");
+  b->SetLayer(5);
+  EXPECT_EQ(probe(25, 5), "B");
+
+  a->transform()->SetPosition({35, 0, 0});
+  c->transform()->SetPosition({30, 0, 0});
+  EXPECT_EQ(probe(25, 6), "");  // A and C passed over
+  c->GetComponent<BoxCollider>()->SetEnabled(false);
+  EXPECT_EQ(probe(35, 5), "A");
+  EXPECT_EQ(probe(30, 7), "");
+  EXPECT_EQ(probe(15, 7), "");
 }
 
 // Colliders riding a moving body meet what they pass in the exact steps, however far ahead the
@@ -921,7 +1019,8 @@ btTransform RandomPose(std::mt19937& rng, float spread) {
 
 // The quick answers (point, box and triangle distances, separating axes, a point inside a box) must
 // agree with GJK wherever GJK is clear; shapes are placed so many pairs nearly touch. The slack an
-// answer comes with must hold: moved against each other by less, the shapes give the same answer.
+// answer comes with must hold: moved against each other by less, or both moved by travels adding up
+// to less, the shapes give the same answer.
 TEST(ShapeOverlapTest, QuickAnswersAgreeWithGjk) {
   btBoxShape box(btVector3(0.8f, 0.6f, 1.5f));
   box.setMargin(0.04f);
@@ -960,7 +1059,12 @@ TEST(ShapeOverlapTest, QuickAnswersAgreeWithGjk) {
   };
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  int compared = 0, overlapping = 0, moved = 0;
+  int compared = 0, overlapping = 0, moved = 0, travelled = 0;
+  // A pose turned and shifted a little, by up to `reach`.
+  auto nudged = [&](const btTransform& t, float reach) {
+    const btQuaternion turn(btVector3(u(rng), u(rng), u(rng) + 2.0f).normalized(), 0.5f * u(rng) * reach);
+    return btTransform(turn * t.getRotation(), t.getOrigin() + btVector3(u(rng), u(rng), u(rng)) * reach);
+  };
   for (const btConvexShape* a : shapes)
     for (const btConvexShape* b : shapes)
       for (int k = 0; k < 400; ++k) {
@@ -974,18 +1078,23 @@ TEST(ShapeOverlapTest, QuickAnswersAgreeWithGjk) {
         ++compared;
         overlapping += want;
         if (slack <= 0.0f) continue;
-        // b turned and shifted a little, by up to all of the slack.
-        const btQuaternion turn(btVector3(u(rng), u(rng), u(rng) + 2.0f).normalized(), 0.5f * u(rng) * slack);
-        const btTransform tb1(turn * tb.getRotation(), tb.getOrigin() + btVector3(u(rng), u(rng), u(rng)) * slack);
-        if (RelativeMotion(ta.inverseTimes(tb), ta.inverseTimes(tb1), radius(a), radius(b)) >= slack ||
-            !clear(a, ta, b, tb1))
-          continue;
-        ASSERT_EQ(GjkOverlap(a, ta, b, tb1), want) << a->getName() << " vs " << b->getName() << " moved case " << k;
-        ++moved;
+        const btTransform tb1 = nudged(tb, slack);
+        if (RelativeMotion(ta.inverseTimes(tb), ta.inverseTimes(tb1), radius(a), radius(b)) < slack &&
+            clear(a, ta, b, tb1)) {
+          ASSERT_EQ(GjkOverlap(a, ta, b, tb1), want) << a->getName() << " vs " << b->getName() << " moved case " << k;
+          ++moved;
+        }
+        const btTransform ta2 = nudged(ta, 0.5f * slack), tb2 = nudged(tb, 0.5f * slack);
+        if (Travel(ta, ta2, radius(a)) + Travel(tb, tb2, radius(b)) < slack && clear(a, ta2, b, tb2)) {
+          ASSERT_EQ(GjkOverlap(a, ta2, b, tb2), want)
+              << a->getName() << " vs " << b->getName() << " travelled case " << k;
+          ++travelled;
+        }
       }
   EXPECT_GT(overlapping, compared / 10);  // both answers were exercised
   EXPECT_LT(overlapping, compared * 9 / 10);
   EXPECT_GT(moved, compared / 10);
+  EXPECT_GT(travelled, compared / 20);
 }
 
 // Boxes overlapping with neither centre inside the other: the answer stands for as far as they reach

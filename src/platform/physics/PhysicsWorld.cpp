@@ -5,8 +5,10 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -65,16 +67,30 @@ bool SamePose(const btTransform& x, const btTransform& y) {
   return true;
 }
 
+// Our overlap filter decides every pair, so the broad phase's own filter fields are free: they
+// carry what a query asks first (see StampProxy), and the leaves it turns away are never followed
+// to their objects.
+constexpr int kTriggerProxy = 1;
+
+bool ProxySeen(const btBroadphaseProxy* proxy, uint32_t mask, bool includeTriggers) {
+  return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0 &&
+         (includeTriggers || proxy->m_collisionFilterMask != kTriggerProxy);
+}
+
+// The leaves a query on `mask` may see.
 class AabbCollector : public btBroadphaseAabbCallback {
  public:
-  explicit AabbCollector(std::vector<btBroadphaseProxy*>& out) : out_(out) {}
+  AabbCollector(std::vector<btBroadphaseProxy*>& out, uint32_t mask, bool includeTriggers)
+      : out_(out), mask_(mask), includeTriggers_(includeTriggers) {}
   bool process(const btBroadphaseProxy* proxy) override {
-    out_.push_back(const_cast<btBroadphaseProxy*>(proxy));
+    if (ProxySeen(proxy, mask_, includeTriggers_)) out_.push_back(const_cast<btBroadphaseProxy*>(proxy));
     return true;
   }
 
  private:
   std::vector<btBroadphaseProxy*>& out_;
+  uint32_t mask_;
+  bool includeTriggers_;
 };
 
 // Shared filtering of the ray and sweep queries.
@@ -84,10 +100,9 @@ struct QueryFilter {
   const Rigidbody* ignore;
 
   bool Accepts(const btBroadphaseProxy* proxy) const {
+    if (!ProxySeen(proxy, mask, includeTriggers)) return false;
     const ObjectEntry* o = EntryOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    if (!o || o->noCollide || (o->layerBits & mask) == 0) return false;
-    if (!includeTriggers && o->kind == ObjectEntry::Kind::Trigger) return false;
-    return !(ignore && o->body && o->body->rb == ignore);
+    return o && !(ignore && o->body && o->body->rb == ignore);
   }
   ColliderEntry* Resolve(const PhysicsWorld::Impl& w, const btCollisionObject* obj,
                          const btCollisionWorld::LocalShapeInfo* info) const {
@@ -151,6 +166,30 @@ void FillHit(const ColliderEntry& c, const glm::vec3& point, const glm::vec3& no
   const float len = glm::length(normal);
   hit.normal = len > 1e-12f ? normal / len : glm::vec3(0.0f);
   hit.distance = distance;
+}
+
+// Sorts by key, a byte at a time from the lowest (stable, and without a comparison to mispredict):
+// a crowded race has hundreds of trigger pairs in the broad phase's order every step. The bytes all
+// keys share are skipped.
+template <class T>
+void SortByKey(std::vector<T>& v, std::vector<T>& scratch) {
+  const size_t n = v.size();
+  if (n < 64) {
+    std::sort(v.begin(), v.end(), [](const T& x, const T& y) { return x.key < y.key; });
+    return;
+  }
+  std::array<std::array<uint32_t, 256>, 8> starts{};
+  for (const T& e : v)
+    for (int d = 0; d < 8; ++d) ++starts[d][(e.key >> (8 * d)) & 255];
+  scratch.resize(n);
+  for (int d = 0; d < 8; ++d) {
+    auto& at = starts[d];
+    if (at[(v[0].key >> (8 * d)) & 255] == n) continue;
+    uint32_t sum = 0;
+    for (uint32_t& c : at) sum += std::exchange(c, sum);
+    for (const T& e : v) scratch[at[(e.key >> (8 * d)) & 255]++] = e;
+    v.swap(scratch);
+  }
 }
 
 template <class T>
@@ -312,7 +351,7 @@ void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
   PhysicsAccess::Entry(c) = nullptr;
   if (!e) return;
   e->transform->RemoveChangeListener(*e);
-  if (e->queued) std::erase(movedColliders, e);
+  if (e->queued) Unqueue(movedColliders, passedColliders, e);
   EndPairsOf(*e, !c.gameObject()->IsDestroying());
   Detach(*e);
   ReleaseShape(*e);
@@ -385,7 +424,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
   PhysicsAccess::Entry(rb) = nullptr;
   if (!b) return;
   b->transform->RemoveChangeListener(*b);
-  if (b->queued) std::erase(movedBodies, b);
+  if (b->queued) Unqueue(movedBodies, passedBodies, b);
   if (!rb.isKinematic()) {
     PhysicsAccess::StoredVelocity(rb) = ToGlm(b->body()->getLinearVelocity());
     PhysicsAccess::StoredAngularVelocity(rb) = ToGlm(b->body()->getAngularVelocity());
@@ -533,7 +572,17 @@ void PhysicsWorld::Impl::AddToWorld(ObjectEntry& o) {
   }
   o.inWorld = true;
   o.needsReinsert = false;
+  StampProxy(o);
   UpdateBounds(o);
+}
+
+// What a query sees of an object without looking at it: its layers (none when it touches nothing)
+// and whether it is a trigger.
+void PhysicsWorld::Impl::StampProxy(ObjectEntry& o) {
+  btBroadphaseProxy* proxy = o.inWorld ? o.object->getBroadphaseHandle() : nullptr;
+  if (!proxy) return;
+  proxy->m_collisionFilterGroup = static_cast<int>(o.noCollide ? 0u : o.layerBits);
+  proxy->m_collisionFilterMask = o.kind == ObjectEntry::Kind::Trigger ? kTriggerProxy : 0;
 }
 
 // Our copy of the bounds and the broad phase's: exact after a move by code.
@@ -629,9 +678,11 @@ void PhysicsWorld::Impl::RefreshMasks(ObjectEntry& o) {
     add(o.single->layer);
   }
   if (bits == o.layerBits && mask == o.collideMask && noCollide == o.noCollide) return;
+  if (bits != o.layerBits) passedStale = true;
   o.layerBits = bits;
   o.collideMask = mask;
   o.noCollide = noCollide;
+  StampProxy(o);
   if (o.inWorld) {
     o.needsReinsert = true;  // pairs made under the old masks must be re-filtered
     anyReinsert = true;
@@ -958,11 +1009,52 @@ void PhysicsWorld::Impl::PushMovedTransforms(uint32_t layers) {
 
 namespace {
 
-// Whether a collider is, or was at the last sync, on one of `layers`: either way a query on them
-// must see it as it is now.
-bool OnLayers(const ColliderEntry& e, uint32_t layers) {
-  const uint32_t bits = (1u << e.layer) | (1u << (e.collider->gameObject()->layer() & 31));
-  return (bits & layers) != 0;
+// The layers a collider is on, or was on at the last sync: a query on either must see it as it is
+// now. A body is on those of its solid parts.
+uint32_t LayersOf(const ColliderEntry& e) { return (1u << e.layer) | (1u << (e.collider->gameObject()->layer() & 31)); }
+uint32_t LayersOf(const BodyEntry& b) { return b.obj.layerBits; }
+bool OnLayers(const ColliderEntry& e, uint32_t layers) { return (LayersOf(e) & layers) != 0; }
+
+}  // namespace
+
+void PhysicsWorld::Impl::ForgetPassed() {
+  for (size_t i = 0; i < passedBodies; ++i) movedBodies[i]->passed = false;
+  for (size_t i = 0; i < passedColliders; ++i) movedColliders[i]->passed = false;
+  passedBodies = passedColliders = 0;
+  passedLayers = 0;
+  passedStale = false;
+}
+
+template <class Entry>
+void PhysicsWorld::Impl::Unqueue(std::vector<Entry*>& list, size_t& passed, Entry* e) {
+  const auto at = std::find(list.begin(), list.end(), e);
+  if (at == list.end()) return;
+  if (static_cast<size_t>(at - list.begin()) < passed) --passed;
+  list.erase(at);
+}
+
+namespace {
+
+// Syncs the entries of `list` from `from` on that `take` accepts, keeping the order of the rest;
+// those kept become passed ones.
+template <class Entry, class Take, class Sync>
+void SyncListFrom(std::vector<Entry*>& list, size_t from, size_t& passed, uint32_t& passedLayers, Take&& take,
+                  Sync&& sync) {
+  size_t out = from;
+  for (size_t i = from; i < list.size(); ++i) {
+    Entry* e = list[i];
+    if (take(*e)) {
+      e->queued = false;
+      e->passed = false;
+      sync(*e);
+      continue;
+    }
+    e->passed = true;
+    passedLayers |= LayersOf(*e);
+    list[out++] = e;
+  }
+  list.resize(out);
+  passed = out;
 }
 
 }  // namespace
@@ -971,28 +1063,34 @@ bool OnLayers(const ColliderEntry& e, uint32_t layers) {
 // query with these layers cannot see stays on the lists.
 void PhysicsWorld::Impl::SyncMovedOn(uint32_t layers) {
   const bool all = layers == Physics::kAllLayers;
+  if (all || passedStale || (passedLayers & layers) != 0) ForgetPassed();
+  bool wantsPassed = false;  // a collider on these layers rides a body passed over before
   if (!all)
-    for (ColliderEntry* e : movedColliders)
-      if (e->body && e->body->queued && OnLayers(*e, layers)) e->body->wanted = true;
-  std::erase_if(movedBodies, [&](BodyEntry* b) {
-    if (!all && !b->wanted && (b->obj.layerBits & layers) == 0) return false;
-    b->wanted = false;
-    b->queued = false;
-    SyncBody(*b);
-    return true;
-  });
-  std::erase_if(movedColliders, [&](ColliderEntry* e) {
-    if (!all && !OnLayers(*e, layers)) return false;
-    e->queued = false;
-    SyncCollider(*e);
-    return true;
-  });
+    for (size_t i = passedColliders; i < movedColliders.size(); ++i) {
+      ColliderEntry* e = movedColliders[i];
+      if (e->body && e->body->queued && OnLayers(*e, layers)) {
+        e->body->wanted = true;
+        wantsPassed |= e->body->passed;
+      }
+    }
+  SyncListFrom(
+      movedBodies, wantsPassed ? 0 : passedBodies, passedBodies, passedLayers,
+      [&](const BodyEntry& b) { return all || b.wanted || (b.obj.layerBits & layers) != 0; },
+      [&](BodyEntry& b) {
+        b.wanted = false;
+        SyncBody(b);
+      });
+  SyncListFrom(
+      movedColliders, passedColliders, passedColliders, passedLayers,
+      [&](const ColliderEntry& e) { return all || OnLayers(e, layers); },
+      [&](ColliderEntry& e) { SyncCollider(e); });
 }
 
 void ColliderEntry::TransformChanged() { world->Queue(*this); }
 void BodyEntry::TransformChanged() { world->Queue(*this); }
 
 void PhysicsWorld::Impl::QueueLayerChanges() {
+  passedStale = true;  // a passed collider may be on another layer now
   for (auto& c : colliders)
     if ((c->collider->gameObject()->layer() & 31) != c->layer) Queue(*c);
 }
@@ -1135,6 +1233,7 @@ void PhysicsWorld::Impl::MoveRiders() {
 // placed (and so absorbed above) need not be looked at again. No code ran since the last sync, so
 // nothing else is on the lists, and no layer changed.
 void PhysicsWorld::Impl::DropAbsorbed() {
+  ForgetPassed();  // none after the step's own sync; the lists are compacted below
   std::erase_if(movedBodies, [](BodyEntry* b) {
     const bool absorbed = b->transform->changeStamp() == b->stamp;
     if (absorbed) b->queued = false;
@@ -1270,6 +1369,7 @@ void PhysicsWorld::Impl::FindContacts() {
 void PhysicsWorld::Impl::FindTriggers() {
   triggerPairs.clear();
   ++triggerStep;
+  Drift();
   auto test = [&](ColliderEntry* x, ColliderEntry* y) {
     if (!((matrix[static_cast<size_t>(x->layer)] >> y->layer) & 1u)) return;
     ColliderEntry* a = x->id < y->id ? x : y;
@@ -1278,7 +1378,7 @@ void PhysicsWorld::Impl::FindTriggers() {
     size_t at = testIndex.Find(key, tests);
     const bool fresh = at == SIZE_MAX;
     if (fresh) {
-      tests.push_back({key, 0, btTransform::getIdentity(), 0.0f, 0, 0, nullptr, nullptr, 0, 0, -1, false});
+      tests.push_back({key, 0, btTransform::getIdentity(), 0.0f, 0.0f, 0.0, 0.0, 0, 0, nullptr, nullptr, 0, 0, -1, false});
       testIndex.Added(tests);
       at = tests.size() - 1;
     } else if (tests[at].step == triggerStep) {
@@ -1292,16 +1392,23 @@ void PhysicsWorld::Impl::FindTriggers() {
     // Both riding the same body, unmoved on it since: nothing between them changed.
     const bool still = known && frameA && frameA == frameB && t.frameA == frameA && t.frameB == frameB &&
                        t.placedA == placedA && t.placedB == placedB;
-    if (!still) {
+    // The answer stands while they moved against each other by less than its slack. What each side
+    // travelled since the last measure bounds how much more of it went, with no relative pose to
+    // work out: boats side by side measure it only every few steps.
+    const double odometerA = still ? 0.0 : Odometer(*a), odometerB = still ? 0.0 : Odometer(*b);
+    if (!still && !(known && t.spent + (odometerA - t.odometerA) + (odometerB - t.odometerB) < t.slack)) {
       const btTransform rel = TestPose(*a).inverseTimes(TestPose(*b));
       if (!known) t.triangle = -1;
-      const bool stands =
-          known && (SamePose(t.rel, rel) || RelativeMotion(t.rel, rel, a->radius, b->radius) < t.slack);
+      t.spent = known ? RelativeMotion(t.rel, rel, a->radius, b->radius) : 0.0f;
+      const bool stands = known && (t.spent < t.slack || SamePose(t.rel, rel));
       if (!stands) {
         t.overlap = ShapesOverlap(a->shape.get(), btTransform::getIdentity(), b->shape.get(), rel, 0.0f, &t.triangle,
                                   &t.slack);
         t.rel = rel;
+        t.spent = 0.0f;
       }
+      t.odometerA = odometerA;
+      t.odometerB = odometerB;
     }
     t.step = triggerStep;
     t.shapeA = a->shapeStamp;
@@ -1330,7 +1437,7 @@ void PhysicsWorld::Impl::FindTriggers() {
     if (!TestAabbAgainstAabb2(o0->aabbMin, o0->aabbMax, o1->aabbMin, o1->aabbMax)) continue;
     each(*o0, [&](ColliderEntry* c0) { each(*o1, [&](ColliderEntry* c1) { test(c0, c1); }); });
   }
-  std::sort(triggerPairs.begin(), triggerPairs.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
+  SortByKey(triggerPairs, merged);
   // The tests of pairs not met this step go.
   const size_t before = tests.size();
   std::erase_if(tests, [this](const TriggerTest& t) { return t.step != triggerStep; });
@@ -1341,6 +1448,29 @@ const BodyEntry* PhysicsWorld::Impl::Frame(const ColliderEntry& e) const {
   if (e.own) return e.carrier;
   if (!e.body) return nullptr;
   return e.body->rb->isKinematic() ? e.body->carrier : e.body;
+}
+
+double PhysicsWorld::Impl::Odometer(ColliderEntry& e) {
+  if (e.odometerStep != triggerStep) {
+    const btTransform pose = TestPose(e);
+    const glm::dvec3 origin = glm::dvec3(ToGlm(pose.getOrigin())) - drift;
+    e.odometer += glm::length(origin - e.odometerOrigin) + Turn(e.odometerBasis, pose.getBasis()) * e.radius;
+    e.odometerOrigin = origin;
+    e.odometerBasis = pose.getBasis();
+    e.odometerStep = triggerStep;
+  }
+  return e.odometer;
+}
+
+void PhysicsWorld::Impl::Drift() {
+  glm::dvec3 sum{0.0};
+  int moving = 0;
+  for (const BodyEntry* b : dynamicOrder) {
+    if (!b->body()->isActive()) continue;
+    sum += glm::dvec3(ToGlm(b->body()->getWorldTransform().getOrigin() - b->preStepOrigin));
+    ++moving;
+  }
+  if (moving > 0) drift += sum / static_cast<double>(moving);
 }
 
 uint64_t PhysicsWorld::Impl::PlacedOnFrame(const ColliderEntry& e) const {
@@ -1577,7 +1707,7 @@ int PhysicsWorld::Impl::OverlapSphere(const glm::vec3& centre, float radius, uin
   btSphereShape sphere(radius);
   const btTransform pose(btQuaternion::getIdentity(), ToBt(centre));
   candidates.clear();
-  AabbCollector collect(candidates);
+  AabbCollector collect(candidates, mask, includeTriggers);
   broadphase.aabbTest(ToBt(centre - glm::vec3(radius)), ToBt(centre + glm::vec3(radius)), collect);
   size_t n = 0;
   auto test = [&](ColliderEntry* c, const btTransform& cpose) {
@@ -1586,8 +1716,7 @@ int PhysicsWorld::Impl::OverlapSphere(const glm::vec3& centre, float radius, uin
   };
   for (btBroadphaseProxy* p : candidates) {
     const ObjectEntry* o = EntryOf(static_cast<const btCollisionObject*>(p->m_clientObject));
-    if (!o || o->noCollide || (o->layerBits & mask) == 0) continue;
-    if (!includeTriggers && o->kind == ObjectEntry::Kind::Trigger) continue;
+    if (!o) continue;
     if (o->kind == ObjectEntry::Kind::Body) {
       for (ColliderEntry* c : o->body->children) test(c, ChildPose(*c));
     } else {

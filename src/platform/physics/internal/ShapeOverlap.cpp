@@ -416,17 +416,26 @@ bool ConvexConcaveOverlap(const btConvexShape* a, const btTransform& ta, const b
 
 }  // namespace
 
-float RelativeMotion(const btTransform& from, const btTransform& to, float radiusA, float radiusB) {
-  // A point p of b moves by (R1 - R0) p + (t1 - t0) in a's frame; a point of a, in b's frame, by
-  // the same rotation change transposed and the inverse poses' translations. The spectral norm of
-  // the rotation change is at most its Frobenius norm.
-  const btMatrix3x3 dr = to.getBasis() - from.getBasis();
+// The Frobenius norm of the rotation change: at least its spectral norm, how far it moves a point
+// at unit distance.
+float Turn(const btMatrix3x3& from, const btMatrix3x3& to) {
+  const btMatrix3x3 dr = to - from;
   float norm2 = 0.0f;
   for (int r = 0; r < 3; ++r) norm2 += dr[r].length2();
-  const float turn = std::sqrt(norm2);
+  return std::sqrt(norm2);
+}
+
+float RelativeMotion(const btTransform& from, const btTransform& to, float radiusA, float radiusB) {
+  // A point p of b moves by (R1 - R0) p + (t1 - t0) in a's frame; a point of a, in b's frame, by
+  // the same rotation change transposed and the inverse poses' translations.
+  const float turn = Turn(from.getBasis(), to.getBasis());
   const btVector3 ofB = to.getOrigin() - from.getOrigin();
   const btVector3 ofA = to.getBasis().transpose() * to.getOrigin() - from.getBasis().transpose() * from.getOrigin();
   return std::min(ofB.length() + turn * radiusB, ofA.length() + turn * radiusA);
+}
+
+float Travel(const btTransform& from, const btTransform& to, float radius) {
+  return (to.getOrigin() - from.getOrigin()).length() + Turn(from.getBasis(), to.getBasis()) * radius;
 }
 
 bool ShapesOverlap(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb,

@@ -5,6 +5,7 @@
 // shapes never overlap.
 class btCollisionShape;
 class btTransform;
+class btMatrix3x3;
 
 namespace engine {
 
@@ -18,5 +19,10 @@ bool ShapesOverlap(const btCollisionShape* a, const btTransform& ta, const btCol
 // A bound on how far any point of b (within radiusB of its origin) moves in a's frame, or any point
 // of a (within radiusA) in b's, from one pose of b in a's frame to another.
 float RelativeMotion(const btTransform& from, const btTransform& to, float radiusA, float radiusB);
+
+// A bound on how far any point within `radius` of a shape's origin moves from one pose to another;
+// Turn bounds it for the rotation alone, per unit of radius.
+float Travel(const btTransform& from, const btTransform& to, float radius);
+float Turn(const btMatrix3x3& from, const btMatrix3x3& to);
 
 }  // namespace engine

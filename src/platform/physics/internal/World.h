@@ -62,6 +62,7 @@ struct ColliderEntry final : Transform::ChangeListener {
   void TransformChanged() override;
   PhysicsWorld::Impl* world = nullptr;
   bool queued = false;  // on the world's moved list
+  bool passed = false;  // queued, and among those a query passed over (see Impl::passedColliders)
   Collider* collider = nullptr;
   Transform* transform = nullptr;
   uint32_t id = 0;  // never reused within a world: keys contact pairs
@@ -79,6 +80,13 @@ struct ColliderEntry final : Transform::ChangeListener {
   uint32_t shapeVersion = 0;
   uint64_t shapeStamp = 0;  // new for every shape built: a cached test of the old one is not reused
   float radius = 0.0f;      // from its pose's origin to the farthest point of its shape
+  // How far it travelled (a bound, summed between the poses trigger tests saw it at, measured
+  // against Impl::drift): a pair's answer stands while the two travelled less since than the slack
+  // the pair had left.
+  double odometer = 0.0;
+  glm::dvec3 odometerOrigin{0.0};
+  btMatrix3x3 odometerBasis = btMatrix3x3::getIdentity();
+  uint64_t odometerStep = 0;
   glm::vec3 scale{1.0f};
   uint64_t stamp = 0;
   bool dirty = false;                 // a shape field changed
@@ -96,6 +104,7 @@ struct BodyEntry final : Transform::ChangeListener {
   PhysicsWorld::Impl* world = nullptr;
   bool queued = false;
   bool wanted = false;  // queued, and carries a collider that a query now needs current
+  bool passed = false;  // queued, and among those a query passed over (see Impl::passedBodies)
   Rigidbody* rb = nullptr;
   Transform* transform = nullptr;
   ObjectEntry obj;
@@ -187,6 +196,7 @@ struct PhysicsWorld::Impl {
   void RemoveFromWorld(ObjectEntry& o);
   void Reinsert(ObjectEntry& o);
   void RefreshMasks(ObjectEntry& o);
+  void StampProxy(ObjectEntry& o);
   void UpdateMass(BodyEntry& b);
   void ChooseBodyShape(BodyEntry& b);
   btTransform PoseOf(const ColliderEntry& e) const;    // world pose of its shape
@@ -239,7 +249,7 @@ struct PhysicsWorld::Impl {
   std::vector<RawPoint> rawPoints;
   std::vector<ContactPoint> points;
   std::vector<Pair> contacts, prevContacts;
-  std::vector<Pair> revived, merged;  // Diff's scratch
+  std::vector<Pair> revived, merged;  // scratch of Diff, and of sorting the trigger pairs
   std::vector<Pair> triggerPairs, prevTriggerPairs;
 
   enum class EventType : uint8_t { ContactEnter, ContactExit, TriggerEnter, TriggerExit };
@@ -271,6 +281,8 @@ struct PhysicsWorld::Impl {
     uint64_t step;       // the last step that met the pair
     btTransform rel;     // b's pose in a's frame when the answer was found
     float slack;         // how far they may move against each other from there, the answer standing
+    float spent;         // how far they had, when last measured
+    double odometerA, odometerB;  // the sides' odometers then
     uint64_t shapeA, shapeB;  // the shapes tested (see ColliderEntry::shapeStamp)
     const BodyEntry* frameA;  // what moves each side (see Frame)
     const BodyEntry* frameB;
@@ -322,6 +334,12 @@ struct PhysicsWorld::Impl {
   void Placed(BodyEntry& b) { b.placed = ++placeCounter; }
   // The simulated body whose motion alone carries a collider, and when code last placed it on it.
   const BodyEntry* Frame(const ColliderEntry& e) const;
+  double Odometer(ColliderEntry& e);  // brought up to this step
+  // Where the racing pack has got to: the summed mean motion of the simulated bodies. Travel is
+  // measured in a frame moving with it (one frame for both sides of a pair keeps their gaps), so
+  // racers side by side hardly travel at all.
+  glm::dvec3 drift{0.0};
+  void Drift();
   uint64_t PlacedOnFrame(const ColliderEntry& e) const;
   // Bounds after a move by code: ours and the broad phase's, exact.
   void UpdateBounds(ObjectEntry& o);
@@ -347,6 +365,15 @@ struct PhysicsWorld::Impl {
     e.queued = true;
     movedColliders.push_back(&e);
   }
+  // Each list begins with the entries a query passed over, being on none of its layers; every layer
+  // they are on is in passedLayers. A query on none of those looks only at what came after them, so
+  // many queries between two steps do not each walk all the passengers the boats carried.
+  size_t passedBodies = 0, passedColliders = 0;
+  uint32_t passedLayers = 0;
+  bool passedStale = false;  // a layer of a passed entry may have changed: look at them all again
+  void ForgetPassed();
+  template <class Entry>
+  void Unqueue(std::vector<Entry*>& list, size_t& passed, Entry* e);
   // Transform::OtherChangeCount() at the last sync: layer changes are not heard, so a change of it
   // means looking at every collider's layer.
   uint64_t syncedOther = UINT64_MAX;
