@@ -217,6 +217,28 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o)
   world.setGravity(ToBt(CurrentProject().gravity));
   world.setForceUpdateAllAabbs(false);  // we refresh what we move; Bullet refreshes what it moves
   matrix = CurrentProject().collides;
+  ReserveForARace();
+}
+
+// Room for what a race holds at its busiest (a few hundred colliders, pairs and contact points), so
+// the lists reach their size at load rather than growing a step at a time in the first race.
+void PhysicsWorld::Impl::ReserveForARace() {
+  constexpr size_t kObjects = 256, kPairs = 512, kEvents = 256;
+  colliders.reserve(kObjects);
+  bodies.reserve(kObjects);
+  triggers.reserve(kObjects);
+  dynamicOrder.reserve(kObjects);
+  candidates.reserve(kObjects);
+  bodyByTransform.reserve(kObjects);
+  spareBodyNodes.reserve(kObjects);
+  for (auto* pairs : {&contacts, &prevContacts, &revived, &merged, &triggerPairs, &prevTriggerPairs})
+    pairs->reserve(kPairs);
+  rawPoints.reserve(kPairs);
+  points.reserve(kPairs);
+  events.reserve(kEvents);
+  pendingExits.reserve(kEvents);
+  pendingScratch.reserve(kEvents);
+  graveyard.reserve(kEvents);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -395,7 +417,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   b.obj.object.reset(body);
   body->setUserPointer(&b.obj);
   bodies.push_back(std::move(owned));
-  bodyByTransform[b.transform] = &b;
+  MapBody(b);
   PhysicsAccess::World(rb) = &owner;
   PhysicsAccess::Entry(rb) = &b;
 
@@ -429,7 +451,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
     PhysicsAccess::StoredVelocity(rb) = ToGlm(b->body()->getLinearVelocity());
     PhysicsAccess::StoredAngularVelocity(rb) = ToGlm(b->body()->getAngularVelocity());
   }
-  bodyByTransform.erase(b->transform);
+  UnmapBody(*b);
   RemoveFromWorld(b->obj);
   // Its colliders go to the next body up, or become static; those about to go inactive just wait.
   for (size_t i = 0; i < colliders.size(); ++i) {
@@ -455,6 +477,24 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
   if (i < bodies.size()) bodies[i]->index = i;
   dynamicOrderDirty = true;
   carriersDirty = true;
+}
+
+// A passenger's body comes and goes each time one is taken on or parked: its map node is kept
+// for the next one instead of going back to the heap.
+void PhysicsWorld::Impl::MapBody(BodyEntry& b) {
+  if (spareBodyNodes.empty()) {
+    bodyByTransform[b.transform] = &b;
+    return;
+  }
+  auto node = std::move(spareBodyNodes.back());
+  spareBodyNodes.pop_back();
+  node.key() = b.transform;
+  node.mapped() = &b;
+  bodyByTransform.insert(std::move(node));
+}
+
+void PhysicsWorld::Impl::UnmapBody(const BodyEntry& b) {
+  if (auto node = bodyByTransform.extract(b.transform)) spareBodyNodes.push_back(std::move(node));
 }
 
 BodyEntry* PhysicsWorld::Impl::FindBodyFor(const Transform* t, const BodyEntry* skip) const {
@@ -931,9 +971,12 @@ void PhysicsWorld::Impl::SortDynamic() {
     for (const Transform* t = b->transform->parent(); t; t = t->parent()) ++b->depth;
     dynamicOrder.push_back(b.get());
   }
-  // Parents first, so a body's write-back never reads as its child having been moved by code.
-  std::stable_sort(dynamicOrder.begin(), dynamicOrder.end(),
-                   [](const BodyEntry* x, const BodyEntry* y) { return x->depth < y->depth; });
+  // Parents first, so a body's write-back never reads as its child having been moved by code;
+  // ties keep the bodies' own order (std::sort with that as the second key: stable_sort takes a
+  // scratch buffer from the heap, and this runs whenever a body comes or goes).
+  std::sort(dynamicOrder.begin(), dynamicOrder.end(), [](const BodyEntry* x, const BodyEntry* y) {
+    return x->depth != y->depth ? x->depth < y->depth : x->index < y->index;
+  });
   dynamicOrderDirty = false;
 }
 

@@ -58,7 +58,14 @@ struct ObjectEntry {
 
 // Colliders and bodies hear their transform change and put themselves on the world's moved list,
 // so a sync looks at what moved rather than at everything.
-struct ColliderEntry final : Transform::ChangeListener {
+// Entries come and go with every passenger taken on or parked: their memory is recycled through
+// Bullet's block pool rather than the heap.
+struct PooledEntry {
+  static void* operator new(size_t n) { return btAlignedAlloc(n, 16); }
+  static void operator delete(void* p) { btAlignedFree(p); }
+};
+
+struct ColliderEntry final : Transform::ChangeListener, PooledEntry {
   void TransformChanged() override;
   PhysicsWorld::Impl* world = nullptr;
   bool queued = false;  // on the world's moved list
@@ -99,7 +106,7 @@ struct ColliderEntry final : Transform::ChangeListener {
   size_t triggerIndex = SIZE_MAX;  // in Impl::triggers
 };
 
-struct BodyEntry final : Transform::ChangeListener {
+struct BodyEntry final : Transform::ChangeListener, PooledEntry {
   void TransformChanged() override;
   PhysicsWorld::Impl* world = nullptr;
   bool queued = false;
@@ -125,6 +132,7 @@ struct BodyEntry final : Transform::ChangeListener {
   float ccdRadius = 0.0f;  // sweep radius for fast motion; 0 = never swept
   size_t index = 0;
 };
+static_assert(alignof(ColliderEntry) <= 16 && alignof(BodyEntry) <= 16, "the block pool aligns to 16 bytes");
 
 // A triangle mesh built for collision, shared by every collider of the process on the same data.
 struct MeshCacheEntry {
@@ -211,6 +219,9 @@ struct PhysicsWorld::Impl {
   void EndPairsOf(ColliderEntry& e, bool tellSurvivors);
   void CheckMatrix();
   void SortDynamic();
+  void ReserveForARace();
+  void MapBody(BodyEntry& b);
+  void UnmapBody(const BodyEntry& b);
   ColliderEntry* ColliderOf(const ObjectEntry& o, int childIndex) const;
 
   BulletPoolUser poolUser;  // first in, last out: every Bullet block below is freed before it
@@ -230,6 +241,7 @@ struct PhysicsWorld::Impl {
   std::vector<BodyEntry*> dynamicOrder;  // dynamic bodies, parents before children
   bool dynamicOrderDirty = true;
   std::unordered_map<const Transform*, BodyEntry*> bodyByTransform;
+  std::vector<std::unordered_map<const Transform*, BodyEntry*>::node_type> spareBodyNodes;
   uint32_t nextId = 1;
 
   // Pairs: sorted by key, one per touching collider pair, with the lower id as `a`.
