@@ -57,12 +57,17 @@ void Animator::OnEnable() {
   scene()->Module<AnimModule>().Add(this);
 }
 
+void Animator::OnDestroy() { WriteOwedPose(); }
+
+Animator::~Animator() { ForgetOwedPose(); }
+
 bool Animator::EnsureMachine() {
   if (controller.get() != builtFor_) ResetMachine();
   return builtFor_ != nullptr;
 }
 
 void Animator::ResetMachine() {
+  WriteOwedPose();
   builtFor_ = controller.get();
   values_.clear();
   fading_ = false;
@@ -73,6 +78,7 @@ void Animator::ResetMachine() {
   current_ = {};
   currentBindings_.clear();
   rotations_.clear();
+  bones_.clear();
   if (!builtFor_) return;
   for (const AnimatorParameter& p : builtFor_->parameters)
     values_.push_back(p.type == AnimatorParameter::Type::Bool && p.defaultValue);
@@ -180,6 +186,7 @@ void Animator::StopPlayback() {
 }
 
 void Animator::Enter(int state, float normalizedTime, float fadeDuration) {
+  WriteOwedPose();  // the pose of the state left, as it was when the bones were last posed
   const AnimatorState* s = StateAt(state);
   const float startTime = std::max(0.0f, normalizedTime) * s->length;
   if (fadeDuration > 0.0f) {
@@ -278,7 +285,7 @@ void Animator::Advance(float dt) {
     fadeElapsed_ += dt;
   }
   FireTransitions();
-  WritePose();
+  PoseBones();
   if (fading_ && fadeElapsed_ >= fadeDuration_) {
     fading_ = false;
     previous_ = {};
@@ -329,6 +336,11 @@ void Animator::CollectRotations() {
     it->animatedAxes |= 1u << Axis(b.curve->property);
   }
   std::erase_if(rotations_, [](const RotationWrite& r) { return r.animatedAxes == 0; });
+  posesOnly_ = std::all_of(currentBindings_.begin(), currentBindings_.end(), [](const Binding& b) {
+    const ClipProperty p = b.curve->property;
+    return IsPosition(p) || IsRotation(p) || IsScale(p);
+  });
+  CollectBones();
   // WritePose's samples, sized here (when the state is entered) rather than in a frame.
   scratchA_.reserve(currentBindings_.size());
   scratchB_.reserve(previousBindings_.size());
@@ -355,8 +367,49 @@ void Animator::Evaluate(const Playing& p, const std::vector<Binding>& bindings, 
       out.push_back({target, b.curve->property, AnimationClip::Sample(*b.curve, t), b.rotation});
 }
 
-void Animator::WritePose() {
-  Evaluate(current_, currentBindings_, scratchA_);
+void Animator::CollectBones() {
+  bones_.clear();
+  for (const Binding& b : currentBindings_)
+    if (std::find(bones_.begin(), bones_.end(), b.target) == bones_.end()) bones_.push_back(b.target);
+}
+
+// Only a pose nothing but drawing and scripts can see is owed: physics hears every move as it
+// happens, and activation and alpha change what runs and draws at once. A later step's pose
+// replaces an owed one, as its writes would have replaced those of the owed pose: the axes a clip
+// leaves alone keep whatever the bones held.
+void Animator::PoseBones() {
+  if (!fading_ && posesOnly_) {
+    owesPose_ = true;
+    owed_ = current_;
+    bool heard = false;
+    for (const Ref<Transform>& bone : bones_) {
+      Transform* t = bone.get();
+      if (!t) continue;
+      heard = t->HeardInSubtree();
+      if (heard) break;
+      t->OwePose(*this);
+    }
+    if (!heard) return;
+  }
+  ForgetOwedPose();  // this step's pose replaces it
+  WritePose(current_);
+}
+
+void Animator::WriteOwedPose() {
+  if (!owesPose_) return;
+  ForgetOwedPose();
+  WritePose(owed_);
+}
+
+void Animator::ForgetOwedPose() {
+  if (!owesPose_) return;
+  owesPose_ = false;
+  for (const Ref<Transform>& bone : bones_)
+    if (Transform* t = bone.get()) t->SettleOwedPose(*this);
+}
+
+void Animator::WritePose(const Playing& playing) {
+  Evaluate(playing, currentBindings_, scratchA_);
   if (fading_) {
     // Blend from the outgoing state where it animates the same property, else from the value
     // the property had when the fade began; activation switches at once.
