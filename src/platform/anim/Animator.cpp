@@ -284,7 +284,7 @@ void Animator::Advance(float dt) {
     previous_.time += dt * StateAt(previous_.state)->speed;
     fadeElapsed_ += dt;
   }
-  FireTransitions();
+  if (!builtFor_->transitions.empty()) FireTransitions();
   PoseBones();
   if (fading_ && fadeElapsed_ >= fadeDuration_) {
     fading_ = false;
@@ -379,6 +379,12 @@ void Animator::CollectBones() {
 // leaves alone keep whatever the bones held.
 void Animator::PoseBones() {
   if (!fading_ && posesOnly_) {
+    if (owesPose_) {
+      // Nothing has read, written or started listening to the bones since (each would have
+      // taken the owed pose): they are still invalidated, unheard and owed to this animator.
+      owed_ = current_;
+      return;
+    }
     owesPose_ = true;
     owed_ = current_;
     bool heard = false;

@@ -68,9 +68,14 @@ void Transform::Invalidate() {
   settled_ = true;
 }
 
-// Settled ancestors stay settled only while their whole subtree is.
+// Settled ancestors stay settled only while their whole subtree is. An owed pose is settled (its
+// bones were invalidated when it was owed): whatever looks at it, or below it, takes it first, so
+// a pose still owed at its owner's next step has been seen by nobody.
 void Transform::Unsettle() const {
-  for (const Transform* t = this; t && t->settled_; t = t->parent_) t->settled_ = false;
+  for (const Transform* t = this; t && t->settled_; t = t->parent_) {
+    t->WriteOwedPose();
+    t->settled_ = false;
+  }
 }
 
 // Writing the value a transform already has is no change: it must not count as a move by code
