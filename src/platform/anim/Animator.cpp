@@ -78,7 +78,6 @@ void Animator::ResetMachine() {
   current_ = {};
   currentBindings_.clear();
   rotations_.clear();
-  bones_.clear();
   if (!builtFor_) return;
   for (const AnimatorParameter& p : builtFor_->parameters)
     values_.push_back(p.type == AnimatorParameter::Type::Bool && p.defaultValue);
@@ -340,7 +339,6 @@ void Animator::CollectRotations() {
     const ClipProperty p = b.curve->property;
     return IsPosition(p) || IsRotation(p) || IsScale(p);
   });
-  CollectBones();
   // WritePose's samples, sized here (when the state is entered) rather than in a frame.
   scratchA_.reserve(currentBindings_.size());
   scratchB_.reserve(previousBindings_.size());
@@ -367,12 +365,6 @@ void Animator::Evaluate(const Playing& p, const std::vector<Binding>& bindings, 
       out.push_back({target, b.curve->property, AnimationClip::Sample(*b.curve, t), b.rotation});
 }
 
-void Animator::CollectBones() {
-  bones_.clear();
-  for (const Binding& b : currentBindings_)
-    if (std::find(bones_.begin(), bones_.end(), b.target) == bones_.end()) bones_.push_back(b.target);
-}
-
 // Only a pose nothing but drawing and scripts can see is owed: physics hears every move as it
 // happens, and activation and alpha change what runs and draws at once. A later step's pose
 // replaces an owed one, as its writes would have replaced those of the owed pose: the axes a clip
@@ -388,8 +380,8 @@ void Animator::PoseBones() {
     owesPose_ = true;
     owed_ = current_;
     bool heard = false;
-    for (const Ref<Transform>& bone : bones_) {
-      Transform* t = bone.get();
+    for (const Binding& b : currentBindings_) {
+      Transform* t = b.target.get();
       if (!t) continue;
       heard = t->HeardInSubtree();
       if (heard) break;
@@ -410,8 +402,8 @@ void Animator::WriteOwedPose() {
 void Animator::ForgetOwedPose() {
   if (!owesPose_) return;
   owesPose_ = false;
-  for (const Ref<Transform>& bone : bones_)
-    if (Transform* t = bone.get()) t->SettleOwedPose(*this);
+  for (const Binding& b : currentBindings_)
+    if (Transform* t = b.target.get()) t->SettleOwedPose(*this);
 }
 
 void Animator::WritePose(const Playing& playing) {

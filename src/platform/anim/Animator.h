@@ -115,7 +115,6 @@ class Animator : public Behaviour, private Transform::PoseOwner {
   void Evaluate(const Playing& p, const std::vector<Binding>& bindings, std::vector<Sample>& out) const;
   static float ReadProperty(const Binding& b);
   void WritePose(const Playing& playing);
-  void CollectBones();
   // Owing the current pose to the bones (or writing it), writing an owed one, or dropping it.
   void PoseBones();
   void WriteOwedPose() override;
@@ -136,7 +135,6 @@ class Animator : public Behaviour, private Transform::PoseOwner {
   mutable std::vector<std::string> warned_;
   std::vector<Sample> scratchA_, scratchB_;
   std::vector<RotationWrite> rotations_;  // one per target the current state rotates
-  std::vector<Ref<Transform>> bones_;      // the transforms the current state animates, once each
   bool posesOnly_ = false;                 // the current state sets positions, rotations and scales only
   bool owesPose_ = false;                  // the bones of the current state wait for the pose of `owed_`
   Playing owed_;

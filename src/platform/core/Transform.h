@@ -115,10 +115,10 @@ class Transform {
   bool HeardInSubtree() const { return listeners_ || (!children_.empty() && ChildHeard()); }
 
   // A pose set now but written only when first needed: an animator puts off posing bones that
-  // nothing may look at before its next step (in a run without a window, most of them). Every read
-  // or write of the transform, or of one below it, writes the owed pose first, so nobody sees the
-  // difference; only a subtree no change listener hears may owe one, as physics must hear every
-  // move when it happens.
+  // nothing may look at before its next step (in a run without a window, most of them). A read of
+  // the transform or of one below it, a write of it, a new parent or a new listener below takes
+  // the owed pose first, so nobody sees the difference. Only a subtree no change listener hears
+  // may owe one: physics must hear every move when it happens.
   class PoseOwner {
    public:
     virtual void WriteOwedPose() = 0;
