@@ -435,6 +435,31 @@ TEST_F(AnimTest, AnOwedPoseReadsAsTheWrittenOne) {
   posed.hand->RemoveChangeListener(physics);
 }
 
+// A controller replaced while its pose is owed (its last holder gone): the bones read the pose it
+// gave at the last step, as the twin posed at every step does.
+TEST_F(AnimTest, AnOwedPoseOutlivesItsControllerBeingReplaced) {
+  auto rig = [this](const char* name) {
+    auto* boat = Make(name);
+    Make("Arm", boat->transform());
+    Animator* a = MakeAnimator("anim/Runner", boat);
+    a->controller = std::make_shared<engine::AnimatorController>(*engine::AnimatorController::Load("anim/Bob"));
+    return a;
+  };
+  Animator* owed = rig("Owed");
+  Animator* posed = rig("Posed");
+  ChangeCounter physics;
+  posed->transform()->AddChangeListener(physics);
+  Step(3, 0.1f);
+  owed->controller = engine::AnimatorController::Load("anim/Runner");
+  posed->controller = engine::AnimatorController::Load("anim/Runner");
+  Step(1, 0.1f);  // each machine starts over with Runner, writing what Bob owed first
+  EXPECT_EQ(owed->currentStateName(), "Idle");
+  const glm::vec3 a = owed->transform()->localEulerAngles(), b = posed->transform()->localEulerAngles();
+  EXPECT_LT(glm::length(a - b), 1e-4f) << glm::to_string(a) << " vs " << glm::to_string(b);
+  EXPECT_GT(b.z, 0.0f) << "Bob's roll stays, as Runner does not turn the boat";
+  posed->transform()->RemoveChangeListener(physics);
+}
+
 // Physics must hear a bone move at the step that moves it, never later as a read writes the pose.
 TEST_F(AnimTest, BonesPhysicsHearsArePosedAtTheStepAndAListenerHearsOnlyLaterMoves) {
   auto* boat = Make("Boat");

@@ -67,8 +67,9 @@ bool Animator::EnsureMachine() {
 }
 
 void Animator::ResetMachine() {
-  WriteOwedPose();
+  WriteOwedPose();  // of the controller replaced, which builtHold_ kept
   builtFor_ = controller.get();
+  builtHold_ = controller;
   values_.clear();
   fading_ = false;
   stopped_ = false;

@@ -124,6 +124,7 @@ class Animator : public Behaviour, private Transform::PoseOwner {
   void Warn(const std::string& key, const std::string& text) const;
 
   const AnimatorController* builtFor_ = nullptr;
+  std::shared_ptr<const AnimatorController> builtHold_;  // alive while an owed pose may still need it
   std::vector<char> values_;  // per parameter: bool value or trigger set
   Playing current_, previous_;
   std::vector<Binding> currentBindings_, previousBindings_;
