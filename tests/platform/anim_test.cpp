@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <glm/gtx/string_cast.hpp>
@@ -110,6 +111,15 @@ const std::filesystem::path& Assets() {
                     {"path": "Panel", "property": "alpha", "keys": [[0, 0], [0.5, 1]]},
                     {"path": "Panel/Badge", "property": "active", "keys": [[0, false], [0.25, true]]},
                     {"path": "Panel", "property": "rotation.z", "keys": [[0, 90], [0.5, 0]]}]}}]})");
+    dir.Write("anim/Bob.json", R"({
+      "defaultState": "Bob",
+      "states": [
+        {"name": "Bob", "clip": {"length": 1, "loop": true, "curves": [
+           {"property": "position.y", "keys": [[0, 0], [0.5, 1], [1, 0]]},
+           {"property": "rotation.z", "keys": [[0, -10], [0.5, 10], [1, -10]]},
+           {"path": "Arm", "property": "rotation.y", "keys": [[0, 0], [1, 360]]}]}},
+        {"name": "Tilt", "clip": {"length": 1, "curves": [{"property": "rotation.x", "keys": [[0, 0], [1, 40]]}]}}
+      ]})");
     dir.Write("anim/Director.json", R"({
       "parameters": [{"name": "Home", "type": "trigger"}, {"name": "Finish", "type": "trigger"},
                      {"name": "Fall", "type": "bool"}],
@@ -356,6 +366,122 @@ TEST_F(AnimTest, SceneDataNamingAMissingControllerIsRefused) {
     EXPECT_EQ(e.pointer(), "/components/0/controller");
     EXPECT_NE(what.find("assets/anim/DoesNotExist.json"), std::string::npos) << what;
   }
+}
+
+// ---- Owed poses ------------------------------------------------------------------------------
+
+// Hears every change of a transform (or of one above it), as physics does.
+struct ChangeCounter : engine::Transform::ChangeListener {
+  int heard = 0;
+  void TransformChanged() override { ++heard; }
+};
+
+// A boat bobbing with an arm below it and a hand below that, driven by anim/Bob.
+struct Rig {
+  engine::GameObject* boat;
+  engine::Transform* arm;
+  engine::Transform* hand;
+  Animator* animator;
+};
+
+// Bones nothing physical hangs from are posed only when read or written; whatever code does in
+// between, they must read exactly as the twin whose bones physics hears (posed at every step).
+TEST_F(AnimTest, AnOwedPoseReadsAsTheWrittenOne) {
+  auto makeRig = [this](const char* name) {
+    auto* boat = Make(name);
+    auto* arm = Make("Arm", boat->transform());
+    auto* hand = Make("Hand", arm->transform());
+    hand->transform()->SetLocalPosition({0.0f, 0.0f, 2.0f});
+    return Rig{boat, arm->transform(), hand->transform(), MakeAnimator("anim/Bob", boat)};
+  };
+  const Rig owed = makeRig("Owed"), posed = makeRig("Posed");
+  ChangeCounter physics;
+  posed.hand->AddChangeListener(physics);
+  auto same = [](glm::vec3 a, glm::vec3 b) { return glm::all(glm::lessThan(glm::abs(a - b), glm::vec3(1e-5f))); };
+  auto expectSame = [&](const char* after) {
+    // The hand's world pose first: the walk up meets the owed bones.
+    EXPECT_TRUE(same(owed.hand->position(), posed.hand->position())) << after;
+    EXPECT_TRUE(same(owed.hand->eulerAngles(), posed.hand->eulerAngles())) << after;
+    EXPECT_TRUE(same(owed.boat->transform()->localPosition(), posed.boat->transform()->localPosition())) << after;
+    EXPECT_TRUE(same(owed.boat->transform()->localEulerAngles(), posed.boat->transform()->localEulerAngles()))
+        << after;
+    EXPECT_TRUE(same(owed.arm->localEulerAngles(), posed.arm->localEulerAngles())) << after;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const Rig&)> act;  // done to both rigs
+    int steps;                            // then frames of 0.05 s
+  } cases[] = {
+      {"steps", nullptr, 7},
+      {"code tilts the boat between steps", [](const Rig& r) { r.boat->transform()->SetLocalEulerAngles({30, 0, 0}); },
+       0},
+      {"a step after the tilt", nullptr, 1},
+      {"code moves the arm in world space",
+       [](const Rig& r) { r.arm->SetPosition(r.arm->position() + glm::vec3(1, 0, 0)); }, 3},
+      {"another state played before any step", [](const Rig& r) { r.animator->Play("Tilt"); }, 0},
+      {"a step of the new state", nullptr, 2},
+      {"back to bobbing, then steps", [](const Rig& r) { r.animator->Play("Bob", 0, 0.25f); }, 4},
+      {"the hand moved to another parent", [](const Rig& r) { r.hand->SetParent(r.boat->transform()); }, 0},
+      {"steps with the hand moved", nullptr, 4},
+  };
+  for (const Case& c : cases) {
+    if (c.act) {
+      c.act(owed);
+      c.act(posed);
+    }
+    if (c.steps > 0) Step(c.steps, 0.05f);
+    expectSame(c.what);
+  }
+  posed.hand->RemoveChangeListener(physics);
+}
+
+// A controller replaced while its pose is owed (its last holder gone): the bones read the pose it
+// gave at the last step, as the twin posed at every step does.
+TEST_F(AnimTest, AnOwedPoseOutlivesItsControllerBeingReplaced) {
+  auto rig = [this](const char* name) {
+    auto* boat = Make(name);
+    Make("Arm", boat->transform());
+    Animator* a = MakeAnimator("anim/Runner", boat);
+    a->controller = std::make_shared<engine::AnimatorController>(*engine::AnimatorController::Load("anim/Bob"));
+    return a;
+  };
+  Animator* owed = rig("Owed");
+  Animator* posed = rig("Posed");
+  ChangeCounter physics;
+  posed->transform()->AddChangeListener(physics);
+  Step(3, 0.1f);
+  owed->controller = engine::AnimatorController::Load("anim/Runner");
+  posed->controller = engine::AnimatorController::Load("anim/Runner");
+  Step(1, 0.1f);  // each machine starts over with Runner, writing what Bob owed first
+  EXPECT_EQ(owed->currentStateName(), "Idle");
+  const glm::vec3 a = owed->transform()->localEulerAngles(), b = posed->transform()->localEulerAngles();
+  EXPECT_LT(glm::length(a - b), 1e-4f) << glm::to_string(a) << " vs " << glm::to_string(b);
+  EXPECT_GT(b.z, 0.0f) << "Bob's roll stays, as Runner does not turn the boat";
+  posed->transform()->RemoveChangeListener(physics);
+}
+
+// Physics must hear a bone move at the step that moves it, never later as a read writes the pose.
+TEST_F(AnimTest, BonesPhysicsHearsArePosedAtTheStepAndAListenerHearsOnlyLaterMoves) {
+  auto* boat = Make("Boat");
+  auto* arm = Make("Arm", boat->transform());
+  MakeAnimator("anim/Bob", boat);
+  ChangeCounter early;
+  arm->transform()->AddChangeListener(early);
+  Step(1, 0.1f);
+  EXPECT_GT(early.heard, 0) << "a bone above a listener is written during the step";
+  arm->transform()->RemoveChangeListener(early);
+
+  auto* other = Make("Other");
+  auto* otherArm = Make("Arm", other->transform());
+  MakeAnimator("anim/Bob", other);
+  Step(1, 0.1f);  // nothing listens: the pose is owed
+  ChangeCounter late;
+  otherArm->transform()->AddChangeListener(late);
+  (void)otherArm->transform()->position();
+  EXPECT_EQ(late.heard, 0) << "the pose owed from before the listener came is no change it hears";
+  Step(1, 0.1f);
+  EXPECT_GT(late.heard, 0);
+  otherArm->transform()->RemoveChangeListener(late);
 }
 
 // ---- Camera director -------------------------------------------------------------------------

@@ -57,13 +57,19 @@ void Animator::OnEnable() {
   scene()->Module<AnimModule>().Add(this);
 }
 
+void Animator::OnDestroy() { WriteOwedPose(); }
+
+Animator::~Animator() { ForgetOwedPose(); }
+
 bool Animator::EnsureMachine() {
   if (controller.get() != builtFor_) ResetMachine();
   return builtFor_ != nullptr;
 }
 
 void Animator::ResetMachine() {
+  WriteOwedPose();  // of the controller replaced, which builtHold_ kept
   builtFor_ = controller.get();
+  builtHold_ = controller;
   values_.clear();
   fading_ = false;
   stopped_ = false;
@@ -189,6 +195,7 @@ void Animator::StopPlayback() {
 }
 
 void Animator::Enter(int state, float normalizedTime, float fadeDuration) {
+  WriteOwedPose();  // the pose of the state left, as it was when the bones were last posed
   const AnimatorState* s = StateAt(state);
   const float startTime = std::max(0.0f, normalizedTime) * s->length;
   if (fadeDuration > 0.0f) {
@@ -286,8 +293,8 @@ void Animator::Advance(float dt) {
     previous_.time += dt * StateAt(previous_.state)->speed;
     fadeElapsed_ += dt;
   }
-  FireTransitions();
-  WritePose();
+  if (!builtFor_->transitions.empty()) FireTransitions();
+  PoseBones();
   if (fading_ && fadeElapsed_ >= fadeDuration_) {
     fading_ = false;
     previous_ = {};
@@ -338,6 +345,10 @@ void Animator::CollectRotations() {
     it->animatedAxes |= 1u << Axis(b.curve->property);
   }
   std::erase_if(rotations_, [](const RotationWrite& r) { return r.animatedAxes == 0; });
+  posesOnly_ = std::all_of(currentBindings_.begin(), currentBindings_.end(), [](const Binding& b) {
+    const ClipProperty p = b.curve->property;
+    return IsPosition(p) || IsRotation(p) || IsScale(p);
+  });
   // WritePose's samples, sized here (when the state is entered) rather than in a frame.
   scratchA_.reserve(currentBindings_.size());
   scratchB_.reserve(previousBindings_.size());
@@ -364,8 +375,49 @@ void Animator::Evaluate(const Playing& p, const std::vector<Binding>& bindings, 
       out.push_back({target, b.curve->property, AnimationClip::Sample(*b.curve, t), b.rotation});
 }
 
-void Animator::WritePose() {
-  Evaluate(current_, currentBindings_, scratchA_);
+// Only a pose nothing but drawing and scripts can see is owed: physics hears every move as it
+// happens, and activation and alpha change what runs and draws at once. A later step's pose
+// replaces an owed one, as its writes would have replaced those of the owed pose: the axes a clip
+// leaves alone keep whatever the bones held.
+void Animator::PoseBones() {
+  if (!fading_ && posesOnly_) {
+    if (owesPose_) {
+      // Nothing has read, written or started listening to the bones since (each would have
+      // taken the owed pose): they are still invalidated, unheard and owed to this animator.
+      owed_ = current_;
+      return;
+    }
+    owesPose_ = true;
+    owed_ = current_;
+    bool heard = false;
+    for (const Binding& b : currentBindings_) {
+      Transform* t = b.target.get();
+      if (!t) continue;
+      heard = t->HeardInSubtree();
+      if (heard) break;
+      t->OwePose(*this);
+    }
+    if (!heard) return;
+  }
+  ForgetOwedPose();  // this step's pose replaces it
+  WritePose(current_);
+}
+
+void Animator::WriteOwedPose() {
+  if (!owesPose_) return;
+  ForgetOwedPose();
+  WritePose(owed_);
+}
+
+void Animator::ForgetOwedPose() {
+  if (!owesPose_) return;
+  owesPose_ = false;
+  for (const Binding& b : currentBindings_)
+    if (Transform* t = b.target.get()) t->SettleOwedPose(*this);
+}
+
+void Animator::WritePose(const Playing& playing) {
+  Evaluate(playing, currentBindings_, scratchA_);
   if (fading_) {
     // Blend from the outgoing state where it animates the same property, else from the value
     // the property had when the fade began; activation switches at once.

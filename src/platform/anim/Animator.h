@@ -2,6 +2,8 @@
 // An animation state machine on a scene object: it plays the states of its controller asset,
 // follows the transitions whose conditions hold, and writes the clips' properties once a frame
 // (after the tweens). Disabled, or on an inactive object, it holds still and keeps its state.
+// A pose of bones that only drawing or a script may look at (no physics below them) is owed
+// rather than written: the bones write it when first read or written (Transform::PoseOwner).
 //
 // In data: {"type": "Animator", "controller": "anim/Boat"} (or an inline controller object).
 #include <memory>
@@ -16,7 +18,7 @@ namespace engine {
 
 class CanvasGroup;
 
-class Animator : public Behaviour {
+class Animator : public Behaviour, private Transform::PoseOwner {
   ENGINE_COMPONENT(Animator)
  public:
   std::shared_ptr<const AnimatorController> controller;
@@ -26,6 +28,8 @@ class Animator : public Behaviour {
   void OnEnable() override;
   // Back to the controller's default state and parameters, as Awake leaves it.
   void Restart() override { ResetMachine(); }
+  void OnDestroy() override;
+  ~Animator() override;
 
   // Parameters. Unknown names (and a bool/trigger mix-up) write one diagnostic and do nothing.
   void SetBool(std::string_view name, bool value);
@@ -112,12 +116,17 @@ class Animator : public Behaviour {
   void WriteRotation(RotationWrite& r);
   void Evaluate(const Playing& p, const std::vector<Binding>& bindings, std::vector<Sample>& out) const;
   static float ReadProperty(const Binding& b);
-  void WritePose();
+  void WritePose(const Playing& playing);
+  // Owing the current pose to the bones (or writing it), writing an owed one, or dropping it.
+  void PoseBones();
+  void WriteOwedPose() override;
+  void ForgetOwedPose();
   int ParamIndex(std::string_view name, bool wantTrigger, const char* op) const;
   int StateIndex(std::string_view name, int layer, const char* op) const;
   void Warn(const std::string& key, const std::string& text) const;
 
   const AnimatorController* builtFor_ = nullptr;
+  std::shared_ptr<const AnimatorController> builtHold_;  // alive while an owed pose may still need it
   std::vector<char> values_;  // per parameter: bool value or trigger set
   Playing current_, previous_;
   std::vector<Binding> currentBindings_, previousBindings_;
@@ -129,6 +138,9 @@ class Animator : public Behaviour {
   mutable std::vector<std::string> warned_;
   std::vector<Sample> scratchA_, scratchB_;
   std::vector<RotationWrite> rotations_;  // one per target the current state rotates
+  bool posesOnly_ = false;                 // the current state sets positions, rotations and scales only
+  bool owesPose_ = false;                  // the bones of the current state wait for the pose of `owed_`
+  Playing owed_;
 };
 
 // std::fmod(time, length) for the times of a looping clip, cheaper.

@@ -26,7 +26,8 @@ void Transform::NoteGlobalChange() {
 uint64_t Transform::OtherChangeCount() { return g_otherChanges; }
 
 void Transform::AddChangeListener(ChangeListener& listener) {
-  Observe();  // it hears the next change
+  WriteOwedPosesAbove();  // a listener hears only changes made after it came
+  Observe();              // it hears the next change
   listener.nextListener_ = listeners_;
   listeners_ = &listener;
 }
@@ -38,6 +39,20 @@ void Transform::RemoveChangeListener(ChangeListener& listener) {
       listener.nextListener_ = nullptr;
       return;
     }
+}
+
+bool Transform::ChildHeard() const {
+  return std::any_of(children_.begin(), children_.end(), [](const Transform* c) { return c->HeardInSubtree(); });
+}
+
+void Transform::OwePose(PoseOwner& owner) {
+  if (owedBy_ && owedBy_ != &owner) WriteOwedPose();  // an earlier writer's pose comes first
+  owedBy_ = &owner;
+  Invalidate();
+}
+
+void Transform::WriteOwedPosesAbove() const {
+  for (const Transform* t = this; t; t = t->parent_) t->WriteOwedPose();
 }
 
 // Animators write bones parent first, and code moves a boat several times a frame: an already
@@ -53,28 +68,36 @@ void Transform::Invalidate() {
   settled_ = true;
 }
 
-// Settled ancestors stay settled only while their whole subtree is.
+// Settled ancestors stay settled only while their whole subtree is. An owed pose is settled (its
+// bones were invalidated when it was owed): whatever looks at it, or below it, takes it first, so
+// a pose still owed at its owner's next step has been seen by nobody.
 void Transform::Unsettle() const {
-  for (const Transform* t = this; t && t->settled_; t = t->parent_) t->settled_ = false;
+  for (const Transform* t = this; t && t->settled_; t = t->parent_) {
+    t->WriteOwedPose();
+    t->settled_ = false;
+  }
 }
 
 // Writing the value a transform already has is no change: it must not count as a move by code
 // (which would teleport a body) nor dirty the subtree.
 void Transform::SetLocalPosition(const glm::vec3& p) {
+  WriteOwedPose();
   if (p == localPosition_) return;
   localPosition_ = p;
   Invalidate();
 }
 void Transform::SetLocalRotation(const glm::quat& q) {
+  WriteOwedPose();
   localRotation_ = glm::normalize(q);
   Invalidate();
 }
 void Transform::SetLocalScale(const glm::vec3& s) {
+  WriteOwedPose();
   localScale_ = s;
   Invalidate();
 }
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
-glm::vec3 Transform::localEulerAngles() const { return EulerFromQuat(localRotation_); }
+glm::vec3 Transform::localEulerAngles() const { return EulerFromQuat(localRotation()); }
 
 namespace {
 // translate * rotate * scale, written out: the rotation's columns scaled, the position last.
@@ -95,11 +118,15 @@ glm::mat4 AffineProduct(const glm::mat4& a, const glm::mat4& b) {
 }
 }  // namespace
 
+// A transform that owes its pose, or sits below one that does, is dirty: the walk up the dirty
+// chain meets every owed pose, and writes it before this transform is marked as read.
 const glm::mat4& Transform::localToWorldMatrix() const {
   if (worldDirty_) {
+    const glm::mat4 parentWorld = parent_ ? parent_->localToWorldMatrix() : glm::mat4(1.0f);
+    WriteOwedPose();
     Observe();
     const glm::mat4 local = LocalMatrix(localPosition_, localRotation_, localScale_);
-    world_ = parent_ ? AffineProduct(parent_->localToWorldMatrix(), local) : local;
+    world_ = parent_ ? AffineProduct(parentWorld, local) : local;
     worldDirty_ = false;
   }
   return world_;
@@ -109,6 +136,7 @@ glm::vec3 Transform::position() const { return glm::vec3(localToWorldMatrix()[3]
 
 glm::quat Transform::rotation() const {
   if (rotationDirty_) {
+    WriteOwedPosesAbove();
     Observe();
     glm::quat q = localRotation_;
     for (const Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
@@ -119,6 +147,7 @@ glm::quat Transform::rotation() const {
 }
 
 glm::vec3 Transform::lossyScale() const {
+  WriteOwedPosesAbove();
   glm::vec3 s = localScale_;
   for (const Transform* p = parent_; p; p = p->parent_) s *= p->localScale_;
   return s;
@@ -127,12 +156,14 @@ glm::vec3 Transform::lossyScale() const {
 glm::vec3 Transform::eulerAngles() const { return EulerFromQuat(rotation()); }
 
 void Transform::SetPosition(const glm::vec3& p) {
+  WriteOwedPose();
   if (p == position()) return;
   localPosition_ = parent_ ? glm::vec3(glm::inverse(parent_->localToWorldMatrix()) * glm::vec4(p, 1.0f)) : p;
   Invalidate();
 }
 
 void Transform::SetRotation(const glm::quat& q) {
+  WriteOwedPose();
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
   Invalidate();
 }
@@ -146,6 +177,7 @@ void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
 
 // Both parts in one change: the subtree is invalidated, and its listeners told, once per step.
 void Transform::SetWorldPoseFromPhysics(const glm::vec3& p, const glm::quat& q, uint64_t& stampOut) {
+  WriteOwedPose();
   const glm::vec3 local = parent_ ? glm::vec3(glm::inverse(parent_->localToWorldMatrix()) * glm::vec4(p, 1.0f)) : p;
   const glm::quat localRot = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
   if (local != localPosition_ || localRot != localRotation_) {
@@ -180,6 +212,8 @@ void Transform::DetachFromParent() {
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
   if (newParent && (newParent == this || newParent->IsChildOf(this))) return;  // would make a cycle
+  WriteOwedPosesAbove();
+  if (newParent) newParent->WriteOwedPosesAbove();
   const glm::vec3 worldPos = position();
   const glm::quat worldRot = rotation();
   const glm::vec3 worldScale = lossyScale();

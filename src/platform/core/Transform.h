@@ -27,9 +27,18 @@ class Transform {
   const std::shared_ptr<LifeFlag>& Life() const;
 
   // Local space.
-  glm::vec3 localPosition() const { return localPosition_; }
-  glm::quat localRotation() const { return localRotation_; }
-  glm::vec3 localScale() const { return localScale_; }
+  glm::vec3 localPosition() const {
+    WriteOwedPose();
+    return localPosition_;
+  }
+  glm::quat localRotation() const {
+    WriteOwedPose();
+    return localRotation_;
+  }
+  glm::vec3 localScale() const {
+    WriteOwedPose();
+    return localScale_;
+  }
   glm::vec3 localEulerAngles() const;
   void SetLocalPosition(const glm::vec3& p);
   void SetLocalRotation(const glm::quat& q);
@@ -102,6 +111,27 @@ class Transform {
   };
   void AddChangeListener(ChangeListener& listener);
   void RemoveChangeListener(ChangeListener& listener);
+  // Whether a change listener sits on this transform or below it.
+  bool HeardInSubtree() const { return listeners_ || (!children_.empty() && ChildHeard()); }
+
+  // A pose set now but written only when first needed: an animator puts off posing bones that
+  // nothing may look at before its next step (in a run without a window, most of them). A read of
+  // the transform or of one below it, a write of it, a new parent or a new listener below takes
+  // the owed pose first, so nobody sees the difference. Only a subtree no change listener hears
+  // may owe one: physics must hear every move when it happens.
+  class PoseOwner {
+   public:
+    virtual void WriteOwedPose() = 0;
+
+   protected:
+    ~PoseOwner() = default;
+  };
+  // The transform (with its subtree) counts as changed now; `owner` writes its values later.
+  void OwePose(PoseOwner& owner);
+  // Called by the owner as it writes (or gives up) the pose.
+  void SettleOwedPose(const PoseOwner& owner) {
+    if (owedBy_ == &owner) owedBy_ = nullptr;
+  }
   // Bumped by NoteGlobalChange alone (layer changes): what change listeners do not hear about.
   static uint64_t OtherChangeCount();
 
@@ -115,6 +145,12 @@ class Transform {
   }
   void Unsettle() const;
   void DetachFromParent();
+  void WriteOwedPose() const {
+    if (owedBy_) [[unlikely]]
+      owedBy_->WriteOwedPose();
+  }
+  void WriteOwedPosesAbove() const;
+  bool ChildHeard() const;
 
   GameObject* gameObject_;
   Transform* parent_ = nullptr;
@@ -131,6 +167,7 @@ class Transform {
   // a further change has nothing to tell them. Holds for every descendant of a settled transform.
   mutable bool settled_ = false;
   ChangeListener* listeners_ = nullptr;
+  PoseOwner* owedBy_ = nullptr;  // whoever owes this transform its pose
 };
 
 // Euler angles in degrees, applied z (roll), then x (pitch), then y (yaw) — the usual game-engine order.

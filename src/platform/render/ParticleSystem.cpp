@@ -53,6 +53,8 @@ void ParticleSystem::Stop(bool clear) {
 glm::vec3 ParticleSystem::EmitterPosition() const { return worldSpace ? transform()->position() : glm::vec3(0); }
 
 void ParticleSystem::Emit(int count) {
+  // Most frames of a steady rate emit nothing: the emitter's world pose is not worked out then.
+  if (count <= 0 || static_cast<int>(particles_.size()) >= maxParticles) return;
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   const glm::vec3 axis = glm::length(direction) > 0 ? glm::normalize(direction) : glm::vec3(0, 1, 0);
   const glm::vec3 side =
