@@ -452,12 +452,16 @@ void BM_RaceFrame(benchmark::State& state) {
   options.stress = state.range(2) != 0;
   auto session = std::make_unique<RaceSession>(options, BenchRoot());
   FrameCost sum;
-  int frames = 0, racers = session->Racers(), thrown = -1;
+  // Allocations of the races after the first: the first also fills the process's pools (Bullet's
+  // blocks), which later races find ready.
+  long warmAllocs = 0;
+  int frames = 0, warmFrames = 0, races = 1, racers = session->Racers(), thrown = -1;
   for (auto _ : state) {
     if (!session->Usable()) {
       state.PauseTiming();
       if (options.stress) thrown = std::max(thrown, session->ThrownAlive());
       session = std::make_unique<RaceSession>(options, BenchRoot());
+      ++races;
       state.ResumeTiming();
     }
     g_frame = FrameCost{};
@@ -465,12 +469,18 @@ void BM_RaceFrame(benchmark::State& state) {
     if (session->Playing()) {
       sum.Add(g_frame);
       ++frames;
+      if (races > 1) {
+        warmAllocs += g_frame.TotalAllocs() - g_frame.PhaseAllocs(FramePhase::Input);
+        ++warmFrames;
+      }
     }
   }
   racers = session->Racers();
   if (options.stress) thrown = std::max(thrown, session->ThrownAlive());
   SetFramePhaseListener(nullptr);
   ReportFrames(state, sum, frames, racers, thrown);
+  state.counters["races"] = races;
+  state.counters["allocs_after_first_race"] = warmFrames > 0 ? static_cast<double>(warmAllocs) / warmFrames : -1;
 }
 BENCHMARK(BM_RaceFrame)
     ->ArgNames({"racers", "wide", "stress"})
@@ -636,11 +646,12 @@ int AllocTrace(int frames, int racers, bool onlyPhysics) {
     std::printf("%6.2f/frame  %s\n", static_cast<double>(count) / std::max(1, ran), caller.c_str());
   std::printf("by call site:\n");
   std::map<std::string, int> sites;
+  const int kSiteDepth = std::getenv("ALLOC_TRACE_DEPTH") ? std::max(1, std::atoi(std::getenv("ALLOC_TRACE_DEPTH"))) : 3;
   for (size_t i = 0; i < g_tracedCount; ++i) {
     const TracedAlloc& t = g_traced[i];
     std::string chain;
     int shown = 0;
-    for (int d = 1; d < t.depth && shown < 3; ++d) {
+    for (int d = 1; d < t.depth && shown < kSiteDepth; ++d) {
       const std::string& where = name(t.frames[static_cast<size_t>(d)]);
       if (shown == 0 && PassThrough(where)) continue;
       chain += (shown ? "\n      <- " : "") + where;
@@ -652,7 +663,7 @@ int AllocTrace(int frames, int racers, bool onlyPhysics) {
   for (auto& [chain, count] : sites) sorted.emplace_back(count, chain);
   std::sort(sorted.rbegin(), sorted.rend());
   for (auto& [count, chain] : sorted)
-    std::printf("%6.1f/frame  %s\n", static_cast<double>(count) / std::max(1, ran), chain.c_str());
+    std::printf("%5d x (%.3f/frame)  %s\n", count, static_cast<double>(count) / std::max(1, ran), chain.c_str());
   return 0;
 }
 
