@@ -230,7 +230,6 @@ void PhysicsWorld::Impl::ReserveForARace() {
   dynamicOrder.reserve(kObjects);
   candidates.reserve(kObjects);
   bodyByTransform.reserve(kObjects);
-  spareBodyNodes.reserve(kObjects);
   for (auto* pairs : {&contacts, &prevContacts, &revived, &merged, &triggerPairs, &prevTriggerPairs})
     pairs->reserve(kPairs);
   rawPoints.reserve(kPairs);
@@ -391,7 +390,7 @@ void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
 }
 
 void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
-  auto owned = std::make_unique<BodyEntry>();
+  auto owned = std::make_unique<BodyEntry>(&entryMemory);
   BodyEntry& b = *owned;
   b.world = this;
   b.rb = &rb;
@@ -417,7 +416,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   b.obj.object.reset(body);
   body->setUserPointer(&b.obj);
   bodies.push_back(std::move(owned));
-  MapBody(b);
+  bodyByTransform[b.transform] = &b;
   PhysicsAccess::World(rb) = &owner;
   PhysicsAccess::Entry(rb) = &b;
 
@@ -451,7 +450,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
     PhysicsAccess::StoredVelocity(rb) = ToGlm(b->body()->getLinearVelocity());
     PhysicsAccess::StoredAngularVelocity(rb) = ToGlm(b->body()->getAngularVelocity());
   }
-  UnmapBody(*b);
+  bodyByTransform.erase(b->transform);
   RemoveFromWorld(b->obj);
   // Its colliders go to the next body up, or become static; those about to go inactive just wait.
   for (size_t i = 0; i < colliders.size(); ++i) {
@@ -477,24 +476,6 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
   if (i < bodies.size()) bodies[i]->index = i;
   dynamicOrderDirty = true;
   carriersDirty = true;
-}
-
-// A passenger's body comes and goes each time one is taken on or parked: its map node is kept
-// for the next one instead of going back to the heap.
-void PhysicsWorld::Impl::MapBody(BodyEntry& b) {
-  if (spareBodyNodes.empty()) {
-    bodyByTransform[b.transform] = &b;
-    return;
-  }
-  auto node = std::move(spareBodyNodes.back());
-  spareBodyNodes.pop_back();
-  node.key() = b.transform;
-  node.mapped() = &b;
-  bodyByTransform.insert(std::move(node));
-}
-
-void PhysicsWorld::Impl::UnmapBody(const BodyEntry& b) {
-  if (auto node = bodyByTransform.extract(b.transform)) spareBodyNodes.push_back(std::move(node));
 }
 
 BodyEntry* PhysicsWorld::Impl::FindBodyFor(const Transform* t, const BodyEntry* skip) const {

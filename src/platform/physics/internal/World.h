@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
+#include <memory_resource>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -107,6 +108,7 @@ struct ColliderEntry final : Transform::ChangeListener, PooledEntry {
 };
 
 struct BodyEntry final : Transform::ChangeListener, PooledEntry {
+  explicit BodyEntry(std::pmr::memory_resource* memory) : children(memory) {}
   void TransformChanged() override;
   PhysicsWorld::Impl* world = nullptr;
   bool queued = false;
@@ -117,7 +119,7 @@ struct BodyEntry final : Transform::ChangeListener, PooledEntry {
   ObjectEntry obj;
   btRigidBody* body() const { return static_cast<btRigidBody*>(obj.object.get()); }
   std::unique_ptr<btCompoundShape> compound;
-  std::vector<ColliderEntry*> children;  // solid colliders, in compound child order
+  std::pmr::vector<ColliderEntry*> children;  // solid colliders, in compound child order
   bool placeholder = false;              // the compound holds only a stand-in child
   bool massDirty = true;
   uint64_t stamp = 0;
@@ -220,8 +222,6 @@ struct PhysicsWorld::Impl {
   void CheckMatrix();
   void SortDynamic();
   void ReserveForARace();
-  void MapBody(BodyEntry& b);
-  void UnmapBody(const BodyEntry& b);
   ColliderEntry* ColliderOf(const ObjectEntry& o, int childIndex) const;
 
   BulletPoolUser poolUser;  // first in, last out: every Bullet block below is freed before it
@@ -235,13 +235,15 @@ struct PhysicsWorld::Impl {
   btSphereShape placeholderShape{0.05f};
   std::array<uint32_t, 32> matrix{};
 
+  // The small pieces a body brings (its map node, its list of colliders) come from here: a
+  // passenger taken on mid-race reuses those of one that left, or a chunk made earlier.
+  std::pmr::unsynchronized_pool_resource entryMemory;
   std::vector<std::unique_ptr<ColliderEntry>> colliders;
   std::vector<std::unique_ptr<BodyEntry>> bodies;
   std::vector<ColliderEntry*> triggers;
   std::vector<BodyEntry*> dynamicOrder;  // dynamic bodies, parents before children
   bool dynamicOrderDirty = true;
-  std::unordered_map<const Transform*, BodyEntry*> bodyByTransform;
-  std::vector<std::unordered_map<const Transform*, BodyEntry*>::node_type> spareBodyNodes;
+  std::pmr::unordered_map<const Transform*, BodyEntry*> bodyByTransform{&entryMemory};
   uint32_t nextId = 1;
 
   // Pairs: sorted by key, one per touching collider pair, with the lower id as `a`.
