@@ -27,7 +27,7 @@ class Animator : public Behaviour, private Transform::PoseOwner {
   void Awake() override;
   void OnEnable() override;
   // Back to the controller's default state and parameters, as Awake leaves it.
-  void Restart() override { ResetMachine(); }
+  void OnReuse() override { ResetMachine(); }
   void OnDestroy() override;
   ~Animator() override;
 

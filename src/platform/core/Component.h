@@ -52,7 +52,7 @@ class Component : public Object {
   // A pool hands this component's object out again: its data fields are back to what they were
   // when it was built, and the object is placed but not yet enabled. A component whose play
   // changes state that Awake set up puts that state back here, as Awake would leave it.
-  virtual void Restart() {}
+  virtual void OnReuse() {}
 
   // Plain components (colliders, renderers) are always "enabled"; behaviours can switch.
   virtual bool IsBehaviour() const { return false; }

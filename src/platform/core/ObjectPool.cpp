@@ -57,7 +57,7 @@ GameObject* ObjectPool::Take(const Template& tmpl, Transform* parent, const glm:
     } else {
       scene_.List(*c);
     }
-    Guarded("Restart", c, [c] { c->Restart(); });
+    Guarded("OnReuse", c, [c] { c->OnReuse(); });
   }
   root->SetActive(inst.objects.front().active);
   return root;

@@ -71,7 +71,7 @@ class Rigidbody : public Component {
   void OnEnable() override;
   void OnDisable() override;
   // At rest again: the velocity held while it was outside the world is dropped.
-  void Restart() override {
+  void OnReuse() override {
     velocity_ = glm::vec3(0.0f);
     angularVelocity_ = glm::vec3(0.0f);
   }

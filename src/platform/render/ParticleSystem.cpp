@@ -31,7 +31,7 @@ void ParticleSystem::Awake() {
   if (playOnAwake) Play();
 }
 
-void ParticleSystem::Restart() {
+void ParticleSystem::OnReuse() {
   Stop(true);
   Awake();
 }

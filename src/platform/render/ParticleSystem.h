@@ -47,7 +47,7 @@ class ParticleSystem : public Behaviour {
   void Reflect(Reflector& r) override;
   void Awake() override;
   // No particles, and playing afresh when it plays on Awake.
-  void Restart() override;
+  void OnReuse() override;
   void LateUpdate() override;
 
   void Play();

@@ -21,6 +21,11 @@ class RotationTween : public Behaviour {
 
   // Plays from the first frame of the tween, whether it was running, finished or never started.
   void Restart();
+  // Handed out again by a pool: not playing, as a fresh one is until its Start.
+  void OnReuse() override {
+    playing_ = false;
+    elapsed_ = 0.0f;
+  }
   // Stops where it is.
   void Pause() { playing_ = false; }
   bool IsPlaying() const { return playing_; }
