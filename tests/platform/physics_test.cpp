@@ -530,6 +530,78 @@ TEST_F(PhysicsTest, MovesPassedOverReachTheQueriesThatSeeThem) {
   EXPECT_EQ(probe(15, 7), "");
 }
 
+// Triggers live apart from solids in the broad phase, and a pair with one is found however the two
+// come together: one made around the other, either moved onto the other by code, a trigger onto a
+// riding trigger. A query sees a trigger moved since the step, and only when it asks for triggers.
+TEST_F(PhysicsTest, TriggerPairsAriseHoweverTheTwoComeTogether) {
+  enum class How { BallMadeInside, ZoneMadeAround, BallMovedIn, ZoneMovedOn, ZoneMovedOnARidingTrigger };
+  struct Case {
+    const char* name;
+    How how;
+    const char* solidBelow;  // what a ray that skips triggers hits above the meeting point
+  };
+  const Case cases[] = {
+      {"ball made inside", How::BallMadeInside, "Ball"},
+      {"zone made around", How::ZoneMadeAround, "Ball"},
+      {"ball moved in", How::BallMovedIn, "Ball"},
+      {"zone moved on", How::ZoneMovedOn, "Ball"},
+      {"zone moved onto a riding trigger", How::ZoneMovedOnARidingTrigger, ""},
+  };
+  const glm::vec3 meet{0, 0, 0}, away{20, 0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine().NewEmptyScene();
+    GameObject* zone = nullptr;
+    Recorder* zoneLog = nullptr;
+    auto makeZone = [&](glm::vec3 at) {
+      zone = Box("Zone", at, {2, 2, 2});
+      zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+      zoneLog = zone->AddComponent<Recorder>();
+    };
+    GameObject* ball = nullptr;
+    auto makeBall = [&](glm::vec3 at) {
+      ball = Ball("Ball", at, 0.5f);
+      Body(ball, false, true);
+      if (c.how == How::ZoneMovedOnARidingTrigger) ball->GetComponent<SphereCollider>()->SetIsTrigger(true);
+    };
+    const bool zoneMoves = c.how == How::ZoneMovedOn || c.how == How::ZoneMovedOnARidingTrigger;
+    if (c.how != How::ZoneMadeAround) makeZone(zoneMoves ? away : meet);
+    if (c.how != How::BallMadeInside) makeBall(c.how == How::BallMovedIn ? away : meet);
+    Steps(2);
+    if (zoneLog) {
+      EXPECT_EQ(zoneLog->Count("TriggerEnter"), 0);
+    }
+
+    switch (c.how) {
+      case How::BallMadeInside: makeBall(meet); break;
+      case How::ZoneMadeAround: makeZone(meet); break;
+      case How::BallMovedIn: ball->transform()->SetPosition(meet); break;
+      case How::ZoneMovedOn:
+      case How::ZoneMovedOnARidingTrigger: zone->transform()->SetPosition(meet); break;
+    }
+    Steps(1);
+    ASSERT_EQ(zoneLog->Count("TriggerEnter", "Ball"), 1);
+    EXPECT_EQ(zoneLog->First("TriggerEnter")->step, FixedStepIndex());
+
+    zone->transform()->SetPosition(-away);
+    PhysicsWorld& world = *PhysicsWorld::Active();
+    RaycastHit hit;
+    auto ray = [&](glm::vec3 at, bool triggers) {
+      return world.Raycast(at + glm::vec3(0, 10, 0), {0, -1, 0}, 20, Physics::kAllLayers, hit, triggers)
+                 ? hit.gameObject->name()
+                 : "";
+    };
+    EXPECT_EQ(ray(-away, true), "Zone");
+    EXPECT_EQ(ray(-away, false), "");
+    EXPECT_EQ(ray(meet, false), c.solidBelow);
+    Collider* found[2];
+    EXPECT_EQ(world.OverlapSphere(-away, 0.5f, Physics::kAllLayers, found, true), 1);
+    EXPECT_EQ(world.OverlapSphere(-away, 0.5f, Physics::kAllLayers, found, false), 0);
+    Steps(1);
+    EXPECT_EQ(zoneLog->Count("TriggerExit", "Ball"), 1);
+  }
+}
+
 // Colliders riding a moving body meet what they pass in the exact steps, however far ahead the
 // broad phase was told they are heading: a trigger on the boat, and a seated passenger. The boat
 // moves further each step than the broad phase's margins, so bounds that lag a step show.

@@ -70,7 +70,19 @@ bool SamePose(const btTransform& x, const btTransform& y) {
 // Our overlap filter decides every pair, so the broad phase's own filter fields are free: they
 // carry what a query asks first (see StampProxy), and the leaves it turns away are never followed
 // to their objects.
-constexpr int kTriggerProxy = 1;
+constexpr int kTriggerProxy = SplitBroadphase::kTriggerMask;
+
+// A query that cannot meet a trigger passes by the broad phase's tree of them.
+class TriggerView {
+ public:
+  TriggerView(SplitBroadphase& broadphase, bool see) : broadphase_(broadphase) { broadphase_.seeTriggers = see; }
+  ~TriggerView() { broadphase_.seeTriggers = true; }
+  TriggerView(const TriggerView&) = delete;
+  TriggerView& operator=(const TriggerView&) = delete;
+
+ private:
+  SplitBroadphase& broadphase_;
+};
 
 bool ProxySeen(const btBroadphaseProxy* proxy, uint32_t mask, bool includeTriggers) {
   return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0 &&
@@ -589,7 +601,10 @@ void PhysicsWorld::Impl::AddToWorld(ObjectEntry& o) {
     world.addRigidBody(body);
     if (o.body->rb->isKinematic()) body->forceActivationState(DISABLE_DEACTIVATION);
   } else {
-    world.addCollisionObject(o.object.get());
+    // The broad phase puts a trigger in its own tree by the mask it is created with.
+    const bool trigger = o.kind == ObjectEntry::Kind::Trigger;
+    world.addCollisionObject(o.object.get(), btBroadphaseProxy::DefaultFilter,
+                             trigger ? kTriggerProxy : btBroadphaseProxy::AllFilter);
   }
   o.inWorld = true;
   o.needsReinsert = false;
@@ -604,6 +619,7 @@ void PhysicsWorld::Impl::StampProxy(ObjectEntry& o) {
   if (!proxy) return;
   proxy->m_collisionFilterGroup = static_cast<int>(o.noCollide ? 0u : o.layerBits);
   proxy->m_collisionFilterMask = o.kind == ObjectEntry::Kind::Trigger ? kTriggerProxy : 0;
+  if (o.kind == ObjectEntry::Kind::Trigger) triggerLayers |= o.layerBits;
 }
 
 // Our copy of the bounds and the broad phase's: exact after a move by code.
@@ -1322,6 +1338,7 @@ void PhysicsWorld::Impl::SweepFastBodies() {
     btSphereShape sphere(b->ccdRadius);
     const btMatrix3x3& basis = body->getWorldTransform().getBasis();
     FastBodySweep cb(b->obj, b->preStepOrigin, to);
+    const TriggerView view(broadphase, false);
     world.convexSweepTest(&sphere, btTransform(basis, b->preStepOrigin), btTransform(basis, to), cb);
     if (!cb.hasHit() || cb.m_closestHitFraction >= 1.0f) continue;
     btTransform clamped = body->getWorldTransform();
@@ -1700,6 +1717,7 @@ bool PhysicsWorld::Impl::Raycast(const glm::vec3& origin, const glm::vec3& dir, 
   const glm::vec3 unit = dir / dirLen;
   const btVector3 from = ToBt(origin), to = ToBt(origin + unit * length);
   RayCallback cb(*this, {mask, includeTriggers, ignore});
+  const TriggerView view(broadphase, SeesTriggers(mask, includeTriggers));
   world.rayTest(from, to, cb);
   if (!cb.hit) return false;
   const float distance = cb.m_closestHitFraction * length;
@@ -1718,6 +1736,7 @@ bool PhysicsWorld::Impl::SphereCast(const glm::vec3& origin, float radius, const
   const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
   const btTransform to(btQuaternion::getIdentity(), ToBt(origin + unit * length));
   SweepCallback cb(*this, {mask, includeTriggers, ignore});
+  const TriggerView view(broadphase, SeesTriggers(mask, includeTriggers));
   world.convexSweepTest(&sphere, from, to, cb);
   if (!cb.hit) return false;
   FillHit(*cb.hit, ToGlm(cb.point), ToGlm(cb.normal), cb.m_closestHitFraction * length, hit);
@@ -1732,6 +1751,7 @@ int PhysicsWorld::Impl::OverlapSphere(const glm::vec3& centre, float radius, uin
   const btTransform pose(btQuaternion::getIdentity(), ToBt(centre));
   candidates.clear();
   AabbCollector collect(candidates, mask, includeTriggers);
+  const TriggerView view(broadphase, SeesTriggers(mask, includeTriggers));
   broadphase.aabbTest(ToBt(centre - glm::vec3(radius)), ToBt(centre + glm::vec3(radius)), collect);
   size_t n = 0;
   auto test = [&](ColliderEntry* c, const btTransform& cpose) {
