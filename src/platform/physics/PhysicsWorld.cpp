@@ -75,13 +75,15 @@ constexpr int kTriggerProxy = SplitBroadphase::kTriggerMask;
 // A query that cannot meet a trigger passes by the broad phase's tree of them.
 class TriggerView {
  public:
-  TriggerView(SplitBroadphase& broadphase, bool see) : broadphase_(broadphase) { broadphase_.seeTriggers = see; }
-  ~TriggerView() { broadphase_.seeTriggers = true; }
+  TriggerView(SplitBroadphase& broadphase, bool see)
+      : broadphase_(broadphase), before_(std::exchange(broadphase.seeTriggers, see)) {}
+  ~TriggerView() { broadphase_.seeTriggers = before_; }
   TriggerView(const TriggerView&) = delete;
   TriggerView& operator=(const TriggerView&) = delete;
 
  private:
   SplitBroadphase& broadphase_;
+  bool before_;
 };
 
 bool ProxySeen(const btBroadphaseProxy* proxy, uint32_t mask, bool includeTriggers) {
