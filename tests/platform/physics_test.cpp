@@ -530,11 +530,13 @@ TEST_F(PhysicsTest, MovesPassedOverReachTheQueriesThatSeeThem) {
   EXPECT_EQ(probe(15, 7), "");
 }
 
-// Triggers live apart from solids in the broad phase, and a pair with one is found however the two
-// come together: one made around the other, either moved onto the other by code, a trigger onto a
-// riding trigger. A query sees a trigger moved since the step, and only when it asks for triggers.
+// Triggers live apart from solids in the broad phase, a tree per layer, and a pair with one is found
+// however the two come together: one made around the other, either moved onto the other by code, a
+// trigger onto a riding trigger, the ball put on a layer the trigger meets. A trigger on a layer that
+// ignores the ball's stays silent. A query sees a trigger moved since the step, and only when it asks
+// for triggers.
 TEST_F(PhysicsTest, TriggerPairsAriseHoweverTheTwoComeTogether) {
-  enum class How { BallMadeInside, ZoneMadeAround, BallMovedIn, ZoneMovedOn, ZoneMovedOnARidingTrigger };
+  enum class How { BallMadeInside, ZoneMadeAround, BallMovedIn, ZoneMovedOn, ZoneMovedOnARidingTrigger, BallRelayered };
   struct Case {
     const char* name;
     How how;
@@ -546,11 +548,19 @@ TEST_F(PhysicsTest, TriggerPairsAriseHoweverTheTwoComeTogether) {
       {"ball moved in", How::BallMovedIn, "Ball"},
       {"zone moved on", How::ZoneMovedOn, "Ball"},
       {"zone moved onto a riding trigger", How::ZoneMovedOnARidingTrigger, ""},
+      {"ball put on a layer the zone meets", How::BallRelayered, "Ball"},
   };
+  constexpr int kBallLayer = 4, kUnmetLayer = 5, kDecoyLayer = 3;
   const glm::vec3 meet{0, 0, 0}, away{20, 0, 0};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    engine().NewEmptyScene();
+    Restart();  // a fresh project matrix
+    Physics::IgnoreLayerCollision(kDecoyLayer, kBallLayer);
+    Physics::IgnoreLayerCollision(kDecoyLayer, kUnmetLayer);
+    Physics::IgnoreLayerCollision(0, kUnmetLayer);
+    GameObject* decoy = Box("Decoy", meet, {3, 3, 3}, kDecoyLayer);
+    decoy->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    auto* decoyLog = decoy->AddComponent<Recorder>();
     GameObject* zone = nullptr;
     Recorder* zoneLog = nullptr;
     auto makeZone = [&](glm::vec3 at) {
@@ -560,7 +570,7 @@ TEST_F(PhysicsTest, TriggerPairsAriseHoweverTheTwoComeTogether) {
     };
     GameObject* ball = nullptr;
     auto makeBall = [&](glm::vec3 at) {
-      ball = Ball("Ball", at, 0.5f);
+      ball = Ball("Ball", at, 0.5f, c.how == How::BallRelayered ? kUnmetLayer : kBallLayer);
       Body(ball, false, true);
       if (c.how == How::ZoneMovedOnARidingTrigger) ball->GetComponent<SphereCollider>()->SetIsTrigger(true);
     };
@@ -578,6 +588,7 @@ TEST_F(PhysicsTest, TriggerPairsAriseHoweverTheTwoComeTogether) {
       case How::BallMovedIn: ball->transform()->SetPosition(meet); break;
       case How::ZoneMovedOn:
       case How::ZoneMovedOnARidingTrigger: zone->transform()->SetPosition(meet); break;
+      case How::BallRelayered: ball->SetLayer(kBallLayer); break;
     }
     Steps(1);
     ASSERT_EQ(zoneLog->Count("TriggerEnter", "Ball"), 1);
@@ -599,6 +610,7 @@ TEST_F(PhysicsTest, TriggerPairsAriseHoweverTheTwoComeTogether) {
     EXPECT_EQ(world.OverlapSphere(-away, 0.5f, Physics::kAllLayers, found, false), 0);
     Steps(1);
     EXPECT_EQ(zoneLog->Count("TriggerExit", "Ball"), 1);
+    EXPECT_TRUE(decoyLog->events.empty());
   }
 }
 

@@ -72,18 +72,18 @@ bool SamePose(const btTransform& x, const btTransform& y) {
 // to their objects.
 constexpr int kTriggerProxy = SplitBroadphase::kTriggerMask;
 
-// A query that cannot meet a trigger passes by the broad phase's tree of them.
+// A query passes by the broad phase's trees of the triggers it cannot meet.
 class TriggerView {
  public:
-  TriggerView(SplitBroadphase& broadphase, bool see)
-      : broadphase_(broadphase), before_(std::exchange(broadphase.seeTriggers, see)) {}
-  ~TriggerView() { broadphase_.seeTriggers = before_; }
+  TriggerView(SplitBroadphase& broadphase, uint32_t layers)
+      : broadphase_(broadphase), before_(std::exchange(broadphase.seenTriggerLayers, layers)) {}
+  ~TriggerView() { broadphase_.seenTriggerLayers = before_; }
   TriggerView(const TriggerView&) = delete;
   TriggerView& operator=(const TriggerView&) = delete;
 
  private:
   SplitBroadphase& broadphase_;
-  bool before_;
+  uint32_t before_;
 };
 
 bool ProxySeen(const btBroadphaseProxy* proxy, uint32_t mask, bool includeTriggers) {
@@ -231,6 +231,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o)
   world.setGravity(ToBt(CurrentProject().gravity));
   world.setForceUpdateAllAabbs(false);  // we refresh what we move; Bullet refreshes what it moves
   matrix = CurrentProject().collides;
+  broadphase.reach = matrix;
   ReserveForARace();
 }
 
@@ -603,9 +604,9 @@ void PhysicsWorld::Impl::AddToWorld(ObjectEntry& o) {
     world.addRigidBody(body);
     if (o.body->rb->isKinematic()) body->forceActivationState(DISABLE_DEACTIVATION);
   } else {
-    // The broad phase puts a trigger in its own tree by the mask it is created with.
+    // The broad phase puts a trigger in its layer's tree by the group and mask it is created with.
     const bool trigger = o.kind == ObjectEntry::Kind::Trigger;
-    world.addCollisionObject(o.object.get(), btBroadphaseProxy::DefaultFilter,
+    world.addCollisionObject(o.object.get(), trigger ? static_cast<int>(o.layerBits) : btBroadphaseProxy::DefaultFilter,
                              trigger ? kTriggerProxy : btBroadphaseProxy::AllFilter);
   }
   o.inWorld = true;
@@ -621,7 +622,6 @@ void PhysicsWorld::Impl::StampProxy(ObjectEntry& o) {
   if (!proxy) return;
   proxy->m_collisionFilterGroup = static_cast<int>(o.noCollide ? 0u : o.layerBits);
   proxy->m_collisionFilterMask = o.kind == ObjectEntry::Kind::Trigger ? kTriggerProxy : 0;
-  if (o.kind == ObjectEntry::Kind::Trigger) triggerLayers |= o.layerBits;
 }
 
 // Our copy of the bounds and the broad phase's: exact after a move by code.
@@ -957,6 +957,7 @@ void PhysicsWorld::Impl::CheckMatrix() {
   const auto& now = CurrentProject().collides;
   if (now == matrix) return;
   matrix = now;
+  broadphase.reach = matrix;
   for (auto& c : colliders)
     if (c->own) RefreshMasks(*c->own);
   for (auto& b : bodies) RefreshMasks(b->obj);
@@ -1340,7 +1341,7 @@ void PhysicsWorld::Impl::SweepFastBodies() {
     btSphereShape sphere(b->ccdRadius);
     const btMatrix3x3& basis = body->getWorldTransform().getBasis();
     FastBodySweep cb(b->obj, b->preStepOrigin, to);
-    const TriggerView view(broadphase, false);
+    const TriggerView view(broadphase, 0);
     world.convexSweepTest(&sphere, btTransform(basis, b->preStepOrigin), btTransform(basis, to), cb);
     if (!cb.hasHit() || cb.m_closestHitFraction >= 1.0f) continue;
     btTransform clamped = body->getWorldTransform();
@@ -1719,7 +1720,7 @@ bool PhysicsWorld::Impl::Raycast(const glm::vec3& origin, const glm::vec3& dir, 
   const glm::vec3 unit = dir / dirLen;
   const btVector3 from = ToBt(origin), to = ToBt(origin + unit * length);
   RayCallback cb(*this, {mask, includeTriggers, ignore});
-  const TriggerView view(broadphase, SeesTriggers(mask, includeTriggers));
+  const TriggerView view(broadphase, includeTriggers ? mask : 0);
   world.rayTest(from, to, cb);
   if (!cb.hit) return false;
   const float distance = cb.m_closestHitFraction * length;
@@ -1738,7 +1739,7 @@ bool PhysicsWorld::Impl::SphereCast(const glm::vec3& origin, float radius, const
   const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
   const btTransform to(btQuaternion::getIdentity(), ToBt(origin + unit * length));
   SweepCallback cb(*this, {mask, includeTriggers, ignore});
-  const TriggerView view(broadphase, SeesTriggers(mask, includeTriggers));
+  const TriggerView view(broadphase, includeTriggers ? mask : 0);
   world.convexSweepTest(&sphere, from, to, cb);
   if (!cb.hit) return false;
   FillHit(*cb.hit, ToGlm(cb.point), ToGlm(cb.normal), cb.m_closestHitFraction * length, hit);
@@ -1753,7 +1754,7 @@ int PhysicsWorld::Impl::OverlapSphere(const glm::vec3& centre, float radius, uin
   const btTransform pose(btQuaternion::getIdentity(), ToBt(centre));
   candidates.clear();
   AabbCollector collect(candidates, mask, includeTriggers);
-  const TriggerView view(broadphase, SeesTriggers(mask, includeTriggers));
+  const TriggerView view(broadphase, includeTriggers ? mask : 0);
   broadphase.aabbTest(ToBt(centre - glm::vec3(radius)), ToBt(centre + glm::vec3(radius)), collect);
   size_t n = 0;
   auto test = [&](ColliderEntry* c, const btTransform& cpose) {

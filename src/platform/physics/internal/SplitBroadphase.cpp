@@ -1,5 +1,6 @@
 #include "platform/physics/internal/SplitBroadphase.h"
 
+#include <bit>
 #include <new>
 
 namespace engine {
@@ -34,6 +35,11 @@ bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b) { return a.Mins() 
 
 }  // namespace
 
+template <class F>
+void SplitBroadphase::EachTree(uint32_t layers, F&& f) {
+  for (uint32_t left = filled_ & layers; left != 0; left &= left - 1) f(triggers_[std::countr_zero(left)]);
+}
+
 btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                                 void* userPtr, int collisionFilterGroup, int collisionFilterMask,
                                                 btDispatcher* dispatcher) {
@@ -42,13 +48,16 @@ btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& aabbMin, const 
     proxy = static_cast<btDbvtProxy*>(btDbvtBroadphase::createProxy(
         aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup, collisionFilterMask, dispatcher));
   } else {
+    const int layer = std::countr_zero(static_cast<uint32_t>(collisionFilterGroup)) & 31;
     proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
         btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
-    proxy->stage = kTriggerStage;
+    proxy->stage = kTriggerStage + layer;
     proxy->m_uniqueId = ++m_gid;
-    proxy->leaf = triggers_.insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
+    proxy->leaf = triggers_[layer].insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
+    filled_ |= 1u << layer;
   }
-  FindPairs(*proxy);
+  // A solid's group is stamped after it is made: a new proxy meets the triggers of every layer.
+  FindPairs(*proxy, ~0u);
   return proxy;
 }
 
@@ -58,7 +67,9 @@ void SplitBroadphase::destroyProxy(btBroadphaseProxy* absProxy, btDispatcher* di
     return;
   }
   auto* proxy = static_cast<btDbvtProxy*>(absProxy);
-  triggers_.remove(proxy->leaf);
+  btDbvt& tree = TreeOf(*proxy);
+  tree.remove(proxy->leaf);
+  if (!tree.m_root) filled_ &= ~(1u << (proxy->stage - kTriggerStage));
   m_paircache->removeOverlappingPairsContainingProxy(proxy, dispatcher);
   proxy->~btDbvtProxy();
   btAlignedFree(proxy);
@@ -72,16 +83,18 @@ void SplitBroadphase::setAabb(btBroadphaseProxy* absProxy, const btVector3& aabb
     MoveTrigger(proxy, aabbMin, aabbMax);
     return;
   }
-  // The base meets a leaf that changed against its own trees; the triggers' tree is ours to add.
+  // The base meets a leaf that changed against its own trees; the triggers' trees are ours to add.
   const btDbvtNode* leaf = proxy.leaf;
   const btDbvtVolume before = leaf->volume;
   btDbvtBroadphase::setAabb(absProxy, aabbMin, aabbMax, dispatcher);
-  if (proxy.leaf != leaf || !SameVolume(before, proxy.leaf->volume)) FindPairs(proxy);
+  if (proxy.leaf != leaf || !SameVolume(before, proxy.leaf->volume))
+    FindPairs(proxy, static_cast<uint32_t>(proxy.m_collisionFilterGroup));
 }
 
 // As the base moves a leaf of its moving objects' tree: a fattened volume that still holds the new
 // bounds stands.
 void SplitBroadphase::MoveTrigger(btDbvtProxy& proxy, const btVector3& aabbMin, const btVector3& aabbMax) {
+  btDbvt& tree = TreeOf(proxy);
   btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
   bool changed = true;
   if (Intersect(proxy.leaf->volume, aabb)) {
@@ -89,58 +102,66 @@ void SplitBroadphase::MoveTrigger(btDbvtProxy& proxy, const btVector3& aabbMin, 
     btVector3 velocity((proxy.m_aabbMax - proxy.m_aabbMin) / 2 * m_prediction);
     for (int i = 0; i < 3; ++i)
       if (delta[i] < 0) velocity[i] = -velocity[i];
-    changed = triggers_.update(proxy.leaf, aabb, velocity, gDbvtMargin);
+    changed = tree.update(proxy.leaf, aabb, velocity, gDbvtMargin);
   } else {
-    triggers_.update(proxy.leaf, aabb);
+    tree.update(proxy.leaf, aabb);
   }
   proxy.m_aabbMin = aabbMin;
   proxy.m_aabbMax = aabbMax;
   if (!changed) return;
   m_needcleanup = true;
-  FindPairs(proxy);
+  FindPairs(proxy, static_cast<uint32_t>(proxy.m_collisionFilterGroup));
 }
 
-void SplitBroadphase::FindPairs(btDbvtProxy& proxy) {
+void SplitBroadphase::FindPairs(btDbvtProxy& proxy, uint32_t layers) {
   PairAdder adder(*m_paircache, m_newpairs);
   if (IsTrigger(&proxy)) {
     m_sets[1].collideTTpersistentStack(m_sets[1].m_root, proxy.leaf, adder);
     m_sets[0].collideTTpersistentStack(m_sets[0].m_root, proxy.leaf, adder);
   }
-  triggers_.collideTTpersistentStack(triggers_.m_root, proxy.leaf, adder);
+  uint32_t reaching = 0;
+  for (uint32_t left = filled_; left != 0; left &= left - 1)
+    if (reach[static_cast<size_t>(std::countr_zero(left))] & layers) reaching |= left & -left;
+  EachTree(reaching, [&](btDbvt& tree) { tree.collideTTpersistentStack(tree.m_root, proxy.leaf, adder); });
 }
 
 void SplitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                               const btVector3& aabbMin, const btVector3& aabbMax) {
   btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
-  if (!seeTriggers || !triggers_.m_root) return;
   LeafReporter<btBroadphaseRayCallback> report(rayCallback);
-  triggers_.rayTestInternal(triggers_.m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse, rayCallback.m_signs,
-                            rayCallback.m_lambda_max, aabbMin, aabbMax, stack_, report);
+  EachTree(seenTriggerLayers, [&](const btDbvt& tree) {
+    tree.rayTestInternal(tree.m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse, rayCallback.m_signs,
+                         rayCallback.m_lambda_max, aabbMin, aabbMax, stack_, report);
+  });
 }
 
 void SplitBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
   btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
-  if (!seeTriggers || !triggers_.m_root) return;
   LeafReporter<btBroadphaseAabbCallback> report(callback);
-  triggers_.collideTVNoStackAlloc(triggers_.m_root, btDbvtVolume::FromMM(aabbMin, aabbMax), stack_, report);
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
+  EachTree(seenTriggerLayers,
+           [&](const btDbvt& tree) { tree.collideTVNoStackAlloc(tree.m_root, bounds, stack_, report); });
 }
 
 void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
-  triggers_.optimizeIncremental(1 + (triggers_.m_leaves * m_dupdates) / 100);
+  EachTree(~0u, [&](btDbvt& tree) { tree.optimizeIncremental(1 + (tree.m_leaves * m_dupdates) / 100); });
   btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
 }
 
 void SplitBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
   btDbvtBroadphase::getBroadphaseAabb(aabbMin, aabbMax);
-  if (!triggers_.m_root) return;
-  const btDbvtVolume& t = triggers_.m_root->volume;
-  if (!m_sets[0].m_root && !m_sets[1].m_root) {
-    aabbMin = t.Mins();
-    aabbMax = t.Maxs();
-    return;
+  bool any = m_sets[0].m_root || m_sets[1].m_root;
+  for (const btDbvt& tree : triggers_) {
+    if (!tree.m_root) continue;
+    const btDbvtVolume& t = tree.m_root->volume;
+    if (!any) {
+      aabbMin = t.Mins();
+      aabbMax = t.Maxs();
+      any = true;
+    }
+    aabbMin.setMin(t.Mins());
+    aabbMax.setMax(t.Maxs());
   }
-  aabbMin.setMin(t.Mins());
-  aabbMax.setMax(t.Maxs());
 }
 
 }  // namespace engine

@@ -2,19 +2,29 @@
 // Bullet's tree broad phase with the triggers in a tree of their own.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
+#include <array>
+#include <cstdint>
+
 namespace engine {
 
 // Rivals carry large look-ahead triggers that overlap the pack, and in the shared trees every ray
-// and sphere query walked into their boxes, though most queries look past triggers. Here a query
-// walks the triggers' tree only when told it may see them. Pairs are found as in the shared trees:
-// a moved trigger is met against every tree, a moved solid against the triggers too.
+// and sphere query walked into their boxes, though most queries look past triggers. Here triggers
+// live in a tree per layer (a trigger's proxy is created with its layer's bit as its group), which a
+// query walks only when told it may see triggers on that layer. Pairs are found as in the shared
+// trees: a moved trigger is met against the solids, and a moved leaf against the triggers of every
+// layer that may pair with it (see reach).
 class SplitBroadphase : public btDbvtBroadphase {
  public:
   // The collision filter mask a trigger's proxy is created with (and keeps).
   static constexpr int kTriggerMask = 1;
 
-  // Whether the queries that follow walk the triggers' tree.
-  bool seeTriggers = true;
+  // The layers whose triggers the queries that follow walk.
+  uint32_t seenTriggerLayers = ~0u;
+  // For each layer, the layers a trigger on it may pair with: a moved leaf whose group (its layers)
+  // has none of them is not met against that layer's triggers. Our filter must turn such pairs away.
+  std::array<uint32_t, 32> reach;
+
+  SplitBroadphase() { reach.fill(~0u); }
 
   btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                  int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
@@ -27,17 +37,20 @@ class SplitBroadphase : public btDbvtBroadphase {
   void calculateOverlappingPairs(btDispatcher* dispatcher) override;
   void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
 
-  int triggerCount() const { return triggers_.m_leaves; }
-
  private:
-  static constexpr int kTriggerStage = STAGECOUNT + 1;  // on no stage list: the base never moves it
-  static bool IsTrigger(const btBroadphaseProxy* p) { return static_cast<const btDbvtProxy*>(p)->stage == kTriggerStage; }
+  static constexpr int kTriggerStage = STAGECOUNT + 1;  // plus the layer; on no stage list: the base never moves it
+  static bool IsTrigger(const btBroadphaseProxy* p) { return static_cast<const btDbvtProxy*>(p)->stage >= kTriggerStage; }
+  btDbvt& TreeOf(const btDbvtProxy& p) { return triggers_[p.stage - kTriggerStage]; }
   void MoveTrigger(btDbvtProxy& proxy, const btVector3& aabbMin, const btVector3& aabbMax);
-  // Adds the pairs of a proxy whose leaf changed: against the triggers, and for a trigger against
-  // the solids' trees as well.
-  void FindPairs(btDbvtProxy& proxy);
+  // Adds the pairs of a proxy whose leaf changed: against the triggers that may pair with `layers`,
+  // and for a trigger against the solids' trees as well.
+  void FindPairs(btDbvtProxy& proxy, uint32_t layers);
+  // Calls f on each layer's tree that holds triggers and whose layer is in `layers`.
+  template <class F>
+  void EachTree(uint32_t layers, F&& f);
 
-  btDbvt triggers_;
+  std::array<btDbvt, 32> triggers_;
+  uint32_t filled_ = 0;  // layers whose tree holds triggers
   btAlignedObjectArray<const btDbvtNode*> stack_;
 };
 

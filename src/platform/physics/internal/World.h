@@ -208,8 +208,6 @@ struct PhysicsWorld::Impl {
   void Reinsert(ObjectEntry& o);
   void RefreshMasks(ObjectEntry& o);
   void StampProxy(ObjectEntry& o);
-  // Whether a query may meet a trigger: only then does it walk the triggers' tree.
-  bool SeesTriggers(uint32_t mask, bool includeTriggers) const { return includeTriggers && (mask & triggerLayers); }
   void UpdateMass(BodyEntry& b);
   void ChooseBodyShape(BodyEntry& b);
   btTransform PoseOf(const ColliderEntry& e) const;    // world pose of its shape
@@ -236,8 +234,7 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld world;
   OverlapFilter filter;
   btSphereShape placeholderShape{0.05f};
-  std::array<uint32_t, 32> matrix{};
-  uint32_t triggerLayers = 0;  // every layer a trigger was ever on
+  std::array<uint32_t, 32> matrix{};  // also the broad phase's reach of each layer's triggers
 
   // The small pieces a body brings (its map node, its list of colliders) come from here: a
   // passenger taken on mid-race reuses those of one that left, or a chunk made earlier.
