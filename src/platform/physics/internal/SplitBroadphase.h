@@ -39,7 +39,9 @@ class SplitBroadphase : public btDbvtBroadphase {
 
  private:
   static constexpr int kTriggerStage = STAGECOUNT + 1;  // plus the layer; on no stage list: the base never moves it
-  static bool IsTrigger(const btBroadphaseProxy* p) { return static_cast<const btDbvtProxy*>(p)->stage >= kTriggerStage; }
+  static bool IsTrigger(const btBroadphaseProxy* p) {
+    return static_cast<const btDbvtProxy*>(p)->stage >= kTriggerStage;
+  }
   btDbvt& TreeOf(const btDbvtProxy& p) { return triggers_[p.stage - kTriggerStage]; }
   void MoveTrigger(btDbvtProxy& proxy, const btVector3& aabbMin, const btVector3& aabbMax);
   // Adds the pairs of a proxy whose leaf changed: against the triggers that may pair with `layers`,
