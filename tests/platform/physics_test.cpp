@@ -583,12 +583,22 @@ TEST_F(PhysicsTest, TriggerPairsAriseHoweverTheTwoComeTogether) {
     }
 
     switch (c.how) {
-      case How::BallMadeInside: makeBall(meet); break;
-      case How::ZoneMadeAround: makeZone(meet); break;
-      case How::BallMovedIn: ball->transform()->SetPosition(meet); break;
+      case How::BallMadeInside:
+        makeBall(meet);
+        break;
+      case How::ZoneMadeAround:
+        makeZone(meet);
+        break;
+      case How::BallMovedIn:
+        ball->transform()->SetPosition(meet);
+        break;
       case How::ZoneMovedOn:
-      case How::ZoneMovedOnARidingTrigger: zone->transform()->SetPosition(meet); break;
-      case How::BallRelayered: ball->SetLayer(kBallLayer); break;
+      case How::ZoneMovedOnARidingTrigger:
+        zone->transform()->SetPosition(meet);
+        break;
+      case How::BallRelayered:
+        ball->SetLayer(kBallLayer);
+        break;
     }
     Steps(1);
     ASSERT_EQ(zoneLog->Count("TriggerEnter", "Ball"), 1);
