@@ -13,7 +13,8 @@
 //   reused from its free lists is not one), target 0.
 // Run with --alloc-trace [frames] [racers] [physics] to print where the allocations of steady PLAYING
 // frames come from (with "physics": only those of the physics module's own work in its fixed step,
-// Bullet's and ours, leaving out the game code its event hooks run),
+// Bullet's and ours, leaving out the game code its event hooks run; ALLOC_TRACE_AFTER_RACE=1 traces
+// a second race, after a first one filled the pools),
 // and with --profile [frames] [racers] to count instructions of steady frames under callgrind.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -450,6 +451,10 @@ void BM_RaceFrame(benchmark::State& state) {
   options.racers = static_cast<int>(state.range(0));
   options.wide = state.range(1) != 0;
   options.stress = state.range(2) != 0;
+  // As in the game, where the next race's scene is built before the last one closes, Bullet's pool
+  // stays open from race to race. The old session ends before the next starts: the game's
+  // singletons (GameManager) register only while no live one holds their slot.
+  BulletPoolUser keepPool;
   auto session = std::make_unique<RaceSession>(options, BenchRoot());
   FrameCost sum;
   // Allocations of the races after the first: the first also fills the process's pools (Bullet's
@@ -460,6 +465,7 @@ void BM_RaceFrame(benchmark::State& state) {
     if (!session->Usable()) {
       state.PauseTiming();
       if (options.stress) thrown = std::max(thrown, session->ThrownAlive());
+      session.reset();
       session = std::make_unique<RaceSession>(options, BenchRoot());
       ++races;
       state.ResumeTiming();
@@ -607,6 +613,13 @@ int AllocTrace(int frames, int racers, bool onlyPhysics) {
   RaceOptions options;
   options.racers = racers;
   options.wide = racers > kLevelRacers;
+  // ALLOC_TRACE_AFTER_RACE=1: trace a second race, as BM_RaceFrame's later ones: the pools hold
+  // what a whole race left behind.
+  BulletPoolUser keepPool;
+  if (std::getenv("ALLOC_TRACE_AFTER_RACE")) {
+    RaceSession first(options, BenchRoot());
+    while (first.Usable()) first.Frame();
+  }
   RaceSession session(options, BenchRoot());
   for (int i = 0; i < 120 && session.Playing(); ++i) session.Frame();
   const long before = g_allocs.load();
