@@ -46,6 +46,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/FrameProfile.h"
 #include "platform/core/Instance.h"
+#include "platform/core/ObjectPool.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -353,6 +354,13 @@ class RaceSession {
     auto* gm = GameManager::Instance();
     auto* level = Registered<game::LevelDetails>::Get();
     const int across = std::max(1, static_cast<int>((width - 4.0f) / 2.4f));
+    // The level built passenger figures for its own racers only: the extra crews get theirs now,
+    // or they would take the pickups' figures and leave the race building new ones.
+    if (gm->HumanObjectTemplate) {
+      const Template& figure = *gm->HumanObjectTemplate;
+      const auto crews = static_cast<size_t>(count) * static_cast<size_t>(std::max(0, gm->StartingAiCharacter));
+      Pool().Reserve(figure, Pool().IdleCount(figure) + crews);
+    }
     for (int i = 0; i < count; ++i) {
       GameObject* rival = engine_->scene()->Instantiate(*tmpl, lm->levelParent.get());
       auto* pc = rival->GetComponent<PlayerControl>();
