@@ -24,6 +24,7 @@ Scene::Scene(std::string name, int buildIndex)
   // grow in play.
   constexpr size_t kDelayedDestroys = 64;
   pendingDestroy_.reserve(kDelayedDestroys);
+  dueDestroy_.reserve(kDelayedDestroys);
 }
 
 Scene::~Scene() {
