@@ -11,9 +11,10 @@
 //   logic_per_physics (target under 1); frame_per_bullet (target at most 1.3 at 6 racers);
 //   allocs* = heap allocations per frame (operator new, and Bullet's pool going to the heap: a block
 //   reused from its free lists is not one), target 0.
-// Run with --alloc-trace [frames] [racers] [physics] to print where the allocations of steady PLAYING
-// frames come from (with "physics": only those of the physics module's own work in its fixed step,
-// Bullet's and ours, leaving out the game code its event hooks run),
+// Run with --alloc-trace [frames] [racers] [physics|stress] to print where the allocations of steady
+// PLAYING frames come from (with "physics": only those of the physics module's own work in its fixed
+// step, Bullet's and ours, leaving out the game code its event hooks run; "stress": BM_RaceFrame's
+// stress race; ALLOC_TRACE_AFTER_RACE=1 traces a second race, after a first one filled the pools),
 // and with --profile [frames] [racers] to count instructions of steady frames under callgrind.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -45,6 +46,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/FrameProfile.h"
 #include "platform/core/Instance.h"
+#include "platform/core/ObjectPool.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -299,6 +301,7 @@ class RaceSession {
     if (options.wide)
       for (PlayerControl* pc : RacerControls()) pc->XClamp = width / 2.0f - 1.0f;
     raceStart_ = Time::time();
+    racers_ = RacerControls();  // once: the pushes below do not allocate in traced frames
     if (options.stress) FillAndThrow();
     for (int i = 0; i < 60 && Playing(); ++i) Frame();
   }
@@ -329,7 +332,7 @@ class RaceSession {
 
   void Frame() {
     if (options_.stress && ++frames_ % 30 == 0)
-      for (PlayerControl* pc : RacerControls()) pc->CollideWithOtherPlayer();  // a push every half second
+      for (PlayerControl* pc : racers_) pc->CollideWithOtherPlayer();  // a push every half second
     engine_->RunFrame(kFrame);
   }
 
@@ -352,6 +355,13 @@ class RaceSession {
     auto* gm = GameManager::Instance();
     auto* level = Registered<game::LevelDetails>::Get();
     const int across = std::max(1, static_cast<int>((width - 4.0f) / 2.4f));
+    // The level built passenger figures for its own racers only: the extra crews get theirs now,
+    // or they would take the pickups' figures and leave the race building new ones.
+    if (gm->HumanObjectTemplate) {
+      const Template& figure = *gm->HumanObjectTemplate;
+      const auto crews = static_cast<size_t>(count) * static_cast<size_t>(std::max(0, gm->StartingAiCharacter));
+      Pool().Reserve(figure, Pool().IdleCount(figure) + crews);
+    }
     for (int i = 0; i < count; ++i) {
       GameObject* rival = engine_->scene()->Instantiate(*tmpl, lm->levelParent.get());
       auto* pc = rival->GetComponent<PlayerControl>();
@@ -386,6 +396,7 @@ class RaceSession {
 
   RaceOptions options_;
   std::unique_ptr<Engine> engine_;
+  std::vector<PlayerControl*> racers_;
   float raceStart_ = 0;
   long frames_ = 0;
   static inline int sessions_ = 0;
@@ -450,6 +461,10 @@ void BM_RaceFrame(benchmark::State& state) {
   options.racers = static_cast<int>(state.range(0));
   options.wide = state.range(1) != 0;
   options.stress = state.range(2) != 0;
+  // As in the game, where the next race's scene is built before the last one closes, Bullet's pool
+  // stays open from race to race. The old session ends before the next starts: the game's
+  // singletons (GameManager) register only while no live one holds their slot.
+  BulletPoolUser keepPool;
   auto session = std::make_unique<RaceSession>(options, BenchRoot());
   FrameCost sum;
   // Allocations of the races after the first: the first also fills the process's pools (Bullet's
@@ -460,6 +475,7 @@ void BM_RaceFrame(benchmark::State& state) {
     if (!session->Usable()) {
       state.PauseTiming();
       if (options.stress) thrown = std::max(thrown, session->ThrownAlive());
+      session.reset();
       session = std::make_unique<RaceSession>(options, BenchRoot());
       ++races;
       state.ResumeTiming();
@@ -600,13 +616,21 @@ bool PassThrough(const std::string& where) {
   return fn.find("operator new") != std::string::npos || fn == "??";
 }
 
-int AllocTrace(int frames, int racers, bool onlyPhysics) {
+int AllocTrace(int frames, int racers, bool onlyPhysics, bool stress) {
   g_traced = static_cast<TracedAlloc*>(std::calloc(kMaxTraced, sizeof(TracedAlloc)));
   void* warm[4];
   ::backtrace(warm, 4);  // loads the unwinder before tracing starts
   RaceOptions options;
   options.racers = racers;
   options.wide = racers > kLevelRacers;
+  options.stress = stress;
+  // ALLOC_TRACE_AFTER_RACE=1: trace a second race, as BM_RaceFrame's later ones: the pools hold
+  // what a whole race left behind.
+  BulletPoolUser keepPool;
+  if (std::getenv("ALLOC_TRACE_AFTER_RACE")) {
+    RaceSession first(options, BenchRoot());
+    while (first.Usable()) first.Frame();
+  }
   RaceSession session(options, BenchRoot());
   for (int i = 0; i < 120 && session.Playing(); ++i) session.Frame();
   const long before = g_allocs.load();
@@ -701,7 +725,8 @@ int main(int argc, char** argv) {
     const int frames = argc >= 3 ? std::atoi(argv[2]) : 10;
     const int racers = argc >= 4 ? std::atoi(argv[3]) : kLevelRacers;
     const bool onlyPhysics = argc >= 5 && std::strcmp(argv[4], "physics") == 0;
-    code = AllocTrace(std::max(1, frames), std::max(1, racers), onlyPhysics);
+    const bool stress = argc >= 5 && std::strcmp(argv[4], "stress") == 0;
+    code = AllocTrace(std::max(1, frames), std::max(1, racers), onlyPhysics, stress);
   } else if (argc >= 2 && std::strcmp(argv[1], "--profile") == 0) {
     const int frames = argc >= 3 ? std::atoi(argv[2]) : 300;
     const int racers = argc >= 4 ? std::atoi(argv[3]) : kLevelRacers;

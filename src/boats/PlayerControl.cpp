@@ -105,6 +105,7 @@ void PlayerControl::Validate(Validator& v) const {
 void PlayerControl::Start() {
   auto* gm = GameManager::Instance();
   gm->allPlayers.push_back(gameObject());
+  ReserveForRace(*gm);
   const int starting = isPlayer ? gm->StartingCharacter : gm->StartingAiCharacter;
   for (int i = 0; i < starting; ++i) UpdateItemCount(0, 1);
   if (isPlayer) gm->playerObject = transform();
@@ -114,6 +115,16 @@ void PlayerControl::Start() {
   for (const auto& oar : OreList)
     if (oar) oar->SetActive(false);
   if (RankParent) RankParent->SetActive(true);
+}
+
+// A full crew and the rocks of a course fit from the start: boarding and bumps in the race do not
+// grow these lists.
+void PlayerControl::ReserveForRace(const GameManager& gm) {
+  constexpr size_t kRocks = 16;
+  const auto crew = static_cast<size_t>(std::max(0, gm.FullBoatAmount));
+  CreatedHumans.reserve(crew);
+  RockTrans.reserve(kRocks);
+  if (HuamnParent) HuamnParent->ReserveChildren(static_cast<size_t>(HuamnParent->childCount()) + crew);
 }
 
 void PlayerControl::SetUp(int index) {

@@ -22,6 +22,7 @@ class TriggerSensor;
 namespace game {
 
 class CharacterWalkerController;
+class GameManager;
 
 // A timed entry of the rivals' movement cycle.
 struct AiManualMovement {
@@ -133,6 +134,7 @@ class PlayerControl : public Behaviour {
   LayerMask groundLayer;
   LayerMask groundLayerMidLand;
 
+  void ReserveForRace(const GameManager& gm);
   void BoardOne(int seatIndex);
   void Land();
   void ShakeTurnBody(int height);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -760,6 +761,45 @@ TEST_F(PhysicsTest, BulletPoolOutlivesWorldsAndEmptiesWithTheLast) {
   c.Build(*third);
   c.Pass(third->Module<PhysicsWorld>());
   EXPECT_EQ(c.log->Count("CollisionEnter"), Shuttle::kEntersPerPass);
+}
+
+// An empty class is refilled with a slab: its blocks are aligned, apart and reused; when the pool
+// closes, a slab goes back to the heap only once all its blocks are free.
+TEST(BulletPoolTest, SlabsServeAClassAndGoBackWhenAllTheirBlocksAre) {
+  constexpr size_t kSize = 3000;  // a class few others use, a handful of blocks to a slab
+  const BulletPoolStats start = GetBulletPoolStats();
+  std::vector<void*> blocks;
+  void* kept = nullptr;
+  {
+    const BulletPoolUser user;
+    blocks.push_back(btAlignedAlloc(kSize, 16));
+    const uint64_t oneSlab = GetBulletPoolStats().upstreamAllocs;
+    const size_t perSlab = GetBulletPoolStats().cachedBlocks - start.cachedBlocks + 1;
+    ASSERT_GT(perSlab, 1u);
+    while (GetBulletPoolStats().upstreamAllocs == oneSlab) blocks.push_back(btAlignedAlloc(kSize, 16));
+    EXPECT_EQ(blocks.size(), perSlab + 1);  // the slab's blocks, then the first of the next slab
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[i]) % 16, 0u);
+      std::memset(blocks[i], static_cast<int>(i), kSize);  // apart: the sanitizers see any overlap
+    }
+    for (size_t i = 0; i < blocks.size(); ++i)
+      EXPECT_EQ(static_cast<unsigned char*>(blocks[i])[kSize - 1], static_cast<unsigned char>(i));
+    btAlignedFree(blocks[1]);
+    EXPECT_EQ(btAlignedAlloc(kSize, 16), blocks[1]);  // reused, not a new request
+    EXPECT_EQ(GetBulletPoolStats().upstreamAllocs, oneSlab + 1);
+    kept = blocks.back();  // holds the second slab over the close
+    blocks.pop_back();
+    for (void* p : blocks) btAlignedFree(p);
+  }
+  const BulletPoolStats closed = GetBulletPoolStats();
+  EXPECT_EQ(closed.upstreamFrees - start.upstreamFrees, 1u);  // the first slab only
+  EXPECT_GT(closed.cachedBlocks, start.cachedBlocks);           // the second's free blocks wait
+  btAlignedFree(kept);
+  { const BulletPoolUser reopened; }
+  const BulletPoolStats end = GetBulletPoolStats();
+  EXPECT_EQ(end.upstreamFrees - start.upstreamFrees, 2u);
+  EXPECT_EQ(end.upstreamAllocs - start.upstreamAllocs, end.upstreamFrees - start.upstreamFrees);
+  EXPECT_EQ(end.cachedBlocks, start.cachedBlocks);
 }
 
 TEST_F(PhysicsTest, ChildCollidersBelongToTheBodyAndReportToBothObjects) {

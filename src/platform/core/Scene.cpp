@@ -19,7 +19,13 @@ Scene::Scene(std::string name, int buildIndex)
     : name_(std::move(name)),
       buildIndex_(buildIndex),
       sequences_(std::make_unique<SequenceScheduler>()),
-      tweens_(std::make_unique<TweenManager>()) {}
+      tweens_(std::make_unique<TweenManager>()) {
+  // Effects and thrown figures go with a delay, a few dozen at a busy moment: the list does not
+  // grow in play.
+  constexpr size_t kDelayedDestroys = 64;
+  pendingDestroy_.reserve(kDelayedDestroys);
+  dueDestroy_.reserve(kDelayedDestroys);
+}
 
 Scene::~Scene() {
   // Nothing of the old scene may run again: sequences and tweens go first, then every object

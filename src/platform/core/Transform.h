@@ -75,6 +75,8 @@ class Transform {
   int childCount() const { return static_cast<int>(children_.size()); }
   Transform* GetChild(int i) const { return children_.at(static_cast<size_t>(i)); }
   const std::vector<Transform*>& children() const { return children_; }
+  // Room for `n` children, so parenting objects here in play does not grow the list.
+  void ReserveChildren(size_t n) { children_.reserve(n); }
   // Finds a descendant by a "a/b/c" path of child names.
   Transform* Find(std::string_view path) const;
   bool IsChildOf(const Transform* ancestor) const;

@@ -238,11 +238,13 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o)
 // Room for what a race holds at its busiest (a few hundred colliders, pairs and contact points), so
 // the lists reach their size at load rather than growing a step at a time in the first race.
 void PhysicsWorld::Impl::ReserveForARace() {
-  constexpr size_t kObjects = 256, kPairs = 512, kEvents = 256;
+  constexpr size_t kObjects = 512, kPairs = 512, kEvents = 256, kPointsPerEvent = 64;
   colliders.reserve(kObjects);
   bodies.reserve(kObjects);
   triggers.reserve(kObjects);
   dynamicOrder.reserve(kObjects);
+  movedBodies.reserve(kObjects);
+  movedColliders.reserve(kObjects);
   candidates.reserve(kObjects);
   bodyByTransform.reserve(kObjects);
   for (auto* pairs : {&contacts, &prevContacts, &revived, &merged, &triggerPairs, &prevTriggerPairs})
@@ -253,6 +255,7 @@ void PhysicsWorld::Impl::ReserveForARace() {
   pendingExits.reserve(kEvents);
   pendingScratch.reserve(kEvents);
   graveyard.reserve(kEvents);
+  collision.contacts.reserve(kPointsPerEvent);
 }
 
 PhysicsWorld::Impl::~Impl() {

@@ -7,6 +7,13 @@
 
 namespace engine {
 
+// A handful of objects inside at once is usual: they come and go without growing the lists.
+TriggerSensor::TriggerSensor() {
+  constexpr size_t kUsual = 8;
+  entries_.reserve(kUsual);
+  view_.reserve(kUsual);
+}
+
 bool TriggerSensor::Accepts(const GameObject& obj) const {
   if (!layers.Contains(obj.layer())) return false;
   return tags.empty() || std::find(tags.begin(), tags.end(), obj.tag()) != tags.end();

@@ -13,6 +13,8 @@ namespace engine {
 class TriggerSensor : public Behaviour {
   ENGINE_COMPONENT(TriggerSensor)
  public:
+  TriggerSensor();
+
   std::vector<std::string> tags;
   LayerMask layers{0xFFFFFFFFu};
 

@@ -18,6 +18,15 @@ SequenceRun* g_executing = nullptr;
 SequenceRun* SequenceScheduler::Executing() { return g_executing; }
 void SequenceScheduler::SetExecuting(SequenceRun* run) { g_executing = run; }
 
+// A scene starts with runs for the sequences a busy moment keeps going (pushes, falls, boarding),
+// so starting one in play takes a spare instead of reaching the heap.
+SequenceScheduler::SequenceScheduler() {
+  constexpr size_t kPrepared = 64;
+  runs_.reserve(kPrepared);
+  spare_.reserve(kPrepared);
+  for (size_t i = 0; i < kPrepared; ++i) spare_.push_back(std::make_unique<SequenceRun>());
+}
+
 SequenceScheduler::~SequenceScheduler() { StopEverything(); }
 
 SequenceHandle SequenceScheduler::Start(Behaviour& host, Sequence seq) {

@@ -22,7 +22,7 @@ struct SequenceRun {
 
 class SequenceScheduler {
  public:
-  SequenceScheduler() = default;
+  SequenceScheduler();
   ~SequenceScheduler();
 
   SequenceHandle Start(Behaviour& host, Sequence seq);

@@ -14,6 +14,7 @@ namespace {
 struct FramePool {
   static constexpr std::size_t kBlock = 512;
   std::vector<void*> free;
+  FramePool() { free.reserve(256); }  // handing a frame back does not grow the list in play
   ~FramePool() {
     for (void* p : free) std::free(p);
   }

@@ -34,6 +34,11 @@ class Haptics {
 // Keeps what was played, for tests and headless runs.
 class RecordingHaptics : public Haptics {
  public:
+  // Room for a race's worth of bumps up front: recording them does not reach the heap mid-race.
+  RecordingHaptics() {
+    played.reserve(kExpected);
+    requests.reserve(kExpected);
+  }
   void Play(Pattern pattern) override { played.push_back(pattern); }
   void PlayPattern(const Request& request) override {
     requests.push_back(request);
@@ -41,6 +46,9 @@ class RecordingHaptics : public Haptics {
   }
   std::vector<Pattern> played;
   std::vector<Request> requests;
+
+ private:
+  static constexpr size_t kExpected = 1024;
 };
 
 // Progression events, appended as JSON lines to <data-dir>/analytics.jsonl.

@@ -21,18 +21,21 @@ void Tween::Reset() {
   shakeTimes_ = std::move(times);
 }
 
-// A scene starts with spare tweens, their shake paths sized for a long shake, so the first tweens
-// of a race cost no allocation.
+// Every tween's shake path is sized for a long shake, so a shake on a recycled tween does not grow it.
+std::unique_ptr<Tween> TweenManager::NewTween() {
+  constexpr size_t kShakeSegments = 32;
+  auto t = std::make_unique<Tween>();
+  t->shakePoints_.reserve(kShakeSegments);
+  t->shakeTimes_.reserve(kShakeSegments);
+  return t;
+}
+
+// A scene starts with spare tweens, so the first tweens of a race cost no allocation.
 TweenManager::TweenManager() {
-  constexpr size_t kSpare = 64, kShakeSegments = 32;
+  constexpr size_t kSpare = 64;
   tweens_.reserve(kSpare);
   spare_.reserve(kSpare);
-  for (size_t i = 0; i < kSpare; ++i) {
-    auto t = std::make_unique<Tween>();
-    t->shakePoints_.reserve(kShakeSegments);
-    t->shakeTimes_.reserve(kShakeSegments);
-    spare_.push_back(std::move(t));
-  }
+  for (size_t i = 0; i < kSpare; ++i) spare_.push_back(NewTween());
 }
 
 Tween& TweenManager::Add(GameObject* target) {
@@ -42,7 +45,7 @@ Tween& TweenManager::Add(GameObject* target) {
     spare_.pop_back();
     t->Reset();
   } else {
-    t = std::make_unique<Tween>();
+    t = NewTween();
   }
   t->target_.Reset(target);
   tweens_.push_back(std::move(t));

@@ -95,6 +95,7 @@ class TweenManager {
   size_t active() const { return tweens_.size(); }
 
  private:
+  static std::unique_ptr<Tween> NewTween();
   Tween& Add(GameObject* target);
   std::vector<std::unique_ptr<Tween>> tweens_;
   std::vector<std::unique_ptr<Tween>> spare_;

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -21,9 +23,22 @@ constexpr int kLargestBits = 22;
 constexpr int kClasses = kSmallClasses + (kLargestBits - kSmallLimitBits) * 4;
 constexpr uint32_t kDirect = UINT32_MAX;
 
+// An empty class is refilled with a slab of blocks in one heap request (up to this many bytes, at
+// most kSlabBlocks blocks): the next few requests of that class find a block ready.
+constexpr size_t kSlabBytes = 16 * 1024;
+constexpr size_t kSlabBlocks = 64;
+
+// A slab's blocks go back to the heap together, once all of them are free.
+struct alignas(16) Slab {
+  Slab* next;
+  uint32_t blocks;
+  uint32_t cached;  // counted while trimming
+};
+static_assert(sizeof(Slab) == 16);
+
 // Each block starts with this header; Bullet gets the bytes after it.
 struct alignas(16) Header {
-  void* base;    // what upstream returned
+  void* base;    // the slab it belongs to, or what upstream returned for a direct block
   uint32_t cls;  // size class, or kDirect
 };
 static_assert(sizeof(Header) == 16);
@@ -54,7 +69,8 @@ struct FreeBlock {
 // Constant-initialized, so it is ready whatever order static objects start in.
 struct Pool {
   std::mutex mutex;
-  std::array<FreeBlock*, kClasses> free{};  // keeps cached blocks reachable for the leak checker
+  std::array<FreeBlock*, kClasses> free{};
+  Slab* slabs = nullptr;  // keeps every class block reachable for the leak checker
   BulletUpstreamAlloc upstreamAlloc = &HeapAlloc;
   BulletUpstreamFree upstreamFree = &HeapFree;
   BulletPoolStats stats;
@@ -67,6 +83,31 @@ void* Upstream(size_t n) {
   return g_pool.upstreamAlloc(n);
 }
 
+void Push(FreeBlock* block, uint32_t cls) {
+  block->next = g_pool.free[cls];
+  g_pool.free[cls] = block;
+  ++g_pool.stats.cachedBlocks;
+}
+
+size_t SlabBlocks(size_t stride) { return std::clamp<size_t>(kSlabBytes / stride, 1, kSlabBlocks); }
+
+// A new slab for an empty class: hands out its first block and caches the rest.
+void* Refill(int cls) {
+  const size_t stride = sizeof(Header) + ClassSize(cls), blocks = SlabBlocks(stride);
+  auto* slab = static_cast<Slab*>(Upstream(sizeof(Slab) + blocks * stride));
+  if (!slab) return nullptr;
+  *slab = {g_pool.slabs, static_cast<uint32_t>(blocks), 0};
+  g_pool.slabs = slab;
+  auto* bytes = reinterpret_cast<std::byte*>(slab + 1);
+  for (size_t i = blocks; i-- > 0;) {
+    auto* h = reinterpret_cast<Header*>(bytes + i * stride);
+    h->base = slab;
+    h->cls = static_cast<uint32_t>(cls);
+    if (i > 0) Push(reinterpret_cast<FreeBlock*>(h + 1), h->cls);
+  }
+  return reinterpret_cast<Header*>(bytes) + 1;
+}
+
 void* PoolAlloc(size_t size, int alignment) {
   std::lock_guard lock(g_pool.mutex);
   ++g_pool.stats.served;
@@ -77,12 +118,7 @@ void* PoolAlloc(size_t size, int alignment) {
       --g_pool.stats.cachedBlocks;
       return block;
     }
-    void* base = Upstream(sizeof(Header) + ClassSize(cls));
-    if (!base) return nullptr;
-    auto* h = static_cast<Header*>(base);
-    h->base = base;
-    h->cls = static_cast<uint32_t>(cls);
-    return h + 1;
+    return Refill(cls);
   }
   // Too large to keep, or more strictly aligned than a header keeps it.
   const size_t align = std::max<size_t>(static_cast<size_t>(alignment), 16);
@@ -104,20 +140,37 @@ void PoolFree(void* p) {
     g_pool.upstreamFree(h->base);
     return;
   }
-  auto* block = static_cast<FreeBlock*>(p);
-  block->next = g_pool.free[h->cls];
-  g_pool.free[h->cls] = block;
-  ++g_pool.stats.cachedBlocks;
+  Push(static_cast<FreeBlock*>(p), h->cls);
 }
 
+Slab* SlabOf(const FreeBlock* block) {
+  return static_cast<Slab*>((reinterpret_cast<const Header*>(block) - 1)->base);
+}
+
+// Slabs whose blocks are all free go back to the heap; a block still in use (a shared mesh shape)
+// keeps its slab, and the slab's free blocks stay cached.
 void Trim() {
-  for (FreeBlock*& head : g_pool.free)
-    while (FreeBlock* block = head) {
-      head = block->next;
-      ++g_pool.stats.upstreamFrees;
-      g_pool.upstreamFree((reinterpret_cast<Header*>(block) - 1)->base);
-    }
+  for (FreeBlock* head : g_pool.free)
+    for (FreeBlock* block = head; block; block = block->next) ++SlabOf(block)->cached;
   g_pool.stats.cachedBlocks = 0;
+  for (size_t cls = 0; cls < g_pool.free.size(); ++cls) {
+    FreeBlock* block = std::exchange(g_pool.free[cls], nullptr);
+    for (FreeBlock* next; block; block = next) {
+      next = block->next;
+      const Slab* slab = SlabOf(block);
+      if (slab->cached < slab->blocks) Push(block, static_cast<uint32_t>(cls));
+    }
+  }
+  for (Slab** link = &g_pool.slabs; Slab* slab = *link;) {
+    if (slab->cached == slab->blocks) {
+      *link = slab->next;
+      ++g_pool.stats.upstreamFrees;
+      g_pool.upstreamFree(slab);
+    } else {
+      slab->cached = 0;
+      link = &slab->next;
+    }
+  }
 }
 
 // Before main: no Bullet block may come from another allocator and be freed here.

@@ -4,8 +4,10 @@
 // contact caches come and go as bodies pass each other; in a steady race they reuse blocks instead
 // of reaching the heap. The pool is installed before main and serves every Bullet allocation.
 //
-// Free blocks are handed back to the heap when the last physics world closes, so a process with no
-// world holds only what is still in use (shared mesh shapes).
+// An empty size class is refilled with a slab of blocks in one heap request, so a race's first
+// passengers and contacts reach the heap once per slab instead of once per block. Slabs whose blocks
+// are all free go back to the heap when the last physics world closes, so a process with no world
+// holds only the slabs of what is still in use (shared mesh shapes).
 #include <cstddef>
 #include <cstdint>
 
@@ -20,7 +22,7 @@ void SetBulletPoolUpstream(BulletUpstreamAlloc alloc, BulletUpstreamFree free);
 
 struct BulletPoolStats {
   uint64_t served = 0;          // Bullet's requests
-  uint64_t upstreamAllocs = 0;  // of those, the ones that went to the heap
+  uint64_t upstreamAllocs = 0;  // heap requests: slabs, and blocks too large for a class
   uint64_t upstreamFrees = 0;
   size_t cachedBlocks = 0;  // on the free lists now
 };
