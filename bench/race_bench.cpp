@@ -162,6 +162,8 @@ struct FrameCost {
   }
   double Phase(FramePhase p) const { return seconds[static_cast<int>(p)]; }
   long PhaseAllocs(FramePhase p) const { return allocs[static_cast<int>(p)]; }
+  // The frame's own: the bot's planning (the input phase) is not game code.
+  long FrameAllocs() const { return TotalAllocs() - PhaseAllocs(FramePhase::Input); }
 };
 
 FrameCost g_frame;
@@ -442,7 +444,7 @@ void ReportFrames(benchmark::State& state, const FrameCost& c, int frames, int r
   k["fixed_steps"] = c.fixedSteps / n;
   k["game_s_per_wall_s"] = frame > 0 ? kFrame * n / frame : 0;
   k["bullet_only_game_s_per_wall_s"] = c.bullet > 0 ? kFrame * n / c.bullet : 0;
-  k["allocs"] = static_cast<double>(c.TotalAllocs() - c.PhaseAllocs(P::Input)) / n;
+  k["allocs"] = static_cast<double>(c.FrameAllocs()) / n;
   k["allocs_bot"] = static_cast<double>(c.PhaseAllocs(P::Input)) / n;
   k["allocs_bullet"] = static_cast<double>(c.bulletAllocs) / n;
   k["allocs_behaviours"] = static_cast<double>(c.PhaseAllocs(P::Update) + c.PhaseAllocs(P::LateUpdate) +
@@ -486,7 +488,7 @@ void BM_RaceFrame(benchmark::State& state) {
       sum.Add(g_frame);
       ++frames;
       if (races > 1) {
-        warmAllocs += g_frame.TotalAllocs() - g_frame.PhaseAllocs(FramePhase::Input);
+        warmAllocs += g_frame.FrameAllocs();
         ++warmFrames;
       }
     }

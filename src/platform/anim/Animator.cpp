@@ -387,17 +387,17 @@ void Animator::PoseBones() {
       owed_ = current_;
       return;
     }
-    owesPose_ = true;
-    owed_ = current_;
-    bool heard = false;
-    for (const Binding& b : currentBindings_) {
-      Transform* t = b.target.get();
-      if (!t) continue;
-      heard = t->HeardInSubtree();
-      if (heard) break;
-      t->OwePose(*this);
+    const bool heard = std::any_of(currentBindings_.begin(), currentBindings_.end(), [](const Binding& b) {
+      const Transform* t = b.target.get();
+      return t && t->HeardInSubtree();
+    });
+    if (!heard) {
+      owesPose_ = true;
+      owed_ = current_;
+      for (const Binding& b : currentBindings_)
+        if (Transform* t = b.target.get()) t->OwePose(*this);
+      return;
     }
-    if (!heard) return;
   }
   ForgetOwedPose();  // this step's pose replaces it
   WritePose(current_);
