@@ -9,6 +9,8 @@
 //   update, late_update, tweens, animate (animators, particles), sequences (timed sequences and
 //   delayed calls), destroy; frame = all but the bot; logic = frame - the physics module's step;
 //   logic_per_physics (target under 1); frame_per_bullet (target at most 1.3 at 6 racers);
+//   queries (the physics queries' own work, asked for by game code in the phases above, so counted
+//   in them too) and frame_per_bullet_and_queries (the frame over the physics engine's answering);
 //   allocs* = heap allocations per frame (operator new, and Bullet's pool going to the heap: a block
 //   reused from its free lists is not one), target 0.
 // Run with --alloc-trace [frames] [racers] [physics|stress] to print where the allocations of steady
@@ -138,6 +140,7 @@ struct FrameCost {
   long bulletAllocs = 0;
   double hooks = 0;
   long hookAllocs = 0;
+  double queries = 0;
   int fixedSteps = 0;
   void Add(const FrameCost& o) {
     for (int i = 0; i < kPhases; ++i) {
@@ -148,6 +151,7 @@ struct FrameCost {
     bulletAllocs += o.bulletAllocs;
     hooks += o.hooks;
     hookAllocs += o.hookAllocs;
+    queries += o.queries;
     fixedSteps += o.fixedSteps;
   }
   double Total() const {
@@ -215,10 +219,22 @@ void OnEventHooks(bool begin) {
   g_frame.hookAllocs += g_allocs.load(std::memory_order_relaxed) - g_hooksAllocs;
 }
 
-// The frame listener, the event hooks' probe, and Bullet's tick callbacks on the active scene's world.
+// The physics queries' own work (Bullet's walks and exact tests), wherever game code asks for it.
+Clock::time_point g_queryStart;
+
+void OnQuery(bool begin) {
+  if (begin) {
+    g_queryStart = Clock::now();
+    return;
+  }
+  g_frame.queries += std::chrono::duration<double>(Clock::now() - g_queryStart).count();
+}
+
+// The frame listener, the event hooks' and queries' probes, and Bullet's tick callbacks on the active scene's world.
 void InstallProbes(Engine& engine) {
   SetFramePhaseListener(&OnPhase);
   eventHooksProbe = &OnEventHooks;
+  queryProbe = &OnQuery;
   if (PhysicsWorld* w = engine.scene()->FindModule<PhysicsWorld>()) {
     btDiscreteDynamicsWorld& world = PhysicsAccess::Of(*w).world;
     world.setInternalTickCallback(&BulletPreTick, nullptr, true);
@@ -441,6 +457,8 @@ void ReportFrames(benchmark::State& state, const FrameCost& c, int frames, int r
   k["physics_step_us"] = Us(physics, n);
   k["logic_per_physics"] = physics > 0 ? logic / physics : 0;
   k["frame_per_bullet"] = c.bullet > 0 ? frame / c.bullet : 0;
+  k["queries_us"] = Us(c.queries, n);
+  k["frame_per_bullet_and_queries"] = c.bullet + c.queries > 0 ? frame / (c.bullet + c.queries) : 0;
   k["fixed_steps"] = c.fixedSteps / n;
   k["game_s_per_wall_s"] = frame > 0 ? kFrame * n / frame : 0;
   k["bullet_only_game_s_per_wall_s"] = c.bullet > 0 ? kFrame * n / c.bullet : 0;
@@ -549,6 +567,7 @@ void BM_WholeBotRace(benchmark::State& state) {
   state.counters["game_s_per_wall_s_with_bot"] = sum.Total() > 0 ? gameSeconds / sum.Total() : 0;
   state.counters["bullet_only_game_s_per_wall_s"] = sum.bullet > 0 ? gameSeconds / sum.bullet : 0;
   state.counters["frame_per_bullet"] = sum.bullet > 0 ? wall / sum.bullet : 0;
+  state.counters["frame_per_bullet_and_queries"] = sum.bullet + sum.queries > 0 ? wall / (sum.bullet + sum.queries) : 0;
 }
 BENCHMARK(BM_WholeBotRace)->Unit(benchmark::kMillisecond)->Iterations(3);
 

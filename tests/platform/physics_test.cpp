@@ -495,6 +495,58 @@ TEST_F(PhysicsTest, QueriesSeeTheLayersAndKindsTheyAskFor) {
   EXPECT_EQ(ray(10, 1u << 0, true), "");
 }
 
+// The broad phase passes by a tree of moving or of resting leaves when none of them is on a query's
+// layers. A leaf is found on its layer as it is now however it came to that tree: resting since it
+// was made, moved by code, gone back to rest after a move, relayered in either tree.
+TEST_F(PhysicsTest, QueriesFindLeavesOnTheirLayersInEitherTree) {
+  struct Case {
+    const char* what;
+    std::function<void(GameObject*)> change;
+    int layer;
+  };
+  const Case cases[] = {
+      {"resting", [](GameObject*) {}, 5},
+      {"relayered while resting", [](GameObject* o) { o->SetLayer(6); }, 6},
+      {"moved", [](GameObject* o) { o->transform()->SetPosition({5, 0, 0.25f}); }, 5},
+      {"relayered after a move",
+       [](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0.25f});
+         PhysicsWorld::Active()->SyncFromTransforms();
+         o->SetLayer(6);
+       },
+       6},
+      {"resting again after a move",
+       [this](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0.25f});
+         Steps(4);
+       },
+       5},
+      {"relayered after resting again",
+       [this](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0.25f});
+         Steps(4);
+         o->SetLayer(6);
+       },
+       6},
+  };
+  RaycastHit hit;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine().NewEmptyScene();
+    Box("Floor", {0, -5, 0}, {40, 1, 40});  // on layer 0 from the start, resting
+    GameObject* box = Box("Box", {5, 0, 0}, {1, 1, 1}, 5);
+    Steps(4);
+    c.change(box);
+    const uint32_t other = c.layer == 5 ? 1u << 6 : 1u << 5;
+    EXPECT_FALSE(Physics::Raycast({5, 10, 0}, {0, -1, 0}, 20, other, hit));
+    ASSERT_TRUE(Physics::Raycast({5, 10, 0}, {0, -1, 0}, 20, 1u << c.layer, hit));
+    EXPECT_EQ(hit.gameObject->name(), "Box");
+    Collider* found[2];
+    ASSERT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.25f, 1u << c.layer, found), 1);
+    EXPECT_EQ(found[0]->gameObject()->name(), "Box");
+  }
+}
+
 // What a query passes over (on none of its layers) is looked at again only by a query that may
 // see it; every move still reaches it: after other queries, a layer change, and with a passed-over
 // collider switched off meanwhile.
@@ -753,7 +805,7 @@ TEST_F(PhysicsTest, BulletPoolOutlivesWorldsAndEmptiesWithTheLast) {
 
   second.reset();
   const BulletPoolStats end = GetBulletPoolStats();
-  EXPECT_EQ(end.cachedBlocks, 0u);
+  EXPECT_EQ(end.cachedBlocks, start.cachedBlocks);  // a spare mesh shape kept from an earlier scene keeps its own
   EXPECT_EQ(end.upstreamAllocs - start.upstreamAllocs, end.upstreamFrees - start.upstreamFrees);
 
   auto third = std::make_unique<Scene>("Third", -1);

@@ -72,18 +72,24 @@ bool SamePose(const btTransform& x, const btTransform& y) {
 // to their objects.
 constexpr int kTriggerProxy = SplitBroadphase::kTriggerMask;
 
-// A query passes by the broad phase's trees of the triggers it cannot meet.
-class TriggerView {
+// A query passes by the broad phase's trees that hold nothing on its layers, and by the trees of
+// the triggers it cannot meet.
+class QueryView {
  public:
-  TriggerView(SplitBroadphase& broadphase, uint32_t layers)
-      : broadphase_(broadphase), before_(std::exchange(broadphase.seenTriggerLayers, layers)) {}
-  ~TriggerView() { broadphase_.seenTriggerLayers = before_; }
-  TriggerView(const TriggerView&) = delete;
-  TriggerView& operator=(const TriggerView&) = delete;
+  QueryView(SplitBroadphase& broadphase, uint32_t layers, bool includeTriggers)
+      : broadphase_(broadphase),
+        layersBefore_(std::exchange(broadphase.seenLayers, layers)),
+        triggersBefore_(std::exchange(broadphase.seenTriggerLayers, includeTriggers ? layers : 0)) {}
+  ~QueryView() {
+    broadphase_.seenLayers = layersBefore_;
+    broadphase_.seenTriggerLayers = triggersBefore_;
+  }
+  QueryView(const QueryView&) = delete;
+  QueryView& operator=(const QueryView&) = delete;
 
  private:
   SplitBroadphase& broadphase_;
-  uint32_t before_;
+  uint32_t layersBefore_, triggersBefore_;
 };
 
 bool ProxySeen(const btBroadphaseProxy* proxy, uint32_t mask, bool includeTriggers) {
@@ -625,6 +631,7 @@ void PhysicsWorld::Impl::StampProxy(ObjectEntry& o) {
   if (!proxy) return;
   proxy->m_collisionFilterGroup = static_cast<int>(o.noCollide ? 0u : o.layerBits);
   proxy->m_collisionFilterMask = o.kind == ObjectEntry::Kind::Trigger ? kTriggerProxy : 0;
+  broadphase.Restamped(proxy);
 }
 
 // Our copy of the bounds and the broad phase's: exact after a move by code.
@@ -1344,7 +1351,7 @@ void PhysicsWorld::Impl::SweepFastBodies() {
     btSphereShape sphere(b->ccdRadius);
     const btMatrix3x3& basis = body->getWorldTransform().getBasis();
     FastBodySweep cb(b->obj, b->preStepOrigin, to);
-    const TriggerView view(broadphase, 0);
+    const QueryView view(broadphase, Physics::kAllLayers, false);
     world.convexSweepTest(&sphere, btTransform(basis, b->preStepOrigin), btTransform(basis, to), cb);
     if (!cb.hasHit() || cb.m_closestHitFraction >= 1.0f) continue;
     btTransform clamped = body->getWorldTransform();
@@ -1714,6 +1721,24 @@ void PhysicsWorld::Impl::Dispatch() {
 
 // ---- Queries --------------------------------------------------------------------------------------
 
+namespace {
+
+// Brackets a query's own work, for a benchmark's probe.
+struct QueryRunning {
+  QueryRunning() {
+    if (queryProbe) [[unlikely]]
+      queryProbe(true);
+  }
+  ~QueryRunning() {
+    if (queryProbe) [[unlikely]]
+      queryProbe(false);
+  }
+  QueryRunning(const QueryRunning&) = delete;
+  QueryRunning& operator=(const QueryRunning&) = delete;
+};
+
+}  // namespace
+
 bool PhysicsWorld::Impl::Raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, uint32_t mask,
                                  RaycastHit& hit, bool includeTriggers, const Rigidbody* ignore) {
   const float dirLen = glm::length(dir);
@@ -1722,8 +1747,9 @@ bool PhysicsWorld::Impl::Raycast(const glm::vec3& origin, const glm::vec3& dir, 
   const float length = std::min(maxDistance, kMaxQueryLength);
   const glm::vec3 unit = dir / dirLen;
   const btVector3 from = ToBt(origin), to = ToBt(origin + unit * length);
+  const QueryRunning running;
   RayCallback cb(*this, {mask, includeTriggers, ignore});
-  const TriggerView view(broadphase, includeTriggers ? mask : 0);
+  const QueryView view(broadphase, mask, includeTriggers);
   world.rayTest(from, to, cb);
   if (!cb.hit) return false;
   const float distance = cb.m_closestHitFraction * length;
@@ -1741,8 +1767,9 @@ bool PhysicsWorld::Impl::SphereCast(const glm::vec3& origin, float radius, const
   btSphereShape sphere(radius);
   const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
   const btTransform to(btQuaternion::getIdentity(), ToBt(origin + unit * length));
+  const QueryRunning running;
   SweepCallback cb(*this, {mask, includeTriggers, ignore});
-  const TriggerView view(broadphase, includeTriggers ? mask : 0);
+  const QueryView view(broadphase, mask, includeTriggers);
   world.convexSweepTest(&sphere, from, to, cb);
   if (!cb.hit) return false;
   FillHit(*cb.hit, ToGlm(cb.point), ToGlm(cb.normal), cb.m_closestHitFraction * length, hit);
@@ -1753,11 +1780,12 @@ int PhysicsWorld::Impl::OverlapSphere(const glm::vec3& centre, float radius, uin
                                       bool includeTriggers) {
   if (out.empty() || !(radius > 0.0f)) return 0;
   PushMovedTransforms(mask);
+  const QueryRunning running;
   btSphereShape sphere(radius);
   const btTransform pose(btQuaternion::getIdentity(), ToBt(centre));
   candidates.clear();
   AabbCollector collect(candidates, mask, includeTriggers);
-  const TriggerView view(broadphase, includeTriggers ? mask : 0);
+  const QueryView view(broadphase, mask, includeTriggers);
   broadphase.aabbTest(ToBt(centre - glm::vec3(radius)), ToBt(centre + glm::vec3(radius)), collect);
   size_t n = 0;
   auto test = [&](ColliderEntry* c, const btTransform& cpose) {

@@ -57,6 +57,7 @@ btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& aabbMin, const 
     filled_ |= 1u << layer;
   }
   // A solid's group is stamped after it is made: a new proxy meets the triggers of every layer.
+  Restamped(proxy);
   FindPairs(*proxy, ~0u);
   return proxy;
 }
@@ -87,6 +88,7 @@ void SplitBroadphase::setAabb(btBroadphaseProxy* absProxy, const btVector3& aabb
   const btDbvtNode* leaf = proxy.leaf;
   const btDbvtVolume before = leaf->volume;
   btDbvtBroadphase::setAabb(absProxy, aabbMin, aabbMax, dispatcher);
+  setLayers_[0] |= static_cast<uint32_t>(proxy.m_collisionFilterGroup);  // a moved leaf is in the moving tree
   if (proxy.leaf != leaf || !SameVolume(before, proxy.leaf->volume))
     FindPairs(proxy, static_cast<uint32_t>(proxy.m_collisionFilterGroup));
 }
@@ -125,10 +127,26 @@ void SplitBroadphase::FindPairs(btDbvtProxy& proxy, uint32_t layers) {
   EachTree(reaching, [&](btDbvt& tree) { tree.collideTTpersistentStack(tree.m_root, proxy.leaf, adder); });
 }
 
+void SplitBroadphase::Restamped(const btBroadphaseProxy* absProxy) {
+  const auto* proxy = static_cast<const btDbvtProxy*>(absProxy);
+  if (!IsTrigger(proxy)) setLayers_[kSetOfStage[proxy->stage]] |= static_cast<uint32_t>(proxy->m_collisionFilterGroup);
+}
+
+void SplitBroadphase::MeasureSetLayers() {
+  setLayers_[0] = setLayers_[1] = 0;
+  for (int stage = 0; stage <= STAGECOUNT; ++stage)
+    for (const btDbvtProxy* p = m_stageRoots[stage]; p; p = p->links[1])
+      setLayers_[kSetOfStage[stage]] |= static_cast<uint32_t>(p->m_collisionFilterGroup);
+}
+
+// The base's walk, in its order, passing by a tree with nothing on the layers looked for.
 void SplitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                               const btVector3& aabbMin, const btVector3& aabbMax) {
-  btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
   LeafReporter<btBroadphaseRayCallback> report(rayCallback);
+  for (int set = 0; set < 2; ++set)
+    if (Walks(set))
+      m_sets[set].rayTestInternal(m_sets[set].m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse,
+                                  rayCallback.m_signs, rayCallback.m_lambda_max, aabbMin, aabbMax, stack_, report);
   EachTree(seenTriggerLayers, [&](const btDbvt& tree) {
     tree.rayTestInternal(tree.m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse, rayCallback.m_signs,
                          rayCallback.m_lambda_max, aabbMin, aabbMax, stack_, report);
@@ -136,9 +154,10 @@ void SplitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, 
 }
 
 void SplitBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
-  btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
   LeafReporter<btBroadphaseAabbCallback> report(callback);
   const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
+  for (int set = 0; set < 2; ++set)
+    if (Walks(set)) m_sets[set].collideTVNoStackAlloc(m_sets[set].m_root, bounds, stack_, report);
   EachTree(seenTriggerLayers,
            [&](const btDbvt& tree) { tree.collideTVNoStackAlloc(tree.m_root, bounds, stack_, report); });
 }
@@ -146,6 +165,7 @@ void SplitBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMa
 void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
   EachTree(~0u, [&](btDbvt& tree) { tree.optimizeIncremental(1 + (tree.m_leaves * m_dupdates) / 100); });
   btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+  MeasureSetLayers();  // leaves that stood still long enough went over to the fixed tree
 }
 
 void SplitBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {

@@ -18,7 +18,9 @@ class SplitBroadphase : public btDbvtBroadphase {
   // The collision filter mask a trigger's proxy is created with (and keeps).
   static constexpr int kTriggerMask = 1;
 
-  // The layers whose triggers the queries that follow walk.
+  // The layers the queries that follow look for, and those whose triggers they walk. Each of the
+  // base's two trees is walked only when it may hold a leaf on the layers looked for.
+  uint32_t seenLayers = ~0u;
   uint32_t seenTriggerLayers = ~0u;
   // For each layer, the layers a trigger on it may pair with: a moved leaf whose group (its layers)
   // has none of them is not met against that layer's triggers. Our filter must turn such pairs away.
@@ -37,6 +39,9 @@ class SplitBroadphase : public btDbvtBroadphase {
   void calculateOverlappingPairs(btDispatcher* dispatcher) override;
   void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
 
+  // To be told when a proxy's group (its layers) changed after it was made.
+  void Restamped(const btBroadphaseProxy* proxy);
+
  private:
   static constexpr int kTriggerStage = STAGECOUNT + 1;  // plus the layer; on no stage list: the base never moves it
   static bool IsTrigger(const btBroadphaseProxy* p) {
@@ -50,6 +55,13 @@ class SplitBroadphase : public btDbvtBroadphase {
   // Calls f on each layer's tree that holds triggers and whose layer is in `layers`.
   template <class F>
   void EachTree(uint32_t layers, F&& f);
+
+  // Each of the base's trees (moving, fixed): the layers its leaves may be on. It gains layers as
+  // leaves move into it or are restamped, and is measured again after each pass that finds pairs.
+  static constexpr int kSetOfStage[STAGECOUNT + 1] = {0, 0, 1};
+  uint32_t setLayers_[2] = {~0u, ~0u};
+  void MeasureSetLayers();
+  bool Walks(int set) const { return seenLayers == ~0u || (setLayers_[set] & seenLayers) != 0; }
 
   std::array<btDbvt, 32> triggers_;
   uint32_t filled_ = 0;  // layers whose tree holds triggers
