@@ -166,6 +166,10 @@ void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
   EachTree(~0u, [&](btDbvt& tree) { tree.optimizeIncremental(1 + (tree.m_leaves * m_dupdates) / 100); });
   btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
   MeasureSetLayers();  // leaves that stood still long enough went over to the fixed tree
+  if (m_sets[1].m_leaves != fixedLeaves_) {
+    fixedLeaves_ = m_sets[1].m_leaves;
+    m_sets[1].optimizeTopDown(kBottomUpBelow);
+  }
 }
 
 void SplitBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {

@@ -63,6 +63,11 @@ class SplitBroadphase : public btDbvtBroadphase {
   void MeasureSetLayers();
   bool Walks(int set) const { return seenLayers == ~0u || (setLayers_[set] & seenLayers) != 0; }
 
+  // The fixed tree is built again from the top whenever its leaves changed: leaves inserted one by
+  // one along a course make a deep tree, which every ground probe walks.
+  static constexpr int kBottomUpBelow = 16;
+  int fixedLeaves_ = -1;
+
   std::array<btDbvt, 32> triggers_;
   uint32_t filled_ = 0;  // layers whose tree holds triggers
   btAlignedObjectArray<const btDbvtNode*> stack_;
