@@ -735,6 +735,41 @@ TEST_F(PhysicsTest, SharedMeshShapeOutlivesTheSceneThatBuiltIt) {
   }
 }
 
+// Sphere queries over a mesh try first the triangle found last near the same spot; walking a
+// bumpy floor, on it, off it and over its edge, every answer is the one a search from scratch gives.
+TEST_F(PhysicsTest, SphereQueriesOverAMeshAgreeWithAFullSearch) {
+  auto floor = std::make_shared<MeshData>();
+  constexpr int kN = 8;
+  for (int j = 0; j <= kN; ++j)
+    for (int i = 0; i <= kN; ++i) floor->positions.push_back({i * 0.5f, 0.15f * ((i * 7 + j * 3) % 4), j * 0.5f});
+  for (int j = 0; j < kN; ++j)
+    for (int i = 0; i < kN; ++i) {
+      const uint32_t a = j * (kN + 1) + i, b = a + 1, c = a + kN + 1, d = c + 1;
+      floor->indices.insert(floor->indices.end(), {a, c, b, b, c, d});
+    }
+  Make("Floor")->AddComponent<MeshCollider>()->SetMesh(floor);
+  btTriangleIndexVertexArray arrays(static_cast<int>(floor->indices.size() / 3),
+                                    reinterpret_cast<int*>(floor->indices.data()), 3 * sizeof(uint32_t),
+                                    static_cast<int>(floor->positions.size()), &floor->positions[0].x,
+                                    sizeof(glm::vec3));
+  btBvhTriangleMeshShape reference(&arrays, true, true);
+
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> across(-0.5f, 4.5f), height(-0.2f, 0.9f);
+  int touching = 0;
+  for (int k = 0; k < 400; ++k) {
+    const glm::vec3 centre(across(rng), height(rng), across(rng));
+    btSphereShape sphere(0.3f);
+    const bool expected = ShapesOverlap(&sphere, btTransform(btQuaternion::getIdentity(), btVector3(centre.x, centre.y, centre.z)),
+                                        &reference, btTransform::getIdentity());
+    Collider* found[2];
+    ASSERT_EQ(Physics::OverlapSphere(centre, 0.3f, Physics::kAllLayers, found), expected ? 1 : 0) << "query " << k;
+    touching += expected;
+  }
+  EXPECT_GT(touching, 80);
+  EXPECT_LT(touching, 320);
+}
+
 // A two-part body driven by code back and forth through a row of blocks: each pass makes and ends
 // its pairs, their manifolds and the compound's per-child caches.
 struct Shuttle {

@@ -1776,6 +1776,18 @@ bool PhysicsWorld::Impl::SphereCast(const glm::vec3& origin, float radius, const
   return true;
 }
 
+int& PhysicsWorld::Impl::SphereHintFor(const ColliderEntry& c, const glm::vec3& centre) {
+  constexpr float kCell = 2.0f;
+  auto axis = [&](float v) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(static_cast<int32_t>(std::floor(v / kCell))));
+  };
+  const uint64_t cell = (axis(centre.x) * 73856093u) ^ (axis(centre.y) * 19349663u) ^ (axis(centre.z) * 83492791u);
+  const size_t at = (std::hash<const void*>{}(&c) ^ cell) % sphereHints.size();
+  SphereHint& h = sphereHints[at];
+  if (h.collider != &c || h.cell != cell) h = {&c, cell, -1};
+  return h.triangle;
+}
+
 int PhysicsWorld::Impl::OverlapSphere(const glm::vec3& centre, float radius, uint32_t mask, std::span<Collider*> out,
                                       bool includeTriggers) {
   if (out.empty() || !(radius > 0.0f)) return 0;
@@ -1789,8 +1801,9 @@ int PhysicsWorld::Impl::OverlapSphere(const glm::vec3& centre, float radius, uin
   broadphase.aabbTest(ToBt(centre - glm::vec3(radius)), ToBt(centre + glm::vec3(radius)), collect);
   size_t n = 0;
   auto test = [&](ColliderEntry* c, const btTransform& cpose) {
-    if (n < out.size() && ((mask >> c->layer) & 1u) && ShapesOverlap(&sphere, pose, c->shape.get(), cpose))
-      out[n++] = c->collider;
+    if (n >= out.size() || !((mask >> c->layer) & 1u)) return;
+    int* hint = c->mesh ? &SphereHintFor(*c, centre) : nullptr;
+    if (ShapesOverlap(&sphere, pose, c->shape.get(), cpose, 0.0f, hint)) out[n++] = c->collider;
   };
   for (btBroadphaseProxy* p : candidates) {
     const ObjectEntry* o = EntryOf(static_cast<const btCollisionObject*>(p->m_clientObject));

@@ -291,6 +291,16 @@ struct PhysicsWorld::Impl {
   std::vector<PendingExit> pendingScratch;
 
   std::vector<btBroadphaseProxy*> candidates;
+  // The mesh triangle a sphere query last found touching, by mesh collider and a coarse cell of
+  // the query's centre: a boat probes the same stretch of slide frame after frame. A hint only
+  // says which triangle to try first, so a stale one costs a search and never changes an answer.
+  struct SphereHint {
+    const ColliderEntry* collider = nullptr;
+    uint64_t cell = 0;
+    int triangle = -1;
+  };
+  std::array<SphereHint, 64> sphereHints{};
+  int& SphereHintFor(const ColliderEntry& c, const glm::vec3& centre);
   // The exact trigger test of each pair met in the last step, kept in place from step to step: its
   // answer holds while the pair's relative pose stands still.
   struct TriggerTest {
