@@ -134,13 +134,13 @@ const glm::mat4& Transform::localToWorldMatrix() const {
 
 glm::vec3 Transform::position() const { return glm::vec3(localToWorldMatrix()[3]); }
 
+// Cached at every level, as the world matrix is: the crew of a boat share their ancestors' turn.
 glm::quat Transform::rotation() const {
   if (rotationDirty_) {
-    WriteOwedPosesAbove();
+    const glm::quat parentRotation = parent_ ? parent_->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    WriteOwedPose();
     Observe();
-    glm::quat q = localRotation_;
-    for (const Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
-    worldRotation_ = q;
+    worldRotation_ = parent_ ? parentRotation * localRotation_ : localRotation_;
     rotationDirty_ = false;
   }
   return worldRotation_;
