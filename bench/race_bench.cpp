@@ -1,8 +1,8 @@
 // One PLAYING frame of a real race: the game scene and level 10 loaded from assets/, the bot
 // playing, 1 player and 5 rivals (or more on a widened course), split by the frame loop's phases.
 //
-// Floor: Bullet's own stepSimulation, timed through Bullet's profile zones, inside the physics
-// module's fixed step. Counters per frame (microseconds unless named otherwise):
+// Floor: Bullet's own stepSimulation, timed around the call inside the physics module's fixed
+// step. Counters per frame (microseconds unless named otherwise):
 //   bot (the autopilot's planning, left out of the rest), drag (steering delivery), fixed_update
 //   (walkers' ground probes and steps), physics_ours (our bookkeeping around Bullet), physics_hooks
 //   (game code run from the step's contact and trigger events), bullet,
@@ -188,18 +188,17 @@ void OnPhase(FramePhase phase) {
   g_lastAllocs = g_allocs.load(std::memory_order_relaxed);
 }
 
-// Bullet's own work in a step, bracketed by its internal tick callbacks (its profile zones are
-// compiled out of the system library). Left out: the few loops of stepSimulation around the
-// single step (kinematic state, gravity, motion states), which are tiny.
+// Bullet's own work in a step: the whole of its stepSimulation (its profile zones are compiled out
+// of the system library).
 Clock::time_point g_stepStart;
 long g_stepAllocs = 0;
 
-void BulletPreTick(btDynamicsWorld*, btScalar) {
-  g_stepAllocs = g_allocs.load(std::memory_order_relaxed);
-  g_stepStart = Clock::now();
-}
-
-void BulletPostTick(btDynamicsWorld*, btScalar) {
+void OnBulletStep(bool begin) {
+  if (begin) {
+    g_stepAllocs = g_allocs.load(std::memory_order_relaxed);
+    g_stepStart = Clock::now();
+    return;
+  }
   g_frame.bullet += std::chrono::duration<double>(Clock::now() - g_stepStart).count();
   g_frame.bulletAllocs += g_allocs.load(std::memory_order_relaxed) - g_stepAllocs;
 }
@@ -230,16 +229,12 @@ void OnQuery(bool begin) {
   g_frame.queries += std::chrono::duration<double>(Clock::now() - g_queryStart).count();
 }
 
-// The frame listener, the event hooks' and queries' probes, and Bullet's tick callbacks on the active scene's world.
-void InstallProbes(Engine& engine) {
+// The frame listener and the physics module's probes.
+void InstallProbes() {
   SetFramePhaseListener(&OnPhase);
   eventHooksProbe = &OnEventHooks;
   queryProbe = &OnQuery;
-  if (PhysicsWorld* w = engine.scene()->FindModule<PhysicsWorld>()) {
-    btDiscreteDynamicsWorld& world = PhysicsAccess::Of(*w).world;
-    world.setInternalTickCallback(&BulletPreTick, nullptr, true);
-    world.setInternalTickCallback(&BulletPostTick, nullptr, false);
-  }
+  bulletStepProbe = &OnBulletStep;
 }
 
 // ---- The race ------------------------------------------------------------------------------------
@@ -311,7 +306,7 @@ class RaceSession {
     engine_ = std::make_unique<Engine>(config);
     Prefs::SetInt("CurrentLevelIndex", kLevel);
     engine_->LoadScene("Game");
-    InstallProbes(*engine_);
+    InstallProbes();
     // After the tap the level spawns its rivals over its first seconds; the extra ones join then.
     engine_->input().AddSource(std::make_shared<game::Bot>(0));
     for (int i = 0; i < 900 && !(Playing() && Racers() >= kLevelRacers); ++i) engine_->RunFrame(kFrame);
@@ -543,7 +538,7 @@ void BM_WholeBotRace(benchmark::State& state) {
     auto engine = std::make_unique<Engine>(config);
     Prefs::SetInt("CurrentLevelIndex", kLevel);
     engine->LoadScene("Game");
-    InstallProbes(*engine);
+    InstallProbes();
     auto bot = std::make_shared<game::Bot>(0);
     engine->input().AddSource(bot);
     state.ResumeTiming();

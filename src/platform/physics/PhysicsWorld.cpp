@@ -1304,7 +1304,11 @@ void PhysicsWorld::Impl::Step(float dt) {
     b->preStepVelocity = ToGlm(b->body()->getLinearVelocity());
     b->preStepOrigin = b->body()->getWorldTransform().getOrigin();
   }
+  if (bulletStepProbe) [[unlikely]]
+    bulletStepProbe(true);
   world.stepSimulation(dt, 0, dt);
+  if (bulletStepProbe) [[unlikely]]
+    bulletStepProbe(false);
   // Kinematic velocities come from this step's motion, which Bullet measured as it began.
   for (auto& b : bodies)
     if (b->rb->isKinematic()) b->preStepVelocity = ToGlm(b->body()->getLinearVelocity());

@@ -154,8 +154,10 @@ class OverlapFilter : public btOverlapFilterCallback {
 // their cost apart from physics' own. Null in the game.
 using EventHooksProbe = void (*)(bool begin);
 inline EventHooksProbe eventHooksProbe = nullptr;
-// And when a query's own work (the world brought up to date before it left out) begins and ends.
+// And when a query's own work (the world brought up to date before it left out) begins and ends,
+// and Bullet's stepSimulation.
 inline EventHooksProbe queryProbe = nullptr;
+inline EventHooksProbe bulletStepProbe = nullptr;
 
 struct PhysicsWorld::Impl {
   explicit Impl(PhysicsWorld& owner);
