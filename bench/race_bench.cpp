@@ -174,16 +174,28 @@ FrameCost g_frame;
 Clock::time_point g_lastMark;
 long g_lastAllocs = 0;
 
+// The probes' own clock reads land in the phase around them (about 2% of a frame, with a couple
+// of dozen queries in it): what a begin and end cost is measured once, and taken back from that
+// phase and from the probed span, which holds about half of it.
+double g_probeCost = 0;  // seconds per begin and end
+double g_probeDebt = 0;  // owed by the phase now running
+
+double ProbedSpan(Clock::time_point start) {
+  g_probeDebt += g_probeCost;
+  return std::max(0.0, std::chrono::duration<double>(Clock::now() - start).count() - g_probeCost / 2);
+}
+
 void OnPhase(FramePhase phase) {
   const auto now = Clock::now();
   g_inPhysicsStep = phase == FramePhase::FixedUpdate;
   const long allocs = g_allocs.load(std::memory_order_relaxed);
   if (phase != FramePhase::FrameBegin) {
     const int i = static_cast<int>(phase);
-    g_frame.seconds[i] += std::chrono::duration<double>(now - g_lastMark).count();
+    g_frame.seconds[i] += std::max(0.0, std::chrono::duration<double>(now - g_lastMark).count() - g_probeDebt);
     g_frame.allocs[i] += allocs - g_lastAllocs;
     if (phase == FramePhase::FixedModules) ++g_frame.fixedSteps;
   }
+  g_probeDebt = 0;
   g_lastMark = Clock::now();  // the listener's own time is left out
   g_lastAllocs = g_allocs.load(std::memory_order_relaxed);
 }
@@ -199,7 +211,7 @@ void OnBulletStep(bool begin) {
     g_stepStart = Clock::now();
     return;
   }
-  g_frame.bullet += std::chrono::duration<double>(Clock::now() - g_stepStart).count();
+  g_frame.bullet += ProbedSpan(g_stepStart);
   g_frame.bulletAllocs += g_allocs.load(std::memory_order_relaxed) - g_stepAllocs;
 }
 
@@ -214,7 +226,7 @@ void OnEventHooks(bool begin) {
     g_hooksStart = Clock::now();
     return;
   }
-  g_frame.hooks += std::chrono::duration<double>(Clock::now() - g_hooksStart).count();
+  g_frame.hooks += ProbedSpan(g_hooksStart);
   g_frame.hookAllocs += g_allocs.load(std::memory_order_relaxed) - g_hooksAllocs;
 }
 
@@ -226,11 +238,25 @@ void OnQuery(bool begin) {
     g_queryStart = Clock::now();
     return;
   }
-  g_frame.queries += std::chrono::duration<double>(Clock::now() - g_queryStart).count();
+  g_frame.queries += ProbedSpan(g_queryStart);
+}
+
+void MeasureProbeCost() {
+  constexpr int kPairs = 20000;
+  const FrameCost kept = g_frame;
+  const auto start = Clock::now();
+  for (int i = 0; i < kPairs; ++i) {
+    OnQuery(true);
+    OnQuery(false);
+  }
+  g_probeCost = std::chrono::duration<double>(Clock::now() - start).count() / kPairs;
+  g_frame = kept;
+  g_probeDebt = 0;
 }
 
 // The frame listener and the physics module's probes.
 void InstallProbes() {
+  if (g_probeCost == 0) MeasureProbeCost();
   SetFramePhaseListener(&OnPhase);
   eventHooksProbe = &OnEventHooks;
   queryProbe = &OnQuery;
