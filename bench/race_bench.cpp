@@ -550,11 +550,13 @@ BENCHMARK(BM_RaceFrame)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(3.0);
 
-// A whole bot race of level 10, from the loaded scene to the result: game seconds per wall second
-// for the frame loop, and for Bullet's step alone in the same run.
+// A whole bot race of level 10, from the built level to the result: game seconds per wall second
+// for the frame loop, and for Bullet's step alone in the same run. Building the world is not
+// simulating it: the scene's first frame, which builds the level (and fills its pool), is timed
+// apart as level_build_ms (the restart figure covers both).
 void BM_WholeBotRace(benchmark::State& state) {
   FrameCost sum;
-  double gameSeconds = 0;
+  double gameSeconds = 0, buildSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     EngineConfig config;
@@ -571,6 +573,10 @@ void BM_WholeBotRace(benchmark::State& state) {
     for (int i = 0; i < 60 * 300 && bot->racesDecided() == 0; ++i) {
       g_frame = FrameCost{};
       engine->RunFrame(kFrame);
+      if (i == 0) {
+        buildSeconds += g_frame.Total();
+        continue;
+      }
       sum.Add(g_frame);
       gameSeconds += kFrame;
     }
@@ -584,11 +590,13 @@ void BM_WholeBotRace(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   const double wall = sum.Total() - sum.Phase(FramePhase::Input);  // the bot stands in for a finger
   state.counters["race_game_s"] = gameSeconds / n;
+  state.counters["level_build_ms"] = buildSeconds / n * 1e3;
   state.counters["game_s_per_wall_s"] = wall > 0 ? gameSeconds / wall : 0;
   state.counters["game_s_per_wall_s_with_bot"] = sum.Total() > 0 ? gameSeconds / sum.Total() : 0;
   state.counters["bullet_only_game_s_per_wall_s"] = sum.bullet > 0 ? gameSeconds / sum.bullet : 0;
   state.counters["frame_per_bullet"] = sum.bullet > 0 ? wall / sum.bullet : 0;
-  state.counters["frame_per_bullet_and_queries"] = sum.bullet + sum.queries > 0 ? wall / (sum.bullet + sum.queries) : 0;
+  state.counters["frame_per_bullet_and_queries"] =
+      sum.bullet + sum.queries > 0 ? wall / (sum.bullet + sum.queries) : 0;
 }
 BENCHMARK(BM_WholeBotRace)->Unit(benchmark::kMillisecond)->Iterations(3);
 
