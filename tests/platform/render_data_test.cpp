@@ -161,6 +161,35 @@ TEST_F(RenderAssetsTest, MeshDescriptionsAreSharedAndBadOnesNamed) {
   }
 }
 
+// A water grid subdivided for its drawn waves collides as the same flat outline in coarse cells;
+// a grid already coarse, and any other shape, collides as drawn.
+TEST_F(RenderAssetsTest, FlatGridsCollideInCoarseCells) {
+  struct Case {
+    json desc;
+    size_t triangles;  // of the collision data
+  };
+  const Case cases[] = {
+      {{{"shape", "water"}, {"size", {400, 400}}, {"subdivisions", 64}}, 32 * 32 * 2},
+      {{{"shape", "water"}, {"size", {12, 40}}, {"subdivisions", 24}}, 4 * 4 * 2},
+      {{{"shape", "plane"}, {"size", {10, 10}}, {"subdivisions", 1}}, 2},
+      {{{"shape", "slide"}, {"length", 40}}, 0},  // 0: the drawn triangles
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc.dump());
+    auto mesh = Load<Mesh>(c.desc);
+    const MeshData& drawn = mesh->data();
+    const MeshData& hit = mesh->collisionData();
+    EXPECT_EQ(hit.indices.size() / 3, c.triangles ? c.triangles : drawn.indices.size() / 3);
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (const glm::vec3& p : hit.positions) {
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+    EXPECT_NEAR(glm::distance(lo, mesh->boundsMin()), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(hi, mesh->boundsMax()), 0.0f, 1e-4f);
+  }
+}
+
 TEST_F(RenderAssetsTest, MaterialsInlineOrByPath) {
   assets_.Write("materials/Red.json", R"({"color": [1, 0, 0], "shading": "unlit"})");
   assets_.Write("materials/Broken.json", R"({"color": "red"})");

@@ -26,7 +26,7 @@ void RegisterPlatformComponents() {
     const auto* filter = obj.GetComponent<MeshFilter>();
     if (!filter || !filter->mesh) return nullptr;
     const std::shared_ptr<const Mesh> mesh = filter->mesh;
-    return std::shared_ptr<const MeshData>(mesh, &mesh->data());
+    return std::shared_ptr<const MeshData>(mesh, &mesh->collisionData());
   });
 }
 

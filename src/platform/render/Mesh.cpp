@@ -1,6 +1,7 @@
 #include "platform/render/Mesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "platform/io/Resources.h"
@@ -31,7 +32,13 @@ void SegmentsInRange(Reflector& r, const std::string& at, const char* name, int 
            std::string("\"") + name + "\" must be from " + std::to_string(lo) + " to " + std::to_string(hi));
 }
 
-MeshData Build(const std::string& shape, Reflector& f, const std::string& at) {
+// A flat grid's cells for colliding: no larger than kCollisionCell along its longer side.
+int CollisionCells(const glm::vec2& size) {
+  const float longer = std::max(std::abs(size.x), std::abs(size.y));
+  return std::max(1, static_cast<int>(std::ceil(longer / Mesh::kCollisionCell)));
+}
+
+MeshData Build(const std::string& shape, Reflector& f, const std::string& at, std::optional<MeshData>& collision) {
   if (shape == "box") {
     glm::vec3 size(1.0f), center(0.0f);
     f.Field("size", size).Field("center", center);
@@ -60,6 +67,7 @@ MeshData Build(const std::string& shape, Reflector& f, const std::string& at) {
     int subdivisions = shape == "plane" ? 1 : 32;
     f.Field("size", size).Field("subdivisions", subdivisions);
     SegmentsInRange(f, at, "subdivisions", subdivisions, 1, 512);
+    if (const int cells = CollisionCells(size); cells < subdivisions) collision = meshes::Plane(size, cells);
     return shape == "plane" ? meshes::Plane(size, subdivisions) : meshes::Water(size, subdivisions);
   }
   if (shape == "hull") {
@@ -139,7 +147,7 @@ std::shared_ptr<const Mesh> Mesh::FromJson(const nlohmann::json& j, Reflector& r
   ReadStrict(j, r, at, [&](Reflector& f) {
     std::string shape;
     f.Required("shape", shape);
-    m->data_ = Build(shape, f, at);
+    m->data_ = Build(shape, f, at, m->collision_);
   });
   m->desc_ = j;
   m->Finish();

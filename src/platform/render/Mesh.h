@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "platform/render/MeshData.h"
@@ -31,6 +32,11 @@ class Mesh {
   static std::shared_ptr<const Mesh> FromData(MeshData data, const std::string& name);
 
   const MeshData& data() const { return data_; }
+  // What a collider on this mesh meets: the mesh itself, except for a flat grid subdivided only to
+  // be drawn (water's waves are the shader's), which collides as the same plane in cells of at
+  // most kCollisionCell: the same surface, with far fewer triangles for physics to index and search.
+  const MeshData& collisionData() const { return collision_ ? *collision_ : data_; }
+  static constexpr float kCollisionCell = 12.5f;
   int subMeshCount() const { return subMeshCount_; }
   int blendShapeCount() const { return static_cast<int>(data_.blendShapes.size()); }
   glm::vec3 boundsMin() const { return lo_; }
@@ -40,6 +46,7 @@ class Mesh {
  private:
   void Finish();
   MeshData data_;
+  std::optional<MeshData> collision_;
   nlohmann::json desc_;
   glm::vec3 lo_{0}, hi_{0};
   int subMeshCount_ = 1;
