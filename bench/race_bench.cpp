@@ -17,7 +17,7 @@
 // PLAYING frames come from (with "physics": only those of the physics module's own work in its fixed
 // step, Bullet's and ours, leaving out the game code its event hooks run; "stress": BM_RaceFrame's
 // stress race; ALLOC_TRACE_AFTER_RACE=1 traces a second race, after a first one filled the pools),
-// and with --profile [frames] [racers] to count instructions of steady frames under callgrind.
+// and with --profile [frames] [racers] [stress] to count instructions of steady frames under callgrind.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -745,17 +745,18 @@ int AllocTrace(int frames, int racers, bool onlyPhysics, bool stress) {
 
 // Steady PLAYING frames in a function of their own, so that callgrind can count just them:
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*ProfiledFrames*'
-//     race_bench --profile [frames] [racers]
+//     race_bench --profile [frames] [racers] [stress]
 [[gnu::noinline]] int ProfiledFrames(RaceSession& session, int frames) {
   int ran = 0;
   for (; ran < frames && session.Playing(); ++ran) session.Frame();
   return ran;
 }
 
-int Profile(int frames, int racers) {
+int Profile(int frames, int racers, bool stress) {
   RaceOptions options;
   options.racers = racers;
   options.wide = racers > kLevelRacers;
+  options.stress = stress;
   RaceSession session(options, BenchRoot());
   for (int i = 0; i < 120 && session.Playing(); ++i) session.Frame();
   const int ran = ProfiledFrames(session, frames);
@@ -780,7 +781,8 @@ int main(int argc, char** argv) {
   } else if (argc >= 2 && std::strcmp(argv[1], "--profile") == 0) {
     const int frames = argc >= 3 ? std::atoi(argv[2]) : 300;
     const int racers = argc >= 4 ? std::atoi(argv[3]) : kLevelRacers;
-    code = Profile(std::max(1, frames), std::max(1, racers));
+    const bool stress = argc >= 5 && std::strcmp(argv[4], "stress") == 0;
+    code = Profile(std::max(1, frames), std::max(1, racers), stress);
   } else {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
