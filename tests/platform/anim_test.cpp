@@ -10,6 +10,7 @@
 
 #include <glm/gtx/string_cast.hpp>
 
+#include "platform/anim/AnimModule.h"
 #include "platform/io/SceneLoader.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/CanvasGroup.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using engine::AnimationCurve;
+using engine::AnimModule;
 using engine::Animator;
 using engine::CameraDirector;
 using engine::Keyframe;
@@ -253,6 +255,18 @@ TEST_F(AnimTest, StopPlaybackAndDisablingFreezeTheMachine) {
   a->SetEnabled(true);
   Step(1, 0.1f);
   EXPECT_NEAR(a->normalizedTime(), 0.15f, 1e-4f);
+
+  // Switched off with its object it leaves the list looked at every frame, and comes back to it
+  // when switched on, going on from where it stood.
+  const AnimModule& module = scene().Module<AnimModule>();
+  const size_t listed = module.count();
+  a->gameObject()->SetActive(false);
+  Step(3, 0.1f);
+  EXPECT_EQ(module.count(), listed - 1);
+  a->gameObject()->SetActive(true);
+  Step(1, 0.1f);
+  EXPECT_EQ(module.count(), listed);
+  EXPECT_NEAR(a->normalizedTime(), 0.2f, 1e-4f);
 }
 
 TEST_F(AnimTest, ClipWritesScaleAlphaRotationAndActivation) {

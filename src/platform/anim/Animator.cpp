@@ -35,6 +35,12 @@ float LoopTime(float time, float length) {
 
 void AnimModule::Add(Animator* animator) { animators_.emplace_back(animator); }
 
+// Only emptied here: a pass in progress skips the slot, and the pass's end drops it.
+void AnimModule::Remove(Animator* animator) {
+  for (Ref<Animator>& a : animators_)
+    if (a.get() == animator) a.Reset();
+}
+
 void AnimModule::Animate(float dt) {
   // Animators enabled during this pass (a clip switching an object on) start next frame.
   const size_t n = animators_.size();
@@ -55,6 +61,12 @@ void Animator::OnEnable() {
   if (registered_ || !scene()) return;
   registered_ = true;
   scene()->Module<AnimModule>().Add(this);
+}
+
+void Animator::OnDisable() {
+  if (!registered_ || !scene()) return;
+  registered_ = false;
+  scene()->Module<AnimModule>().Remove(this);
 }
 
 void Animator::OnDestroy() { WriteOwedPose(); }

@@ -26,6 +26,7 @@ class Animator : public Behaviour, private Transform::PoseOwner {
   void Reflect(Reflector& r) override;
   void Awake() override;
   void OnEnable() override;
+  void OnDisable() override;
   // Back to the controller's default state and parameters, as Awake leaves it.
   void OnReuse() override { ResetMachine(); }
   void OnDestroy() override;
