@@ -11,6 +11,8 @@
 //   logic_per_physics (target under 1); frame_per_bullet (target at most 1.3 at 6 racers);
 //   queries (the physics queries' own work, asked for by game code in the phases above, so counted
 //   in them too) and frame_per_bullet_and_queries (the frame over the physics engine's answering);
+//   refits (Bullet's broad phase refitting the leaves of objects moved outside its step, counted in
+//   physics_ours and the queries' upkeep) and frame_per_bullet_work (the frame over all three);
 //   allocs* = heap allocations per frame (operator new, and Bullet's pool going to the heap: a block
 //   reused from its free lists is not one), target 0.
 // Run with --alloc-trace [frames] [racers] [physics|stress] to print where the allocations of steady
@@ -141,6 +143,7 @@ struct FrameCost {
   double hooks = 0;
   long hookAllocs = 0;
   double queries = 0;
+  double refits = 0;
   int fixedSteps = 0;
   void Add(const FrameCost& o) {
     for (int i = 0; i < kPhases; ++i) {
@@ -152,6 +155,7 @@ struct FrameCost {
     hooks += o.hooks;
     hookAllocs += o.hookAllocs;
     queries += o.queries;
+    refits += o.refits;
     fixedSteps += o.fixedSteps;
   }
   double Total() const {
@@ -205,7 +209,10 @@ void OnPhase(FramePhase phase) {
 Clock::time_point g_stepStart;
 long g_stepAllocs = 0;
 
+bool g_inBulletStep = false;
+
 void OnBulletStep(bool begin) {
+  g_inBulletStep = begin;
   if (begin) {
     g_stepAllocs = g_allocs.load(std::memory_order_relaxed);
     g_stepStart = Clock::now();
@@ -254,6 +261,19 @@ void MeasureProbeCost() {
   g_probeDebt = 0;
 }
 
+// Bullet's broad phase refitting leaves outside its step: when our bookkeeping tells it where the
+// objects game code and animation moved are (inside the step it is Bullet's own, already counted).
+Clock::time_point g_refitStart;
+
+void OnRefit(bool begin) {
+  if (g_inBulletStep) return;
+  if (begin) {
+    g_refitStart = Clock::now();
+    return;
+  }
+  g_frame.refits += ProbedSpan(g_refitStart);
+}
+
 // The frame listener and the physics module's probes.
 void InstallProbes() {
   if (g_probeCost == 0) MeasureProbeCost();
@@ -261,6 +281,7 @@ void InstallProbes() {
   eventHooksProbe = &OnEventHooks;
   queryProbe = &OnQuery;
   bulletStepProbe = &OnBulletStep;
+  broadphaseUpdateProbe = &OnRefit;
 }
 
 // ---- The race ------------------------------------------------------------------------------------
@@ -480,6 +501,9 @@ void ReportFrames(benchmark::State& state, const FrameCost& c, int frames, int r
   k["frame_per_bullet"] = c.bullet > 0 ? frame / c.bullet : 0;
   k["queries_us"] = Us(c.queries, n);
   k["frame_per_bullet_and_queries"] = c.bullet + c.queries > 0 ? frame / (c.bullet + c.queries) : 0;
+  k["refits_us"] = Us(c.refits, n);
+  const double bulletWork = c.bullet + c.queries + c.refits;
+  k["frame_per_bullet_work"] = bulletWork > 0 ? frame / bulletWork : 0;
   k["fixed_steps"] = c.fixedSteps / n;
   k["game_s_per_wall_s"] = frame > 0 ? kFrame * n / frame : 0;
   k["bullet_only_game_s_per_wall_s"] = c.bullet > 0 ? kFrame * n / c.bullet : 0;
@@ -597,6 +621,8 @@ void BM_WholeBotRace(benchmark::State& state) {
   state.counters["frame_per_bullet"] = sum.bullet > 0 ? wall / sum.bullet : 0;
   state.counters["frame_per_bullet_and_queries"] =
       sum.bullet + sum.queries > 0 ? wall / (sum.bullet + sum.queries) : 0;
+  const double bulletWork = sum.bullet + sum.queries + sum.refits;
+  state.counters["frame_per_bullet_work"] = bulletWork > 0 ? wall / bulletWork : 0;
 }
 BENCHMARK(BM_WholeBotRace)->Unit(benchmark::kMillisecond)->Iterations(3);
 
