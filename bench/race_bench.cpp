@@ -184,10 +184,20 @@ long g_lastAllocs = 0;
 double g_probeCost = 0;  // seconds per begin and end
 double g_probeDebt = 0;  // owed by the phase now running
 
-double ProbedSpan(Clock::time_point start) {
-  g_probeDebt += g_probeCost;
-  return std::max(0.0, std::chrono::duration<double>(Clock::now() - start).count() - g_probeCost / 2);
-}
+// One probed span: its time, and the heap allocations in it.
+struct Span {
+  Clock::time_point start;
+  long allocsAtStart = 0;
+  void Begin() {
+    allocsAtStart = g_allocs.load(std::memory_order_relaxed);
+    start = Clock::now();
+  }
+  void End(double& seconds, long* allocs = nullptr) {
+    g_probeDebt += g_probeCost;
+    seconds += std::max(0.0, std::chrono::duration<double>(Clock::now() - start).count() - g_probeCost / 2);
+    if (allocs) *allocs += g_allocs.load(std::memory_order_relaxed) - allocsAtStart;
+  }
+};
 
 void OnPhase(FramePhase phase) {
   const auto now = Clock::now();
@@ -206,46 +216,34 @@ void OnPhase(FramePhase phase) {
 
 // Bullet's own work in a step: the whole of its stepSimulation (its profile zones are compiled out
 // of the system library).
-Clock::time_point g_stepStart;
-long g_stepAllocs = 0;
-
+Span g_step;
 bool g_inBulletStep = false;
 
 void OnBulletStep(bool begin) {
   g_inBulletStep = begin;
-  if (begin) {
-    g_stepAllocs = g_allocs.load(std::memory_order_relaxed);
-    g_stepStart = Clock::now();
-    return;
-  }
-  g_frame.bullet += ProbedSpan(g_stepStart);
-  g_frame.bulletAllocs += g_allocs.load(std::memory_order_relaxed) - g_stepAllocs;
+  begin ? g_step.Begin() : g_step.End(g_frame.bullet, &g_frame.bulletAllocs);
 }
 
 // The physics step's event hooks: game code, told apart from physics' own work.
-Clock::time_point g_hooksStart;
-long g_hooksAllocs = 0;
+Span g_hooks;
 
 void OnEventHooks(bool begin) {
   g_inHooks = begin;
-  if (begin) {
-    g_hooksAllocs = g_allocs.load(std::memory_order_relaxed);
-    g_hooksStart = Clock::now();
-    return;
-  }
-  g_frame.hooks += ProbedSpan(g_hooksStart);
-  g_frame.hookAllocs += g_allocs.load(std::memory_order_relaxed) - g_hooksAllocs;
+  begin ? g_hooks.Begin() : g_hooks.End(g_frame.hooks, &g_frame.hookAllocs);
 }
 
 // The physics queries' own work (Bullet's walks and exact tests), wherever game code asks for it.
-Clock::time_point g_queryStart;
+Span g_query;
 
-void OnQuery(bool begin) {
-  if (begin) {
-    g_queryStart = Clock::now();
-    return;
-  }
-  g_frame.queries += ProbedSpan(g_queryStart);
+void OnQuery(bool begin) { begin ? g_query.Begin() : g_query.End(g_frame.queries); }
+
+// Bullet's broad phase refitting leaves outside its step: when our bookkeeping tells it where the
+// objects game code and animation moved are (inside the step it is Bullet's own, already counted).
+Span g_refit;
+
+void OnRefit(bool begin) {
+  if (g_inBulletStep) return;
+  begin ? g_refit.Begin() : g_refit.End(g_frame.refits);
 }
 
 void MeasureProbeCost() {
@@ -259,19 +257,6 @@ void MeasureProbeCost() {
   g_probeCost = std::chrono::duration<double>(Clock::now() - start).count() / kPairs;
   g_frame = kept;
   g_probeDebt = 0;
-}
-
-// Bullet's broad phase refitting leaves outside its step: when our bookkeeping tells it where the
-// objects game code and animation moved are (inside the step it is Bullet's own, already counted).
-Clock::time_point g_refitStart;
-
-void OnRefit(bool begin) {
-  if (g_inBulletStep) return;
-  if (begin) {
-    g_refitStart = Clock::now();
-    return;
-  }
-  g_frame.refits += ProbedSpan(g_refitStart);
 }
 
 // The frame listener and the physics module's probes.

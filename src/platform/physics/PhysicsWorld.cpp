@@ -1304,11 +1304,10 @@ void PhysicsWorld::Impl::Step(float dt) {
     b->preStepVelocity = ToGlm(b->body()->getLinearVelocity());
     b->preStepOrigin = b->body()->getWorldTransform().getOrigin();
   }
-  if (bulletStepProbe) [[unlikely]]
-    bulletStepProbe(true);
-  world.stepSimulation(dt, 0, dt);
-  if (bulletStepProbe) [[unlikely]]
-    bulletStepProbe(false);
+  {
+    const Probed running(bulletStepProbe);
+    world.stepSimulation(dt, 0, dt);
+  }
   // Kinematic velocities come from this step's motion, which Bullet measured as it began.
   for (auto& b : bodies)
     if (b->rb->isKinematic()) b->preStepVelocity = ToGlm(b->body()->getLinearVelocity());
@@ -1617,20 +1616,6 @@ namespace {
 
 // The objects whose behaviours hear about a collider's events: its own, and for a solid part of a
 // body, the body's object too.
-// Brackets game code run from the step, for a benchmark's probe.
-struct HooksRunning {
-  HooksRunning() {
-    if (eventHooksProbe) [[unlikely]]
-      eventHooksProbe(true);
-  }
-  ~HooksRunning() {
-    if (eventHooksProbe) [[unlikely]]
-      eventHooksProbe(false);
-  }
-  HooksRunning(const HooksRunning&) = delete;
-  HooksRunning& operator=(const HooksRunning&) = delete;
-};
-
 int Receivers(const ColliderEntry& e, GameObject* out[2]) {
   out[0] = e.collider->gameObject();
   out[1] = nullptr;
@@ -1666,7 +1651,7 @@ void PhysicsWorld::Impl::Dispatch() {
     collision.relativeVelocity = glm::vec3(0.0f);
   };
   auto deliver = [this](ColliderEntry& receiver, Collider& other, EventType type) {
-    const HooksRunning running;
+    const Probed running(eventHooksProbe);
     GameObject* targets[2];
     Receivers(receiver, targets);
     for (GameObject* obj : targets) {
@@ -1725,24 +1710,6 @@ void PhysicsWorld::Impl::Dispatch() {
 
 // ---- Queries --------------------------------------------------------------------------------------
 
-namespace {
-
-// Brackets a query's own work, for a benchmark's probe.
-struct QueryRunning {
-  QueryRunning() {
-    if (queryProbe) [[unlikely]]
-      queryProbe(true);
-  }
-  ~QueryRunning() {
-    if (queryProbe) [[unlikely]]
-      queryProbe(false);
-  }
-  QueryRunning(const QueryRunning&) = delete;
-  QueryRunning& operator=(const QueryRunning&) = delete;
-};
-
-}  // namespace
-
 bool PhysicsWorld::Impl::Raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, uint32_t mask,
                                  RaycastHit& hit, bool includeTriggers, const Rigidbody* ignore) {
   const float dirLen = glm::length(dir);
@@ -1751,7 +1718,7 @@ bool PhysicsWorld::Impl::Raycast(const glm::vec3& origin, const glm::vec3& dir, 
   const float length = std::min(maxDistance, kMaxQueryLength);
   const glm::vec3 unit = dir / dirLen;
   const btVector3 from = ToBt(origin), to = ToBt(origin + unit * length);
-  const QueryRunning running;
+  const Probed running(queryProbe);
   RayCallback cb(*this, {mask, includeTriggers, ignore});
   const QueryView view(broadphase, mask, includeTriggers);
   world.rayTest(from, to, cb);
@@ -1771,7 +1738,7 @@ bool PhysicsWorld::Impl::SphereCast(const glm::vec3& origin, float radius, const
   btSphereShape sphere(radius);
   const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
   const btTransform to(btQuaternion::getIdentity(), ToBt(origin + unit * length));
-  const QueryRunning running;
+  const Probed running(queryProbe);
   SweepCallback cb(*this, {mask, includeTriggers, ignore});
   const QueryView view(broadphase, mask, includeTriggers);
   world.convexSweepTest(&sphere, from, to, cb);
@@ -1796,7 +1763,7 @@ int PhysicsWorld::Impl::OverlapSphere(const glm::vec3& centre, float radius, uin
                                       bool includeTriggers) {
   if (out.empty() || !(radius > 0.0f)) return 0;
   PushMovedTransforms(mask);
-  const QueryRunning running;
+  const Probed running(queryProbe);
   btSphereShape sphere(radius);
   const btTransform pose(btQuaternion::getIdentity(), ToBt(centre));
   candidates.clear();

@@ -3,6 +3,8 @@
 #include <bit>
 #include <new>
 
+#include "platform/physics/internal/Probe.h"
+
 namespace engine {
 namespace {
 
@@ -79,17 +81,7 @@ void SplitBroadphase::destroyProxy(btBroadphaseProxy* absProxy, btDispatcher* di
 
 void SplitBroadphase::setAabb(btBroadphaseProxy* absProxy, const btVector3& aabbMin, const btVector3& aabbMax,
                               btDispatcher* dispatcher) {
-  if (broadphaseUpdateProbe) [[unlikely]] {
-    broadphaseUpdateProbe(true);
-    Refit(absProxy, aabbMin, aabbMax, dispatcher);
-    broadphaseUpdateProbe(false);
-    return;
-  }
-  Refit(absProxy, aabbMin, aabbMax, dispatcher);
-}
-
-void SplitBroadphase::Refit(btBroadphaseProxy* absProxy, const btVector3& aabbMin, const btVector3& aabbMax,
-                            btDispatcher* dispatcher) {
+  const Probed probed(broadphaseUpdateProbe);
   auto& proxy = *static_cast<btDbvtProxy*>(absProxy);
   if (IsTrigger(&proxy)) {
     MoveTrigger(proxy, aabbMin, aabbMax);

@@ -7,10 +7,6 @@
 
 namespace engine {
 
-// A benchmark hears when the broad phase refits a leaf (its tree update and the search for new
-// pairs), to count Bullet's share of keeping the world in step. Null in the game.
-using BroadphaseProbe = void (*)(bool begin);
-inline BroadphaseProbe broadphaseUpdateProbe = nullptr;
 
 // Rivals carry large look-ahead triggers that overlap the pack, and in the shared trees every ray
 // and sphere query walked into their boxes, though most queries look past triggers. Here triggers
@@ -53,7 +49,6 @@ class SplitBroadphase : public btDbvtBroadphase {
     return static_cast<const btDbvtProxy*>(p)->stage >= kTriggerStage;
   }
   btDbvt& TreeOf(const btDbvtProxy& p) { return triggers_[p.stage - kTriggerStage]; }
-  void Refit(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax, btDispatcher* dispatcher);
   void MoveTrigger(btDbvtProxy& proxy, const btVector3& aabbMin, const btVector3& aabbMax);
   // Adds the pairs of a proxy whose leaf changed: against the triggers that may pair with `layers`,
   // and for a trigger against the solids' trees as well.

@@ -23,6 +23,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/internal/BulletPool.h"
+#include "platform/physics/internal/Probe.h"
 #include "platform/physics/internal/SplitBroadphase.h"
 
 namespace engine {
@@ -149,15 +150,6 @@ class OverlapFilter : public btOverlapFilterCallback {
  public:
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
-
-// A benchmark hears when the event hooks (game code run from the step) begin and end, to keep
-// their cost apart from physics' own. Null in the game.
-using EventHooksProbe = void (*)(bool begin);
-inline EventHooksProbe eventHooksProbe = nullptr;
-// And when a query's own work (the world brought up to date before it left out) begins and ends,
-// and Bullet's stepSimulation.
-inline EventHooksProbe queryProbe = nullptr;
-inline EventHooksProbe bulletStepProbe = nullptr;
 
 struct PhysicsWorld::Impl {
   explicit Impl(PhysicsWorld& owner);
