@@ -199,8 +199,13 @@ struct Span {
   }
 };
 
+// Between the frame's start and the end of its input phase: the bot's planning, left out of the
+// frame, and so out of what physics did for the frame.
+bool g_inInput = false;
+
 void OnPhase(FramePhase phase) {
   const auto now = Clock::now();
+  g_inInput = phase == FramePhase::FrameBegin;
   g_inPhysicsStep = phase == FramePhase::FixedUpdate;
   const long allocs = g_allocs.load(std::memory_order_relaxed);
   if (phase != FramePhase::FrameBegin) {
@@ -235,14 +240,17 @@ void OnEventHooks(bool begin) {
 // The physics queries' own work (Bullet's walks and exact tests), wherever game code asks for it.
 Span g_query;
 
-void OnQuery(bool begin) { begin ? g_query.Begin() : g_query.End(g_frame.queries); }
+void OnQuery(bool begin) {
+  if (g_inInput) return;
+  begin ? g_query.Begin() : g_query.End(g_frame.queries);
+}
 
 // Bullet's broad phase refitting leaves outside its step: when our bookkeeping tells it where the
 // objects game code and animation moved are (inside the step it is Bullet's own, already counted).
 Span g_refit;
 
 void OnRefit(bool begin) {
-  if (g_inBulletStep) return;
+  if (g_inBulletStep || g_inInput) return;
   begin ? g_refit.Begin() : g_refit.End(g_frame.refits);
 }
 
