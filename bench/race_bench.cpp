@@ -60,7 +60,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/internal/BulletPool.h"
-#include "platform/physics/internal/World.h"
+#include "platform/physics/internal/Probe.h"
 #include "race/GameManager.h"
 #include "race/LevelDetails.h"
 #include "race/LevelManager.h"

@@ -143,14 +143,17 @@ void SplitBroadphase::MeasureSetLayers() {
 }
 
 // The base's walk, in its order, passing by a tree with nothing on the layers looked for.
+template <class F>
+void SplitBroadphase::EachQueriedTree(F&& f) {
+  for (int set = 0; set < 2; ++set)
+    if (Walks(set)) f(m_sets[set]);
+  EachTree(seenTriggerLayers, f);
+}
+
 void SplitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                               const btVector3& aabbMin, const btVector3& aabbMax) {
   LeafReporter<btBroadphaseRayCallback> report(rayCallback);
-  for (int set = 0; set < 2; ++set)
-    if (Walks(set))
-      m_sets[set].rayTestInternal(m_sets[set].m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse,
-                                  rayCallback.m_signs, rayCallback.m_lambda_max, aabbMin, aabbMax, stack_, report);
-  EachTree(seenTriggerLayers, [&](const btDbvt& tree) {
+  EachQueriedTree([&](const btDbvt& tree) {
     tree.rayTestInternal(tree.m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse, rayCallback.m_signs,
                          rayCallback.m_lambda_max, aabbMin, aabbMax, stack_, report);
   });
@@ -159,10 +162,7 @@ void SplitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, 
 void SplitBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
   LeafReporter<btBroadphaseAabbCallback> report(callback);
   const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
-  for (int set = 0; set < 2; ++set)
-    if (Walks(set)) m_sets[set].collideTVNoStackAlloc(m_sets[set].m_root, bounds, stack_, report);
-  EachTree(seenTriggerLayers,
-           [&](const btDbvt& tree) { tree.collideTVNoStackAlloc(tree.m_root, bounds, stack_, report); });
+  EachQueriedTree([&](const btDbvt& tree) { tree.collideTVNoStackAlloc(tree.m_root, bounds, stack_, report); });
 }
 
 void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {

@@ -56,6 +56,9 @@ class SplitBroadphase : public btDbvtBroadphase {
   // Calls f on each layer's tree that holds triggers and whose layer is in `layers`.
   template <class F>
   void EachTree(uint32_t layers, F&& f);
+  // Calls f on each tree the query that follows walks, in the base's order, then the triggers'.
+  template <class F>
+  void EachQueriedTree(F&& f);
 
   // Each of the base's trees (moving, fixed): the layers its leaves may be on. It gains layers as
   // leaves move into it or are restamped, and is measured again after each pass that finds pairs.
