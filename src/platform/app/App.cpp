@@ -17,6 +17,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/io/DataError.h"
+#include "platform/io/DataLock.h"
 #include "platform/services/Services.h"
 
 namespace engine {
@@ -244,6 +245,12 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     std::fprintf(stderr, "boatrace: data folder %s %s\n", config.dataDir.string().c_str(), problem.c_str());
     return 2;
   }
+  std::string lockProblem;
+  const auto dataLock = DataLock::Take(config.dataDir, lockProblem);
+  if (!dataLock) {
+    std::fprintf(stderr, "boatrace: data folder %s %s\n", config.dataDir.string().c_str(), lockProblem.c_str());
+    return 2;
+  }
   if (!o.reportFile.empty() && o.reportFile != "-") {
     const fs::path folder = fs::absolute(fs::path(o.reportFile)).parent_path();
     std::error_code ec;
@@ -293,7 +300,8 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     engine.report["seconds"] = std::round(static_cast<double>(Time::time()) * 1000.0) / 1000.0;
     if (engine.faultCount() > 0) engine.report["faults"] = engine.faultCount();
     if (!WriteReport(o, engine.report)) return 1;
-    return engine.dataFault().empty() ? code : 2;
+    if (!engine.dataFault().empty()) return 2;
+    return code == 0 && engine.services().eventsLost() ? 1 : code;  // said when the first one was lost
   } catch (const DataError& e) {
     std::fprintf(stderr, "boatrace: %s\n", e.what());
     return 2;

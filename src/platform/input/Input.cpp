@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
 #include "platform/io/DataError.h"
+#include "platform/io/FileAccess.h"
 
 namespace engine {
 
@@ -33,7 +31,9 @@ void Input::Apply(const InputEvent& e) {
       if (!held_) pressedThisFrame_ = true;
       held_ = true;
       break;
-    case InputEvent::Type::PointerMove: pointer_ = e.position; break;
+    case InputEvent::Type::PointerMove:
+      pointer_ = e.position;
+      break;
     case InputEvent::Type::PointerUp:
       pointer_ = e.position;
       if (held_) releasedThisFrame_ = true;
@@ -126,11 +126,9 @@ void Input::DeliverDrag() {
 // ---- Scripted input -------------------------------------------------------------------------------
 
 std::shared_ptr<ScriptedInput> ScriptedInput::FromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw DataError(path, "", "cannot be read");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return FromJson(buffer.str(), path);
+  const FileRead read = ReadRegularFile(path, kInputFileCap);
+  if (!read.text) throw DataError(path, "", read.problem);
+  return FromJson(*read.text, path);
 }
 
 std::shared_ptr<ScriptedInput> ScriptedInput::FromJson(const std::string& text, const std::string& name) {

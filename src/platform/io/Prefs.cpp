@@ -6,13 +6,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/io/FileAccess.h"
 
 namespace engine {
 
@@ -27,26 +26,37 @@ fs::path WithSuffix(const fs::path& file, const std::string& suffix) {
   return p;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 void SyncDirectory(const fs::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
+  }
+}
+
+bool Exists(const fs::path& file) {
+  std::error_code ec;
+  return fs::exists(file, ec);
+}
+
+// Moves a damaged file aside for a person to look at; the sentence that says where it went.
+std::string SetAside(const fs::path& file) {
+  const auto stamp =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  std::string problem;
+  if (const auto aside = MoveAsideUnique(file, ".corrupt-" + std::to_string(stamp), problem))
+    return "moved aside as " + aside->filename().string();
+  return "could not be moved aside (" + problem + ")";
+}
+
+// Temp files of saves that were killed before their rename: no other game uses this folder
+// while this one runs, so none of them is in use.
+void RemoveLeftTemps(const fs::path& file) {
+  std::error_code ec;
+  const fs::path backup = WithSuffix(file, ".bak");
+  for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (IsTempNameOf(name, file) || IsTempNameOf(name, backup)) fs::remove(entry.path(), ec);
   }
 }
 
@@ -55,36 +65,37 @@ void SyncDirectory(const fs::path& dir) {
 PrefsStore::PrefsStore(fs::path dataDir) {
   if (dataDir.empty()) return;
   file_ = dataDir / "prefs.json";
+  RemoveLeftTemps(file_);
   const fs::path backup = WithSuffix(file_, ".bak");
-  std::error_code ec;
-  const bool hasMain = fs::exists(file_, ec);
+  const bool hasMain = Exists(file_);
   std::string problem;
   if (hasMain && TryLoad(file_, problem)) return;
-  if (hasMain) {
-    // Keep the damaged file for a person to look at, and say so once.
-    const auto stamp =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    const fs::path aside = WithSuffix(file_, ".corrupt-" + std::to_string(stamp));
-    fs::rename(file_, aside, ec);
-    Log::Diagnostic(file_.string() + ": " + problem + "; moved aside as " + aside.filename().string() +
-                    (fs::exists(backup) ? ", using the previous saved copy" : ", starting from defaults"));
-    values_.clear();
-  }
   std::string backupProblem;
-  if (fs::exists(backup, ec) && !TryLoad(backup, backupProblem)) values_.clear();
+  const bool hasBackup = Exists(backup);
+  const bool backupLoaded = hasBackup && TryLoad(backup, backupProblem);
+  if (!backupLoaded) values_.clear();
+  // Each damaged file is kept, and the one message says what play starts from.
+  const std::string backupStory =
+      hasBackup && !backupLoaded ? backup.filename().string() + " " + backupProblem + " too, " + SetAside(backup) : "";
+  if (hasMain) {
+    const std::string mainStory = file_.string() + ": " + problem + "; " + SetAside(file_);
+    Log::Diagnostic(mainStory + (backupLoaded ? ", using the previous saved copy"
+                                 : hasBackup  ? "; " + backupStory + "; starting from defaults"
+                                              : ", starting from defaults"));
+  } else if (hasBackup && !backupLoaded) {
+    Log::Diagnostic(backup.string() + ": " + backupProblem + "; " + SetAside(backup) + ", starting from defaults");
+  }
 }
 
 bool PrefsStore::TryLoad(const fs::path& file, std::string& problem) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    problem = "cannot be read";
+  const FileRead read = ReadRegularFile(file, kPrefsFileCap);
+  if (!read.text) {
+    problem = read.problem;
     return false;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
   json data;
   try {
-    data = json::parse(buffer.str());
+    data = json::parse(*read.text);
   } catch (const json::exception&) {  // syntax, and numbers too large for a double
     problem = "is not valid JSON";
     return false;
@@ -132,32 +143,66 @@ void PrefsStore::Save() const {
   json data = json::object();
   for (const auto& [k, v] : values_) data[k] = v;
   const std::string text = data.dump() + "\n";
-  const fs::path tmp = WithSuffix(file_, ".tmp");
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    Log::Diagnostic(tmp.string() + ": cannot be written (" + std::strerror(errno) + "); progress not saved");
+  const TempFile tmp = CreateTempBeside(file_);
+  if (tmp.fd < 0) {
+    Log::Diagnostic(tmp.path.string() + ": " + tmp.problem + "; progress not saved");
     return;
   }
-  const bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-  ::close(fd);
+  const bool ok = WriteAll(tmp.fd, text) && ::fsync(tmp.fd) == 0;
+  const int writeError = errno;
+  ::close(tmp.fd);
   if (!ok) {
-    Log::Diagnostic(tmp.string() + ": write failed; progress not saved");
+    ::unlink(tmp.path.c_str());
+    Log::Diagnostic(tmp.path.string() + ": write failed (" + std::strerror(writeError) + "); progress not saved");
     return;
   }
-  if (fs::exists(file_, ec)) {
-    // The new backup is made beside the old one and renamed over it, so a kill at any moment
-    // leaves a complete backup in place (removing the old one first left none for a moment).
-    const fs::path backupTmp = WithSuffix(file_, ".bak.tmp");
-    fs::remove(backupTmp, ec);
-    if (::link(file_.c_str(), backupTmp.c_str()) != 0)
-      fs::copy_file(file_, backupTmp, fs::copy_options::overwrite_existing, ec);
-    ::rename(backupTmp.c_str(), WithSuffix(file_, ".bak").c_str());
-  }
-  if (::rename(tmp.c_str(), file_.c_str()) != 0) {
-    Log::Diagnostic(file_.string() + ": cannot be replaced (" + std::strerror(errno) + "); progress not saved");
+  if (Exists(file_)) KeepBackup();
+  if (::rename(tmp.path.c_str(), file_.c_str()) != 0) {
+    const int renameError = errno;
+    ::unlink(tmp.path.c_str());
+    Log::Diagnostic(file_.string() + ": cannot be replaced (" + std::strerror(renameError) + "); progress not saved");
     return;
   }
   SyncDirectory(file_.parent_path());
+}
+
+// The new backup is made beside the old one and renamed over it, so a kill at any moment
+// leaves a complete backup in place (removing the old one first left none for a moment).
+void PrefsStore::KeepBackup() const {
+  const fs::path backup = WithSuffix(file_, ".bak");
+  std::string problem;
+  std::optional<fs::path> tmp = LinkTempBeside(file_, backup, problem);
+  if (!tmp) tmp = CopyToTempBeside(file_, backup, problem);  // a folder that holds no hard links
+  if (tmp && ::rename(tmp->c_str(), backup.c_str()) != 0) {
+    problem = std::strerror(errno);
+    ::unlink(tmp->c_str());
+    tmp.reset();
+  }
+  if (tmp || backupFaultReported_) return;
+  // Said once: every later save would fail the same way.
+  backupFaultReported_ = true;
+  Log::Diagnostic(backup.string() + ": cannot be replaced (" + problem +
+                  "); progress is saved, but without a backup copy");
+}
+
+std::optional<fs::path> PrefsStore::CopyToTempBeside(const fs::path& file, const fs::path& target,
+                                                     std::string& problem) {
+  const FileRead read = ReadRegularFile(file, kPrefsFileCap);
+  if (!read.text) {
+    problem = file.filename().string() + " " + read.problem;
+    return std::nullopt;
+  }
+  const TempFile tmp = CreateTempBeside(target);
+  if (tmp.fd < 0) {
+    problem = tmp.problem;
+    return std::nullopt;
+  }
+  const bool ok = WriteAll(tmp.fd, *read.text) && ::fsync(tmp.fd) == 0;
+  problem = std::strerror(errno);
+  ::close(tmp.fd);
+  if (ok) return tmp.path;
+  ::unlink(tmp.path.c_str());
+  return std::nullopt;
 }
 
 int Prefs::GetInt(const std::string& key, int fallback) { return Engine::Get().prefs().GetInt(key, fallback); }

@@ -1,10 +1,12 @@
 #pragma once
 // The preference store: named integers in <data-dir>/prefs.json.
-// Read once; every write is saved at once and atomically (temp file, fsync, rename), and the
-// previous good file is kept as prefs.json.bak to fall back to. A damaged file is moved aside as
-// prefs.json.corrupt-<unix time>, reported once, and the game goes on with the backup or defaults.
+// Read once; every write is saved at once and atomically (a temp file under a fresh name, fsync,
+// rename), and the previous good file is kept as prefs.json.bak to fall back to. A damaged file
+// (the backup too) is moved aside as prefs.json.corrupt-<unix time> (-2, -3... when that name is
+// taken), reported once, and the game goes on with the backup or defaults.
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -24,9 +26,14 @@ class PrefsStore {
  private:
   bool TryLoad(const std::filesystem::path& file, std::string& problem);
   void Save() const;
+  void KeepBackup() const;
+  static std::optional<std::filesystem::path> CopyToTempBeside(const std::filesystem::path& file,
+                                                               const std::filesystem::path& target,
+                                                               std::string& problem);
 
   std::filesystem::path file_;
   std::map<std::string, int> values_;
+  mutable bool backupFaultReported_ = false;
 };
 
 // The current engine's store, as game code reaches it.

@@ -1,11 +1,10 @@
 #include "platform/io/Resources.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
 #include "platform/io/DataError.h"
+#include "platform/io/FileAccess.h"
 #include "platform/io/SceneLoader.h"
 #include "platform/io/Template.h"
 
@@ -51,11 +50,9 @@ std::optional<fs::path> Resources::Locate(const std::string& resourcePath, const
 }
 
 json ReadJsonFile(const fs::path& file, const std::string& displayName) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw DataError(displayName, "", "cannot be read");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
+  const FileRead read = ReadRegularFile(file, kDataFileCap);
+  if (!read.text) throw DataError(displayName, "", read.problem);
+  const std::string& text = *read.text;
   if (text.empty()) throw DataError(displayName, "", "is empty");
   try {
     return json::parse(text);

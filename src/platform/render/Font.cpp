@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <future>
 #include <stdexcept>
+
+#include "platform/io/FileAccess.h"
 
 namespace engine {
 
@@ -40,18 +41,14 @@ uint32_t NextCodepoint(std::string_view s, size_t& i) {
 }
 
 // In one read: the font is most of a megabyte, which a character at a time takes milliseconds over.
-bool ReadWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& out) {
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return false;
-  bool ok = std::fseek(f, 0, SEEK_END) == 0;
-  const long size = ok ? std::ftell(f) : -1;
-  ok = size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-  if (ok) {
-    out.resize(static_cast<size_t>(size));
-    ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+bool ReadWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& out, std::string& problem) {
+  const FileRead read = ReadRegularFile(file, kDataFileCap);
+  if (!read.text) {
+    problem = read.problem;
+    return false;
   }
-  std::fclose(f);
-  return ok;
+  out.assign(read.text->begin(), read.text->end());
+  return true;
 }
 
 std::unique_ptr<Font> LoadDefaultFont() {
@@ -78,8 +75,9 @@ Font::~Font() = default;
 
 std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, std::string& error) {
   std::unique_ptr<Font> font(new Font());
-  if (!ReadWholeFile(file, font->fileData_)) {
-    error = "cannot open font " + file.string();
+  std::string problem;
+  if (!ReadWholeFile(file, font->fileData_, problem)) {
+    error = "font " + file.string() + ": " + problem;
     return nullptr;
   }
   font->impl_ = std::make_unique<Impl>();

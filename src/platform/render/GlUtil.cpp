@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <vector>
+
+#include "platform/io/FileAccess.h"
 
 namespace engine::gl {
 
@@ -101,16 +101,22 @@ std::filesystem::path CacheFile(const char* vertexBody, const char* fragmentBody
   };
   char name[32];
   std::snprintf(name, sizeof name, "%016llx.bin",
-                static_cast<unsigned long long>(Fingerprint(
-                    {text(GL_VENDOR), text(GL_RENDERER), text(GL_VERSION), VersionLine(), defines, vertexBody, fragmentBody})));
+                static_cast<unsigned long long>(Fingerprint({text(GL_VENDOR), text(GL_RENDERER), text(GL_VERSION),
+                                                             VersionLine(), defines, vertexBody, fragmentBody})));
   return CacheFolder() / name;
 }
 
 // A file holds the binary's format, then the binary.
 GLuint LoadCached(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return 0;
-  const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const FileRead read = ReadRegularFile(file, kProgramCacheEntryCap);
+  if (!read.text) {
+    // Anything there but a readable file (a folder, a pipe, a device, a giant) is dropped, so the
+    // program linked next takes its place.
+    std::error_code ec;
+    if (!read.missing) std::filesystem::remove(file, ec);
+    return 0;
+  }
+  const std::string& data = *read.text;
   GLenum format = 0;
   if (data.size() <= sizeof format) return 0;
   std::memcpy(&format, data.data(), sizeof format);
@@ -131,17 +137,17 @@ void StoreCached(GLuint program, const std::filesystem::path& file) {
   glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
   if (length <= 0) return;
   GLenum format = 0;
-  std::vector<char> data(sizeof format + static_cast<size_t>(length));
+  std::string data(sizeof format + static_cast<size_t>(length), '\0');
   glGetProgramBinary(program, length, nullptr, &format, data.data() + sizeof format);
   std::memcpy(data.data(), &format, sizeof format);
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  const std::filesystem::path temp = file.string() + "." + std::to_string(::getpid()) + ".tmp";
-  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-  const bool written = out && out.write(data.data(), static_cast<std::streamsize>(data.size())) && out.flush();
-  out.close();
-  if (written) std::filesystem::rename(temp, file, ec);
-  if (!written || ec) std::filesystem::remove(temp, ec);
+  const TempFile temp = CreateTempBeside(file);
+  if (temp.fd < 0) return;
+  const bool written = WriteAll(temp.fd, data);
+  ::close(temp.fd);
+  if (written) std::filesystem::rename(temp.path, file, ec);
+  if (!written || ec) std::filesystem::remove(temp.path, ec);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/io/FileAccess.h"
+
 namespace engine {
 
 namespace {
@@ -31,8 +33,14 @@ void Image::BlendPixel(int x, int y, const glm::vec4& c) {
 }
 
 std::shared_ptr<const Image> LoadImageFile(const std::filesystem::path& file, std::string& error) {
+  const FileRead read = ReadRegularFile(file, kDataFileCap);
+  if (!read.text) {
+    error = "cannot read image: " + read.problem;
+    return nullptr;
+  }
   int w = 0, h = 0, channels = 0;
-  stbi_uc* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+  stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(read.text->data()),
+                                          static_cast<int>(read.text->size()), &w, &h, &channels, 4);
   if (!pixels) {
     const char* why = stbi_failure_reason();
     error = std::string("cannot read image: ") + (why ? why : "unknown error");

@@ -1,12 +1,9 @@
 #include "platform/services/Services.h"
 
 #include <chrono>
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
 #include "platform/core/Random.h"
 
 namespace engine {
@@ -16,30 +13,20 @@ double UnixSeconds() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-void AppendLine(const std::filesystem::path& file, const nlohmann::json& line) {
-  if (file.empty()) return;
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  std::ofstream out(file, std::ios::app);
-  if (!out) {
-    Log::Diagnostic(file.string() + ": cannot be written");
-    return;
-  }
-  out << line.dump() << '\n';
-  out.flush();
-}
-
 const char* StatusName(Analytics::Status s) {
   switch (s) {
-    case Analytics::Status::Start: return "Start";
-    case Analytics::Status::Complete: return "Complete";
-    case Analytics::Status::Fail: return "Fail";
+    case Analytics::Status::Start:
+      return "Start";
+    case Analytics::Status::Complete:
+      return "Complete";
+    case Analytics::Status::Fail:
+      return "Fail";
   }
   return "Start";
 }
 }  // namespace
 
-Analytics::Analytics(std::filesystem::path file) : file_(std::move(file)) {
+Analytics::Analytics(std::filesystem::path file) : log_(std::move(file)) {
   // A session id per process, so lines of different runs can be told apart.
   session_ = std::to_string(static_cast<long long>(UnixSeconds() * 1000.0)) + "-" +
              std::to_string(std::random_device{}() % 100000);
@@ -61,16 +48,18 @@ void Analytics::Progression(Status status, const std::string& name) {
 }
 
 void Analytics::Write(Status status, const std::string& name) {
-  AppendLine(file_, {{"time", UnixSeconds()}, {"session", session_}, {"status", StatusName(status)}, {"name", name}});
+  const nlohmann::json line{
+      {"time", UnixSeconds()}, {"session", session_}, {"status", StatusName(status)}, {"name", name}};
+  log_.Append(line.dump());
 }
 
-Attribution::Attribution(std::filesystem::path file) : file_(std::move(file)) {}
+Attribution::Attribution(std::filesystem::path file) : log_(std::move(file)) {}
 
 void Attribution::Record(const std::string& call, const std::string& detail) {
   calls.push_back(detail.empty() ? call : call + " " + detail);
   nlohmann::json line{{"time", UnixSeconds()}, {"call", call}};
   if (!detail.empty()) line["detail"] = detail;
-  AppendLine(file_, line);
+  log_.Append(line.dump());
 }
 
 void Attribution::Init(const std::string& appId) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/EventLog.h"
+
 namespace engine {
 
 // Haptic patterns (phones) or gamepad rumble (desktop).
@@ -60,11 +62,12 @@ class Analytics {
   void Initialize();
   bool initialized() const { return initialized_; }
   void Progression(Status status, const std::string& name);
-  const std::filesystem::path& file() const { return file_; }
+  const std::filesystem::path& file() const { return log_.file(); }
+  const EventLog& log() const { return log_; }
 
  private:
   void Write(Status status, const std::string& name);
-  std::filesystem::path file_;
+  EventLog log_;
   std::string session_;
   bool initialized_ = false;
   struct Pending {
@@ -84,11 +87,12 @@ class Attribution {
   void ActivateApp();
   void SetAutoLogAppEvents(bool on);
   void SetAdvertiserTracking(bool on);
+  const EventLog& log() const { return log_; }
   std::vector<std::string> calls;
 
  private:
   void Record(const std::string& call, const std::string& detail = "");
-  std::filesystem::path file_;
+  EventLog log_;
   bool initialized_ = false;
 };
 
@@ -99,6 +103,8 @@ class Services {
   void SetHaptics(std::unique_ptr<Haptics> h) { haptics_ = std::move(h); }
   Analytics& analytics() { return analytics_; }
   Attribution& attribution() { return attribution_; }
+  // Whether an event of this run could not be written to its log.
+  bool eventsLost() const { return analytics_.log().failed() || attribution_.log().failed(); }
 
  private:
   std::unique_ptr<Haptics> haptics_;
