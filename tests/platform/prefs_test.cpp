@@ -1,9 +1,13 @@
 // The preference store: defaults, atomic saves, and recovery from damaged or half-written files.
-#include <fstream>
+#include "platform/io/Prefs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include "platform/io/Prefs.h"
+#include <chrono>
+#include <fstream>
+#include <functional>
+
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -22,11 +26,17 @@ class PrefsTest : public ::testing::Test {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  int CorruptCopies() const {
+  int CorruptCopies(const std::string& of = "prefs.json") const { return Count(of + ".corrupt-"); }
+  int Count(const std::string& namePart) const {
     int n = 0;
     for (const auto& e : fs::directory_iterator(dir.path()))
-      if (e.path().filename().string().rfind("prefs.json.corrupt-", 0) == 0) ++n;
+      if (e.path().filename().string().find(namePart) != std::string::npos) ++n;
     return n;
+  }
+  fs::path OnlyCopy(const std::string& prefix) const {
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.path().filename().string().rfind(prefix, 0) == 0) return e.path();
+    return {};
   }
 };
 
@@ -77,6 +87,136 @@ TEST_F(PrefsTest, ADamagedFileFallsBackToThePreviousSave) {
   dir.Write("prefs.json", "garbage");
   PrefsStore store(dir.path());
   EXPECT_EQ(store.GetInt("CurrentLevelIndex", 1), 3);
+}
+
+// A link to a device, a named pipe or a giant file used to hang the game or fill its memory.
+TEST_F(PrefsTest, FilesThatAreNotRegularOrTooLargeAreMovedAsideUnread) {
+  const auto file = [&] { return File(); };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* problem;
+  } cases[] = {
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file()); }, "is a device, not a regular file"},
+      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(file().c_str(), 0644), 0); }, "is a named pipe, not a regular file"},
+      {"a folder", [&] { fs::create_directories(file() / "inside"); }, "is a folder, not a regular file"},
+      {"over 64 KB", [&] { dir.Write("prefs.json", "{\"CurrentLevelIndex\": 4}" + std::string(64 * 1024, ' ')); },
+       "is larger than the 64 KB allowed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir.path());
+    fs::create_directories(dir.path());
+    c.make();
+    log.clear();
+    PrefsStore store(dir.path());
+    EXPECT_EQ(store.GetInt("CurrentLevelIndex", 1), 1);
+    EXPECT_EQ(CorruptCopies(), 1);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].text.find("prefs.json: " + std::string(c.problem) + "; moved aside as prefs.json.corrupt-"),
+              std::string::npos)
+        << log[0].text;
+    store.SetInt("CurrentLevelIndex", 2);
+    EXPECT_EQ(PrefsStore(dir.path()).GetInt("CurrentLevelIndex"), 2);
+  }
+}
+
+TEST_F(PrefsTest, DamagedCopiesFromTheSameSecondAreAllKept) {
+  // Copies already set aside this second and the next: the new one takes neither name.
+  const long long now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const fs::path first = dir.Write("prefs.json.corrupt-" + std::to_string(now), "first");
+  const fs::path second = dir.Write("prefs.json.corrupt-" + std::to_string(now + 1), "second");
+  dir.Write("prefs.json", "third");
+  PrefsStore store(dir.path());
+  EXPECT_EQ(Read(first), "first");
+  EXPECT_EQ(Read(second), "second");
+  EXPECT_EQ(CorruptCopies(), 3);
+  ASSERT_EQ(log.size(), 1u);
+  const std::string text = log[0].text;
+  const size_t at = text.find("moved aside as ");
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string name = text.substr(at + 15, text.find(',', at) - at - 15);
+  EXPECT_EQ(Read(dir.path() / name), "third") << text;
+}
+
+TEST_F(PrefsTest, WhenTheBackupIsDamagedTooBothAreKeptAndTheMessageSaysDefaults) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* problem;
+  } cases[] = {
+      {"not JSON", [&] { dir.Write("prefs.json.bak", "garbage"); }, "is not valid JSON"},
+      {"a folder", [&] { fs::create_directories(dir.path() / "prefs.json.bak/inside"); },
+       "is a folder, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir.path());
+    fs::create_directories(dir.path());
+    dir.Write("prefs.json", "{\"CurrentLevelIndex\": 3");
+    c.make();
+    log.clear();
+    PrefsStore store(dir.path());
+    EXPECT_EQ(store.GetInt("CurrentLevelIndex", 1), 1);
+    ASSERT_EQ(log.size(), 1u);
+    const std::string& text = log[0].text;
+    EXPECT_NE(text.find("prefs.json.bak " + std::string(c.problem) + " too, moved aside as prefs.json.bak.corrupt-"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("starting from defaults"), std::string::npos) << text;
+    EXPECT_EQ(text.find("using the previous saved copy"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(dir.path() / "prefs.json.bak"));
+    EXPECT_EQ(CorruptCopies(), 1);
+    EXPECT_EQ(CorruptCopies("prefs.json.bak"), 1);
+  }
+  EXPECT_TRUE(fs::is_directory(OnlyCopy("prefs.json.bak.corrupt-") / "inside"));
+}
+
+// A backup that could not be replaced used to stop every backup without a word.
+TEST_F(PrefsTest, ABackupThatCannotBeReplacedIsSaidOnceAndProgressIsStillSaved) {
+  PrefsStore(dir.path()).SetInt("CurrentLevelIndex", 2);
+  dir.Write("prefs.json.bak/someone's", "kept");
+  PrefsStore store(dir.path());
+  for (int level = 3; level <= 5; ++level) store.SetInt("CurrentLevelIndex", level);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].text.find("prefs.json.bak: cannot be replaced (Is a directory); progress is saved, but without a "
+                             "backup copy"),
+            std::string::npos)
+      << log[0].text;
+  EXPECT_EQ(PrefsStore(dir.path()).GetInt("CurrentLevelIndex"), 5);
+  EXPECT_EQ(Read(dir.path() / "prefs.json.bak/someone's"), "kept");
+}
+
+// Links planted under the names temp files once had used to make a save write outside the folder.
+TEST_F(PrefsTest, SavesNeverWriteThroughALinkAndLeaveNoTempFileBehind) {
+  const testing_support::TempDir elsewhere;
+  const fs::path outside = elsewhere.Write("victim", "untouched");
+  for (const char* name : {"prefs.json.tmp", "prefs.json.bak.tmp"}) fs::create_symlink(outside, dir.path() / name);
+  {
+    PrefsStore store(dir.path());
+    store.SetInt("CurrentLevelIndex", 4);
+    store.SetInt("CurrentLevelIndex", 5);
+    // A save that fails (here its rename, onto a folder someone put in the way) takes its temp file with it.
+    fs::remove(File());
+    fs::create_directories(File() / "inside");
+    store.SetInt("CurrentLevelIndex", 6);
+  }
+  EXPECT_EQ(Read(outside), "untouched");
+  EXPECT_EQ(Read(dir.path() / "prefs.json.bak"), "{\"CurrentLevelIndex\":4}\n");
+  EXPECT_EQ(Count(".tmp-"), 0);
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.back().text.find("prefs.json: cannot be replaced"), std::string::npos) << log.back().text;
+}
+
+TEST_F(PrefsTest, TempFilesOfAKilledSaveAreRemovedAtTheNextStart) {
+  const fs::path left = dir.Write("prefs.json.tmp-Ab3dE9", "{\"CurrentLevelIndex\": 6");
+  const fs::path leftBackup = dir.Write("prefs.json.bak.tmp-x0Y1z2", "{\"CurrentLevelIndex\": 5}");
+  const fs::path notOurs = dir.Write("prefs.json.tmp-notes.txt", "mine");
+  PrefsStore store(dir.path());
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_FALSE(fs::exists(leftBackup));
+  EXPECT_EQ(Read(notOurs), "mine");
 }
 
 }  // namespace
