@@ -3,10 +3,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <link.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -369,6 +371,20 @@ TEST_F(RenderTest, CachedProgramsAreLoadedAndDamagedOnesRebuilt) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bad;
     build();
     EXPECT_EQ(read(file).size(), binary.size()) << "after an entry of " << bad.size() << " bytes";
+  }
+
+  // Whatever under the entry's name is not a file to read (a folder once stopped the game, a
+  // named pipe hung it) is dropped and the program linked anew takes its place.
+  const std::pair<const char*, std::function<void()>> unusable[] = {
+      {"a folder", [&] { std::filesystem::remove(file), std::filesystem::create_directory(file); }},
+      {"a named pipe", [&] { std::filesystem::remove(file), ::mkfifo(file.c_str(), 0644); }},
+      {"over 16 MB", [&] { std::filesystem::resize_file(file, 16 * 1024 * 1024 + 1); }},
+  };
+  for (const auto& [what, make] : unusable) {
+    make();
+    build();
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << what;
+    EXPECT_EQ(read(file).size(), binary.size()) << what;
   }
   gl::SetProgramCacheFolder({});
 }
