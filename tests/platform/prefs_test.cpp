@@ -140,37 +140,40 @@ TEST_F(PrefsTest, DamagedCopiesFromTheSameSecondAreAllKept) {
   EXPECT_EQ(Read(dir.path() / name), "third") << text;
 }
 
-TEST_F(PrefsTest, WhenTheBackupIsDamagedTooBothAreKeptAndTheMessageSaysDefaults) {
+TEST_F(PrefsTest, ADamagedBackupIsKeptAsideAndTheMessageSaysPlayStartsFromDefaults) {
   struct Case {
     const char* what;
+    bool withMain;  // a damaged prefs.json beside it
     std::function<void()> make;
-    const char* problem;
+    std::string message;
   } cases[] = {
-      {"not JSON", [&] { dir.Write("prefs.json.bak", "garbage"); }, "is not valid JSON"},
-      {"a folder", [&] { fs::create_directories(dir.path() / "prefs.json.bak/inside"); },
-       "is a folder, not a regular file"},
+      {"both not JSON", true, [&] { dir.Write("prefs.json.bak", "garbage"); },
+       "prefs.json.bak is damaged too (is not valid JSON), moved aside as prefs.json.bak.corrupt-"},
+      {"a folder behind a damaged file", true, [&] { fs::create_directories(dir.path() / "prefs.json.bak/inside"); },
+       "prefs.json.bak is damaged too (is a folder, not a regular file), moved aside as prefs.json.bak.corrupt-"},
+      {"only the backup, not JSON", false, [&] { dir.Write("prefs.json.bak", "garbage"); },
+       (dir.path() / "prefs.json.bak").string() + ": is not valid JSON; moved aside as prefs.json.bak.corrupt-"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(dir.path());
     fs::create_directories(dir.path());
-    dir.Write("prefs.json", "{\"CurrentLevelIndex\": 3");
+    if (c.withMain) dir.Write("prefs.json", "{\"CurrentLevelIndex\": 3");
     c.make();
     log.clear();
     PrefsStore store(dir.path());
     EXPECT_EQ(store.GetInt("CurrentLevelIndex", 1), 1);
     ASSERT_EQ(log.size(), 1u);
     const std::string& text = log[0].text;
-    EXPECT_NE(text.find("prefs.json.bak " + std::string(c.problem) + " too, moved aside as prefs.json.bak.corrupt-"),
-              std::string::npos)
-        << text;
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
     EXPECT_NE(text.find("starting from defaults"), std::string::npos) << text;
     EXPECT_EQ(text.find("using the previous saved copy"), std::string::npos) << text;
+    EXPECT_EQ(text.find("could not"), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(dir.path() / "prefs.json.bak"));
-    EXPECT_EQ(CorruptCopies(), 1);
+    EXPECT_EQ(CorruptCopies(), c.withMain ? 1 : 0);
     EXPECT_EQ(CorruptCopies("prefs.json.bak"), 1);
   }
-  EXPECT_TRUE(fs::is_directory(OnlyCopy("prefs.json.bak.corrupt-") / "inside"));
+  EXPECT_EQ(Read(OnlyCopy("prefs.json.bak.corrupt-")), "garbage");
 }
 
 // A backup that could not be replaced used to stop every backup without a word.

@@ -75,16 +75,17 @@ PrefsStore::PrefsStore(fs::path dataDir) {
   const bool backupLoaded = hasBackup && TryLoad(backup, backupProblem);
   if (!backupLoaded) values_.clear();
   // Each damaged file is kept, and the one message says what play starts from.
-  const std::string backupStory =
-      hasBackup && !backupLoaded ? backup.filename().string() + " " + backupProblem + " too, " + SetAside(backup) : "";
-  if (hasMain) {
-    const std::string mainStory = file_.string() + ": " + problem + "; " + SetAside(file_);
-    Log::Diagnostic(mainStory + (backupLoaded ? ", using the previous saved copy"
-                                 : hasBackup  ? "; " + backupStory + "; starting from defaults"
-                                              : ", starting from defaults"));
-  } else if (hasBackup && !backupLoaded) {
-    Log::Diagnostic(backup.string() + ": " + backupProblem + "; " + SetAside(backup) + ", starting from defaults");
+  std::string story;
+  if (hasMain) story = file_.string() + ": " + problem + "; " + SetAside(file_);
+  if (hasBackup && !backupLoaded) {
+    const std::string aside = SetAside(backup);
+    story += hasMain ? "; " + backup.filename().string() + " is damaged too (" + backupProblem + "), " + aside + ";"
+                     : backup.string() + ": " + backupProblem + "; " + aside + ",";
+  } else if (hasMain) {
+    story += ",";
   }
+  if (!story.empty())
+    Log::Diagnostic(story + (backupLoaded ? " using the previous saved copy" : " starting from defaults"));
 }
 
 bool PrefsStore::TryLoad(const fs::path& file, std::string& problem) {
