@@ -6,6 +6,7 @@
 #include "platform/core/Methods.h"
 #include "platform/core/Random.h"
 #include "platform/io/Registry.h"
+#include "platform/sequence/Sequence.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -53,6 +54,47 @@ class LeavesASibling : public Behaviour {
   void OnDestroy() override {
     GameObject* obj = scene()->CreateObject("left", transform()->parent());
     if (left) left->Reset(obj);
+  }
+};
+
+// Destroys `victim` (its own object when unset) in frame `frame`, from the point of the frame `when`
+// names.
+class Executioner : public Behaviour {
+  ENGINE_COMPONENT(Executioner)
+ public:
+  enum class When { Update, LateUpdate, SequenceNextFrame, SequenceWait, SequenceEndOfFrame };
+  When when = When::Update;
+  int64_t frame = 3;
+  GameObject* victim = nullptr;
+
+  void Start() override {
+    if (when == When::SequenceNextFrame || when == When::SequenceWait || when == When::SequenceEndOfFrame)
+      StartSequence(Strike());
+  }
+  void Update() override {
+    if (when == When::Update) StrikeIfDue();
+  }
+  void LateUpdate() override {
+    if (when == When::LateUpdate) StrikeIfDue();
+  }
+
+ private:
+  void StrikeIfDue() {
+    if (Time::frameCount() == frame) Destroy(victim ? victim : gameObject());
+  }
+  Sequence Strike() {
+    if (when == When::SequenceWait) {
+      co_await Wait(static_cast<float>(frame - Time::frameCount()) / 60.0f);
+    } else {
+      while (Time::frameCount() < frame) {
+        if (when == When::SequenceEndOfFrame) {
+          co_await EndOfFrame();
+        } else {
+          co_await NextFrame();
+        }
+      }
+    }
+    StrikeIfDue();
   }
 };
 
@@ -163,6 +205,79 @@ TEST_F(CoreTest, DestroyTakesEffectAtTheEndOfTheFrame) {
   ASSERT_GE(e.size(), 2u);
   EXPECT_EQ(e[e.size() - 2], "c.OnDisable");
   EXPECT_EQ(e.back(), "c.OnDestroy");
+}
+
+// Whatever point of a frame asks for a destruction, the object ends at the end of that frame: its
+// hooks run then, and it reads as gone from the next frame on.
+TEST_F(CoreTest, DestroyInsideAFrameEndsTheObjectAtTheEndOfThatFrame) {
+  using When = Executioner::When;
+  struct Case {
+    const char* about;
+    When when;
+    bool self;
+  };
+  for (const Case c : {Case{"another's Update", When::Update, false}, Case{"its own Update", When::Update, true},
+                       Case{"another's LateUpdate", When::LateUpdate, false},
+                       Case{"a sequence after a next-frame wait", When::SequenceNextFrame, false},
+                       Case{"a sequence after a timed wait", When::SequenceWait, false},
+                       Case{"its own sequence at the end of the frame", When::SequenceEndOfFrame, true},
+                       Case{"a sequence at the end of the frame", When::SequenceEndOfFrame, false}}) {
+    SCOPED_TRACE(c.about);
+    Restart();
+    GameObject* victim = Make("victim");
+    victim->AddComponent<Recorder>()->label = "v";
+    GameObject* child = Make("child", victim->transform());
+    child->AddComponent<Recorder>()->label = "c";
+    auto* killer = (c.self ? victim : Make("killer"))->AddComponent<Executioner>();
+    killer->when = c.when;
+    killer->frame = 3;
+    if (!c.self) killer->victim = victim;
+    const Ref<GameObject> victimRef(victim), childRef(child);
+    Step(2);
+    Take();
+    ASSERT_TRUE(victimRef);
+    Step(1);  // frame 3: the destruction is asked for and done
+    const auto e = Take();
+    EXPECT_FALSE(victimRef);
+    EXPECT_FALSE(childRef);
+    for (const char* hook : {"v.OnDisable", "v.OnDestroy", "c.OnDisable", "c.OnDestroy"})
+      EXPECT_EQ(std::count(e.begin(), e.end(), hook), 1) << hook;
+    Step(1);
+    EXPECT_TRUE(Take().empty()) << "nothing of it is left for frame 4";
+  }
+}
+
+// A parent hears it is going before its children do, whether it is switched off or destroyed.
+TEST_F(CoreTest, AParentsDisableAndDestroyHooksRunBeforeItsChildrens) {
+  GameObject* parent = Make("parent");
+  parent->AddComponent<Recorder>()->label = "p";
+  GameObject* child = Make("child", parent->transform());
+  child->AddComponent<Recorder>()->label = "c";
+  Make("grandchild", child->transform())->AddComponent<Recorder>()->label = "g";
+  Step(1);
+  Take();
+  auto at = [](const Strings& e, const std::string& hook) {
+    EXPECT_EQ(std::count(e.begin(), e.end(), hook), 1) << hook;
+    return std::find(e.begin(), e.end(), hook) - e.begin();
+  };
+
+  parent->SetActive(false);
+  Strings e = Take();
+  EXPECT_LT(at(e, "p.OnDisable"), at(e, "c.OnDisable"));
+  EXPECT_LT(at(e, "c.OnDisable"), at(e, "g.OnDisable"));
+
+  parent->SetActive(true);
+  Take();
+  Destroy(parent);
+  Step(1);
+  e = Take();
+  for (const char* hook : {"OnDisable", "OnDestroy"}) {
+    SCOPED_TRACE(hook);
+    EXPECT_LT(at(e, std::string("p.") + hook), at(e, std::string("c.") + hook));
+    EXPECT_LT(at(e, std::string("c.") + hook), at(e, std::string("g.") + hook));
+  }
+  for (const char* who : {"p", "c", "g"})
+    EXPECT_LT(at(e, std::string(who) + ".OnDisable"), at(e, std::string(who) + ".OnDestroy")) << who;
 }
 
 // An object parented, by a hook, to one that is being destroyed ends with it, instead of living
