@@ -294,13 +294,25 @@ TEST_F(CoreTest, AChildAddedToADyingObjectByAHookEndsWithIt) {
   for (const auto& o : scene().objects()) EXPECT_NE(o->name(), "left");
 }
 
-TEST_F(CoreTest, DelayedDestroyWaitsItsTime) {
-  Ref<GameObject> obj(Make("timed"));
-  Destroy(obj.get(), 0.5f);
-  RunUntil(0.45f);
-  EXPECT_TRUE(obj);
-  RunUntil(0.55f);
-  EXPECT_FALSE(obj);
+// A delayed destruction comes due in the frame its time is reached, as a timed wait does, though
+// game time summed 1/60 s a frame in floats falls a hair short of whole seconds.
+TEST_F(CoreTest, DelayedDestroyEndsTheObjectInTheFrameItsTimeComes) {
+  struct Case {
+    int askedIn;  // 0: before the first frame
+    float delay;
+    int endsIn;
+  };
+  for (const Case c : {Case{0, 0.5f, 30}, Case{0, 1.0f, 60}, Case{0, 3.0f, 180}, Case{10, 1.0f, 70}}) {
+    SCOPED_TRACE(testing::Message() << c.delay << " s from frame " << c.askedIn);
+    Restart();
+    Ref<GameObject> obj(Make("timed"));
+    Step(c.askedIn);
+    Destroy(obj.get(), c.delay);
+    Step(c.endsIn - c.askedIn - 1);
+    EXPECT_TRUE(obj);
+    Step(1);
+    EXPECT_FALSE(obj);
+  }
 }
 
 TEST_F(CoreTest, ReparentingKeepsTheWorldPose) {
@@ -457,10 +469,15 @@ TEST_F(CoreTest, InvokeByNameCallsLaterAndDiesWithItsBehaviour) {
   MethodRegistry::Get().Register<Caller>("Caller", "Ping", &Caller::Ping);
   auto* c = Make("c")->AddComponent<Caller>();
   c->Invoke("Ping", 0.5f);
-  RunUntil(0.4f);
+  c->Invoke("Ping", 1.0f);
+  Step(29);
   EXPECT_EQ(c->calls, 0);
-  RunUntil(0.6f);
+  Step(1);
+  EXPECT_EQ(c->calls, 1) << "called in the frame its time comes";
+  Step(29);
   EXPECT_EQ(c->calls, 1);
+  Step(1);
+  EXPECT_EQ(c->calls, 2) << "a whole second falls in frame 60 too";
   GameObject* doomed = Make("d");
   auto* d = doomed->AddComponent<Caller>();
   d->Invoke("Ping", 0.1f);
