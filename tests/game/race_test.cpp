@@ -98,6 +98,28 @@ TEST_F(RaceTest, TiedRacersSwapPlacesEveryFrame) {
   EXPECT_EQ(a->Rank, first);
 }
 
+// 4th and 5th share their suffix: a label checked by its suffix alone would keep the old number.
+TEST_F(RaceTest, LabelsFollowAPlaceChangeThatKeepsTheSuffix) {
+  auto* gm = MakeManager();
+  gm->currentGameState = GameStat::PLAYING;
+  std::vector<PlayerControl*> racers;
+  for (int i = 0; i < 5; ++i) racers.push_back(MakeIdleRacer("R" + std::to_string(i), 100.0f - 10.0f * i, gm));
+  Step(1);
+  ASSERT_EQ(racers[3]->RankText->text, "4<sup>th</sup> ");
+  ASSERT_EQ(racers[4]->RankText->text, "5<sup>th</sup> ");
+  racers[4]->transform()->SetPosition({0, 0, 75});  // passes the 4th
+  Step(1);
+  EXPECT_EQ(racers[4]->Rank, 4);
+  EXPECT_EQ(racers[4]->RankText->text, "4<sup>th</sup> ");
+  EXPECT_EQ(racers[3]->Rank, 5);
+  EXPECT_EQ(racers[3]->RankText->text, "5<sup>th</sup> ");
+  racers[0]->transform()->SetPosition({0, 0, 0});  // the leader drops to last: every label moves
+  Step(1);
+  const std::vector<std::string> labels = {"5<sup>th</sup> ", "1<sup>st</sup> ", "2<sup>nd</sup> ", "4<sup>th</sup> ",
+                                           "3<sup>rd</sup> "};
+  for (size_t i = 0; i < racers.size(); ++i) EXPECT_EQ(racers[i]->RankText->text, labels[i]) << "racer " << i;
+}
+
 TEST_F(RaceTest, RankingRunsOnlyWhilePlaying) {
   auto* gm = MakeManager();
   auto* a = MakeIdleRacer("A", 10, gm);
@@ -137,6 +159,7 @@ struct SpeedCase {
   int count;
   float pitch;     // turn body x rotation, degrees
   float expected;  // walker speed afterwards (7 = unchanged)
+  friend void PrintTo(const SpeedCase& c, std::ostream* os) { *os << c.about; }
 };
 
 class SpeedTableTest : public RaceTest, public testing::WithParamInterface<SpeedCase> {};
@@ -165,7 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SpeedCase{"ascending rows, count 4", {{0, 5}, {3, 6}, {6, 8}}, 4, 0, 6},
                     SpeedCase{"unordered rows, count 4", {{6, 8}, {0, 5}, {3, 6}}, 4, 0, 6},
                     SpeedCase{"unordered rows, count 7: last match wins", {{6, 8}, {0, 5}, {3, 6}}, 7, 0, 6},
+                    SpeedCase{"count exactly at a threshold: its row applies", {{0, 5}, {3, 6}, {6, 8}}, 3, 0, 6},
+                    SpeedCase{"count one below a threshold: the row before", {{0, 5}, {3, 6}, {6, 8}}, 2, 0, 5},
+                    SpeedCase{"count 0 at a threshold of 0", {{0, 5}}, 0, 0, 5},
                     SpeedCase{"below every threshold: unchanged", {{3, 6}, {6, 8}}, 1, 0, 7},
+                    SpeedCase{"one below the only threshold: unchanged", {{3, 6}}, 2, 0, 7},
                     SpeedCase{"pitch exactly 10: no bonus", {{0, 5}}, 1, 10.0f, 5},
                     SpeedCase{"pitch 10.5: bonus", {{0, 5}}, 1, 10.5f, 7},
                     SpeedCase{"nose up, just below 360: bonus", {{0, 5}}, 1, -0.5f, 7}));
@@ -508,6 +535,30 @@ TEST_F(RivalSpawnTest, SpawnsRivalsAtTheirPositionsWithUniqueNamesThenNamesThePl
   for (size_t i = 1; i < spawnTimes.size(); ++i) EXPECT_LE(spawnTimes[i] - spawnTimes[i - 1], 1.0f + 1.0f / 60);
   EXPECT_EQ(player_->NameText->text, "You");
   EXPECT_EQ(gm_->allPlayers.size(), 4u) << "the player and every rival join the race";
+}
+
+// Each rival draws its tuning from the whole pool: over many spawns every record comes up.
+TEST_F(RivalSpawnTest, EveryTuningRecordIsDrawn) {
+  auto third = std::make_shared<game::AiCapability>();
+  third->SpeedUpPercentage = 30.0f;
+  pool_.push_back(third);
+  details_->AiProbablities = pool_;
+  gm_->NameStrings.resize(64, "Rival");
+  SetStartPositions(5);
+  std::map<const game::AiCapability*, int> draws;
+  for (int round = 0; round < 12; ++round) {
+    for (PlayerControl* r : Rivals()) Destroy(r->gameObject());
+    Step(1);
+    details_->aiNumber = 4;
+    details_->StartSequence(details_->SetUp());
+    Step(200);
+    const auto rivals = Rivals();
+    ASSERT_EQ(rivals.size(), 4u) << "round " << round;
+    for (PlayerControl* r : rivals) ++draws[r->aiProprties.get()];
+  }
+  for (const auto& record : pool_)
+    EXPECT_GT(draws[record.get()], 0) << "record with SpeedUpPercentage " << record->SpeedUpPercentage;
+  EXPECT_EQ(draws.size(), pool_.size()) << "nothing but the pool's records";
 }
 
 TEST_F(RivalSpawnTest, WaitsStayWithinThreeSecondsShared) {

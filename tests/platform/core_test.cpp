@@ -6,6 +6,7 @@
 #include "platform/core/Methods.h"
 #include "platform/core/Random.h"
 #include "platform/io/Registry.h"
+#include "platform/sequence/Sequence.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -53,6 +54,47 @@ class LeavesASibling : public Behaviour {
   void OnDestroy() override {
     GameObject* obj = scene()->CreateObject("left", transform()->parent());
     if (left) left->Reset(obj);
+  }
+};
+
+// Destroys `victim` (its own object when unset) in frame `frame`, from the point of the frame `when`
+// names.
+class Executioner : public Behaviour {
+  ENGINE_COMPONENT(Executioner)
+ public:
+  enum class When { Update, LateUpdate, SequenceNextFrame, SequenceWait, SequenceEndOfFrame };
+  When when = When::Update;
+  int64_t frame = 3;
+  GameObject* victim = nullptr;
+
+  void Start() override {
+    if (when == When::SequenceNextFrame || when == When::SequenceWait || when == When::SequenceEndOfFrame)
+      StartSequence(Strike());
+  }
+  void Update() override {
+    if (when == When::Update) StrikeIfDue();
+  }
+  void LateUpdate() override {
+    if (when == When::LateUpdate) StrikeIfDue();
+  }
+
+ private:
+  void StrikeIfDue() {
+    if (Time::frameCount() == frame) Destroy(victim ? victim : gameObject());
+  }
+  Sequence Strike() {
+    if (when == When::SequenceWait) {
+      co_await Wait(static_cast<float>(frame - Time::frameCount()) / 60.0f);
+    } else {
+      while (Time::frameCount() < frame) {
+        if (when == When::SequenceEndOfFrame) {
+          co_await EndOfFrame();
+        } else {
+          co_await NextFrame();
+        }
+      }
+    }
+    StrikeIfDue();
   }
 };
 
@@ -165,6 +207,79 @@ TEST_F(CoreTest, DestroyTakesEffectAtTheEndOfTheFrame) {
   EXPECT_EQ(e.back(), "c.OnDestroy");
 }
 
+// Whatever point of a frame asks for a destruction, the object ends at the end of that frame: its
+// hooks run then, and it reads as gone from the next frame on.
+TEST_F(CoreTest, DestroyInsideAFrameEndsTheObjectAtTheEndOfThatFrame) {
+  using When = Executioner::When;
+  struct Case {
+    const char* about;
+    When when;
+    bool self;
+  };
+  for (const Case c : {Case{"another's Update", When::Update, false}, Case{"its own Update", When::Update, true},
+                       Case{"another's LateUpdate", When::LateUpdate, false},
+                       Case{"a sequence after a next-frame wait", When::SequenceNextFrame, false},
+                       Case{"a sequence after a timed wait", When::SequenceWait, false},
+                       Case{"its own sequence at the end of the frame", When::SequenceEndOfFrame, true},
+                       Case{"a sequence at the end of the frame", When::SequenceEndOfFrame, false}}) {
+    SCOPED_TRACE(c.about);
+    Restart();
+    GameObject* victim = Make("victim");
+    victim->AddComponent<Recorder>()->label = "v";
+    GameObject* child = Make("child", victim->transform());
+    child->AddComponent<Recorder>()->label = "c";
+    auto* killer = (c.self ? victim : Make("killer"))->AddComponent<Executioner>();
+    killer->when = c.when;
+    killer->frame = 3;
+    if (!c.self) killer->victim = victim;
+    const Ref<GameObject> victimRef(victim), childRef(child);
+    Step(2);
+    Take();
+    ASSERT_TRUE(victimRef);
+    Step(1);  // frame 3: the destruction is asked for and done
+    const auto e = Take();
+    EXPECT_FALSE(victimRef);
+    EXPECT_FALSE(childRef);
+    for (const char* hook : {"v.OnDisable", "v.OnDestroy", "c.OnDisable", "c.OnDestroy"})
+      EXPECT_EQ(std::count(e.begin(), e.end(), hook), 1) << hook;
+    Step(1);
+    EXPECT_TRUE(Take().empty()) << "nothing of it is left for frame 4";
+  }
+}
+
+// A parent hears it is going before its children do, whether it is switched off or destroyed.
+TEST_F(CoreTest, AParentsDisableAndDestroyHooksRunBeforeItsChildrens) {
+  GameObject* parent = Make("parent");
+  parent->AddComponent<Recorder>()->label = "p";
+  GameObject* child = Make("child", parent->transform());
+  child->AddComponent<Recorder>()->label = "c";
+  Make("grandchild", child->transform())->AddComponent<Recorder>()->label = "g";
+  Step(1);
+  Take();
+  auto at = [](const Strings& e, const std::string& hook) {
+    EXPECT_EQ(std::count(e.begin(), e.end(), hook), 1) << hook;
+    return std::find(e.begin(), e.end(), hook) - e.begin();
+  };
+
+  parent->SetActive(false);
+  Strings e = Take();
+  EXPECT_LT(at(e, "p.OnDisable"), at(e, "c.OnDisable"));
+  EXPECT_LT(at(e, "c.OnDisable"), at(e, "g.OnDisable"));
+
+  parent->SetActive(true);
+  Take();
+  Destroy(parent);
+  Step(1);
+  e = Take();
+  for (const char* hook : {"OnDisable", "OnDestroy"}) {
+    SCOPED_TRACE(hook);
+    EXPECT_LT(at(e, std::string("p.") + hook), at(e, std::string("c.") + hook));
+    EXPECT_LT(at(e, std::string("c.") + hook), at(e, std::string("g.") + hook));
+  }
+  for (const char* who : {"p", "c", "g"})
+    EXPECT_LT(at(e, std::string(who) + ".OnDisable"), at(e, std::string(who) + ".OnDestroy")) << who;
+}
+
 // An object parented, by a hook, to one that is being destroyed ends with it, instead of living
 // on under a parent that is gone.
 TEST_F(CoreTest, AChildAddedToADyingObjectByAHookEndsWithIt) {
@@ -179,13 +294,25 @@ TEST_F(CoreTest, AChildAddedToADyingObjectByAHookEndsWithIt) {
   for (const auto& o : scene().objects()) EXPECT_NE(o->name(), "left");
 }
 
-TEST_F(CoreTest, DelayedDestroyWaitsItsTime) {
-  Ref<GameObject> obj(Make("timed"));
-  Destroy(obj.get(), 0.5f);
-  RunUntil(0.45f);
-  EXPECT_TRUE(obj);
-  RunUntil(0.55f);
-  EXPECT_FALSE(obj);
+// A delayed destruction comes due in the frame its time is reached, as a timed wait does, though
+// game time summed 1/60 s a frame in floats falls a hair short of whole seconds.
+TEST_F(CoreTest, DelayedDestroyEndsTheObjectInTheFrameItsTimeComes) {
+  struct Case {
+    int askedIn;  // 0: before the first frame
+    float delay;
+    int endsIn;
+  };
+  for (const Case c : {Case{0, 0.5f, 30}, Case{0, 1.0f, 60}, Case{0, 3.0f, 180}, Case{10, 1.0f, 70}}) {
+    SCOPED_TRACE(testing::Message() << c.delay << " s from frame " << c.askedIn);
+    Restart();
+    Ref<GameObject> obj(Make("timed"));
+    Step(c.askedIn);
+    Destroy(obj.get(), c.delay);
+    Step(c.endsIn - c.askedIn - 1);
+    EXPECT_TRUE(obj);
+    Step(1);
+    EXPECT_FALSE(obj);
+  }
 }
 
 TEST_F(CoreTest, ReparentingKeepsTheWorldPose) {
@@ -342,10 +469,15 @@ TEST_F(CoreTest, InvokeByNameCallsLaterAndDiesWithItsBehaviour) {
   MethodRegistry::Get().Register<Caller>("Caller", "Ping", &Caller::Ping);
   auto* c = Make("c")->AddComponent<Caller>();
   c->Invoke("Ping", 0.5f);
-  RunUntil(0.4f);
+  c->Invoke("Ping", 1.0f);
+  Step(29);
   EXPECT_EQ(c->calls, 0);
-  RunUntil(0.6f);
+  Step(1);
+  EXPECT_EQ(c->calls, 1) << "called in the frame its time comes";
+  Step(29);
   EXPECT_EQ(c->calls, 1);
+  Step(1);
+  EXPECT_EQ(c->calls, 2) << "a whole second falls in frame 60 too";
   GameObject* doomed = Make("d");
   auto* d = doomed->AddComponent<Caller>();
   d->Invoke("Ping", 0.1f);

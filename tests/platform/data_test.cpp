@@ -232,6 +232,44 @@ TEST_F(DataTest, ResourcePathsStayInsideAssets) {
   EXPECT_THROW(res.LoadTemplate("../../etc/passwd"), DataError);
 }
 
+// A link may point within assets/, never out of it, however it gets there.
+TEST_F(DataTest, LinksLeadingOutOfAssetsAreRefused) {
+  namespace fs = std::filesystem;
+  const testing_support::TempDir outside;
+  const fs::path evil = outside.Write("Evil.json", R"({"name": "Evil"})");
+  struct Unlink {
+    std::vector<fs::path> links;
+    ~Unlink() {
+      std::error_code ec;
+      for (const auto& l : links) fs::remove(l, ec);
+    }
+  } cleanup;  // the assets folder is shared by this file's tests
+  auto link = [&](const fs::path& target, const std::string& at) {
+    const fs::path where = assetsDir_ / at;
+    fs::remove(where);
+    fs::create_symlink(target, where);
+    cleanup.links.push_back(where);
+  };
+  link(evil, "templates/LinkOut.json");           // a file link out
+  link(outside.path(), "linkedOut");              // a folder link out
+  link("../LinkHop.json", "templates/Hop.json");  // a link to a link that leads out
+  link(evil, "LinkHop.json");
+  link("Seat.json", "templates/LinkIn.json");  // a link within assets/
+  link(assetsDir_ / "templates", "linkedIn");  // a folder link within, by its full path
+  auto& res = engine().resources();
+  for (const char* out : {"templates/LinkOut", "linkedOut/Evil", "templates/Hop"}) {
+    SCOPED_TRACE(out);
+    EXPECT_FALSE(res.Locate(out));
+    EXPECT_THROW(res.LoadTemplate(out), DataError);
+  }
+  for (const char* in : {"templates/LinkIn", "linkedIn/Seat"}) {
+    SCOPED_TRACE(in);
+    const auto tmpl = res.LoadTemplate(in);
+    ASSERT_NE(tmpl, nullptr);
+    EXPECT_EQ(Instantiate(*tmpl)->name(), "Seat");
+  }
+}
+
 TEST_F(DataTest, InstantiatingACopyRemapsInnerReferences) {
   engine().LoadScene("A");
   GameObject* original = scene().Find("PlayerBoat");

@@ -1216,6 +1216,75 @@ TEST_F(PhysicsTest, SensorListsLiveObjectsInEntryOrder) {
   EXPECT_TRUE(sensor->DetectedObjects().empty());
 }
 
+// An object counts as inside while any of its colliders is: one of two leaving does not drop it.
+TEST_F(PhysicsTest, SensorKeepsAnObjectWhileOneOfItsTwoCollidersIsInside) {
+  GameObject* zone = Box("Zone", {0, 0, 0}, {4, 2, 4});
+  zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  Body(zone, false, true);
+  auto* sensor = zone->AddComponent<TriggerSensor>();
+  // Two shapes 3 apart on one object: a box at its left, a ball at its right.
+  GameObject* crate = Box("Crate", {0, 0, 0}, {1, 1, 1});
+  crate->GetComponent<BoxCollider>()->SetCenter({-1.5f, 0, 0});
+  auto* ball = crate->AddComponent<SphereCollider>();
+  ball->SetRadius(0.5f);
+  ball->SetCenter({1.5f, 0, 0});
+  Body(crate, false, true);
+  GameObject* later = Ball("Later", {0, 0, 20}, 0.3f);
+  Body(later, false, true);
+  Steps(1);
+  ASSERT_EQ(sensor->DetectedObjects(), (std::vector<GameObject*>{crate}));
+  later->transform()->SetPosition({0, 0, 1});
+  Steps(1);
+  ASSERT_EQ(sensor->DetectedObjects(), (std::vector<GameObject*>{crate, later}));
+
+  crate->transform()->SetPosition({2.5f, 0, 0});  // the ball is out, the box still in
+  Steps(2);
+  EXPECT_EQ(sensor->DetectedObjects(), (std::vector<GameObject*>{crate, later})) << "kept, in its place";
+  crate->transform()->SetPosition({0, 0, 0});  // the ball comes back: still listed once
+  Steps(1);
+  EXPECT_EQ(sensor->DetectedObjects(), (std::vector<GameObject*>{crate, later}));
+  ball->SetEnabled(false);  // a collider switched off leaves too
+  Steps(1);
+  EXPECT_EQ(sensor->DetectedObjects(), (std::vector<GameObject*>{crate, later}));
+  crate->transform()->SetPosition({8, 0, 0});  // now the last one goes
+  Steps(1);
+  EXPECT_EQ(sensor->DetectedObjects(), (std::vector<GameObject*>{later}));
+}
+
+// The matrix rules each collider of a body by its own layer: a body whose children sit on a layer
+// the trigger ignores and on one it meets enters the trigger with the second only.
+TEST_F(PhysicsTest, TriggerPairsFollowEachChildCollidersLayer) {
+  constexpr int kGate = 20, kIgnored = 21, kMet = 22;
+  Physics::IgnoreLayerCollision(kGate, kIgnored);
+  GameObject* gate = Box("Gate", {0, 0, 0}, {2, 2, 2}, kGate);
+  gate->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  auto* gateLog = gate->AddComponent<Recorder>();
+  GameObject* boat = Make("Boat");
+  boat->transform()->SetPosition({0, 0, 10});
+  Body(boat, false, true);
+  auto child = [&](const std::string& name, glm::vec3 at, int layer) {
+    GameObject* c = Make(name, boat->transform());
+    c->SetLayer(layer);
+    c->transform()->SetLocalPosition(at);
+    c->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
+    return c->AddComponent<Recorder>();
+  };
+  auto* hullLog = child("Hull", {0, -0.25f, 0}, kIgnored);
+  auto* mastLog = child("Mast", {0, 0.25f, 0}, kMet);
+  Steps(1);
+  boat->transform()->SetPosition({0, 0, 0});  // both children inside the gate
+  Steps(3);
+  EXPECT_EQ(gateLog->Count("TriggerEnter", "Mast"), 1);
+  EXPECT_EQ(gateLog->Count("TriggerEnter", "Hull"), 0);
+  EXPECT_EQ(mastLog->Count("TriggerEnter", "Gate"), 1);
+  EXPECT_EQ(hullLog->Count("TriggerEnter"), 0);
+  boat->transform()->SetPosition({0, 0, 10});
+  Steps(1);
+  EXPECT_EQ(gateLog->Count("TriggerExit", "Mast"), 1);
+  EXPECT_EQ(gateLog->Count("TriggerExit", "Hull"), 0);
+  EXPECT_EQ(hullLog->Count("TriggerExit"), 0);
+}
+
 }  // namespace
 
 // ---- The exact overlap test ----------------------------------------------------------------------

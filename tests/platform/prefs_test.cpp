@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 
+#include <regex>
+
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -76,6 +78,94 @@ TEST_F(PrefsTest, ACrashBetweenTheTempWriteAndTheRenameKeepsTheLastGoodValue) {
   // What a kill mid-save leaves behind: a half-written temp file beside the good one.
   dir.Write("prefs.json.tmp", "{\"CurrentLevelIndex\": 6");
   EXPECT_EQ(PrefsStore(dir.path()).GetInt("CurrentLevelIndex"), 5);
+}
+
+// ---- What a save asks of the system ----------------------------------------------------------
+
+// One system call of a trace: its name, its arguments as strace prints them, its result.
+struct Call {
+  std::string name, args;
+  long result = -1;
+};
+
+// The calls of one save in a process of its own, traced by strace with each descriptor's path.
+std::vector<Call> TraceOneSave(const fs::path& dataDir, int value, const fs::path& traceFile) {
+  // A sanitizer build's leak check stops the process with ptrace at exit, which strace already holds.
+  const std::string cmd = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -y -o '" +
+                          traceFile.string() + "' '" SAVE_ONE_PREF "' '" + dataDir.string() + "' CurrentLevelIndex " +
+                          std::to_string(value);
+  if (std::system(cmd.c_str()) != 0) return {};
+  std::ifstream in(traceFile);
+  const std::regex line(R"(^([a-z0-9_]+)\((.*)\)\s+=\s+(-?\d+))");
+  std::vector<Call> calls;
+  std::smatch m;
+  for (std::string text; std::getline(in, text);)
+    if (std::regex_search(text, m, line)) calls.push_back({m[1], m[2], std::stol(m[3])});
+  return calls;
+}
+
+// The path strace shows for a call's first argument when that is a descriptor ("3</a/b>").
+std::string DescriptorPath(const Call& c) {
+  static const std::regex fd(R"(^\d+<([^>]*)>)");
+  std::smatch m;
+  return std::regex_search(c.args, m, fd) ? std::string(m[1]) : std::string();
+}
+
+std::vector<std::string> QuotedArguments(const Call& c) {
+  static const std::regex quoted(R"re("((?:[^"\\]|\\.)*)")re");
+  std::vector<std::string> out;
+  for (auto it = std::sregex_iterator(c.args.begin(), c.args.end(), quoted); it != std::sregex_iterator(); ++it)
+    out.push_back((*it)[1]);
+  return out;
+}
+
+bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
+  return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
+}
+
+// A power cut must find the old file or the whole new one: the new text is written to a file of
+// its own and synced before it is renamed over prefs.json, and the folder is synced after the
+// rename so the new name itself is on the disk. Checked on the calls themselves, whatever the
+// temp file is called.
+TEST_F(PrefsTest, ASaveSyncsTheTempFileBeforeItsRenameAndTheFolderAfter) {
+  ASSERT_EQ(std::system("command -v strace >/dev/null 2>&1"), 0) << "strace is needed (scripts/setup installs it)";
+  const fs::path data = dir.path() / "data";
+  fs::create_directories(data);
+  const fs::path real = fs::canonical(data);
+  for (const int value : {3, 4}) {  // the first save, then one over an existing file
+    SCOPED_TRACE(value == 3 ? "first save" : "save over an existing file");
+    const auto calls = TraceOneSave(data, value, dir.path() / ("trace" + std::to_string(value)));
+    ASSERT_FALSE(calls.empty()) << "strace could not trace the save";
+    EXPECT_EQ(Read(data / "prefs.json"), "{\"CurrentLevelIndex\":" + std::to_string(value) + "}\n");
+
+    std::vector<size_t> renames;
+    for (size_t i = 0; i < calls.size(); ++i) {
+      const auto names = QuotedArguments(calls[i]);
+      if (IsOneOf(calls[i].name, {"rename", "renameat", "renameat2"}) && calls[i].result == 0 && names.size() >= 2 &&
+          fs::path(names.back()).filename() == "prefs.json")
+        renames.push_back(i);
+    }
+    ASSERT_EQ(renames.size(), 1u) << "one rename puts the new file in place";
+    const size_t rename = renames[0];
+    const std::string temp = (real / fs::path(QuotedArguments(calls[rename]).front()).filename()).string();
+    ASSERT_NE(temp, (real / "prefs.json").string());
+
+    size_t lastWrite = SIZE_MAX, tempSync = SIZE_MAX, folderSync = SIZE_MAX;
+    for (size_t i = 0; i < calls.size(); ++i) {
+      const Call& c = calls[i];
+      const std::string path = DescriptorPath(c);
+      if (IsOneOf(c.name, {"write", "pwrite64", "writev", "pwritev", "pwritev2"})) {
+        EXPECT_NE(path, (real / "prefs.json").string()) << "prefs.json itself is never written in place";
+        if (path == temp) lastWrite = i;
+      }
+      const bool sync = IsOneOf(c.name, {"fsync", "fdatasync"}) && c.result == 0;
+      if (sync && path == temp && lastWrite != SIZE_MAX && i > lastWrite && tempSync == SIZE_MAX) tempSync = i;
+      if (sync && path == real.string() && i > rename && folderSync == SIZE_MAX) folderSync = i;
+    }
+    ASSERT_NE(lastWrite, SIZE_MAX) << "the new text goes to " << temp;
+    EXPECT_LT(tempSync, rename) << "the temp file is synced after its last write and before its rename";
+    EXPECT_NE(folderSync, SIZE_MAX) << "the folder is synced after the rename";
+  }
 }
 
 TEST_F(PrefsTest, ADamagedFileFallsBackToThePreviousSave) {

@@ -1,8 +1,9 @@
 // Timed sequences: each kind of wait, nesting, and how a sequence ends with its host.
+#include "platform/sequence/Sequence.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/sequence/Scheduler.h"
-#include "platform/sequence/Sequence.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -50,6 +51,40 @@ class Host : public Behaviour {
   }
 };
 
+// Starts one sequence from inside a hook of a chosen frame, and writes down the frame it resumed in.
+class StartsInAHook : public Behaviour {
+  ENGINE_COMPONENT(StartsInAHook)
+ public:
+  enum class Hook { Start, Update };
+  enum class Await { NextFrame, ZeroWait, Seconds };
+  Hook hook = Hook::Update;
+  Await await = Await::NextFrame;
+  int64_t startFrame = 1;
+  float seconds = 0.0f;
+  int64_t startedIn = -1, resumedIn = -1;
+
+  void Start() override {
+    if (hook == Hook::Start) Begin();
+  }
+  void Update() override {
+    if (hook == Hook::Update && Time::frameCount() == startFrame) Begin();
+  }
+
+ private:
+  void Begin() {
+    startedIn = Time::frameCount();
+    StartSequence(Run());
+  }
+  Sequence Run() {
+    if (await == Await::NextFrame) {
+      co_await NextFrame();
+    } else {
+      co_await Wait(await == Await::ZeroWait ? 0.0f : seconds);
+    }
+    resumedIn = Time::frameCount();
+  }
+};
+
 class SequenceTest : public testing_support::EngineFixture {
  protected:
   Host* host = nullptr;
@@ -67,6 +102,62 @@ TEST_F(SequenceTest, RunsAtOnceUpToItsFirstWaitThenAfterTheTime) {
   RunUntil(0.52f);
   ASSERT_EQ(host->trace.size(), 2u);
   EXPECT_EQ(host->trace[1], "waited@30");  // 0.5 s at 60 frames per second
+}
+
+// A wait begun in a hook that runs before the frame's sequence phase must not end in that phase:
+// the next frame is the next frame, and a zero wait still lets the frame finish first.
+TEST_F(SequenceTest, AWaitBegunInAHookResumesInTheNextFrame) {
+  using Hook = StartsInAHook::Hook;
+  using Await = StartsInAHook::Await;
+  struct Case {
+    const char* about;
+    Hook hook;
+    Await await;
+  };
+  for (const Case c : {Case{"next frame, from Update", Hook::Update, Await::NextFrame},
+                       Case{"zero wait, from Update", Hook::Update, Await::ZeroWait},
+                       Case{"next frame, from Start", Hook::Start, Await::NextFrame},
+                       Case{"zero wait, from Start", Hook::Start, Await::ZeroWait}}) {
+    SCOPED_TRACE(c.about);
+    Restart();
+    auto* s = Make("starter")->AddComponent<StartsInAHook>();
+    s->hook = c.hook;
+    s->await = c.await;
+    s->startFrame = 3;
+    Step(6);
+    ASSERT_GT(s->startedIn, 0);
+    EXPECT_EQ(s->resumedIn, s->startedIn + 1);
+  }
+}
+
+// Game time adds up 1/60 s a frame in floats, which lands a hair short of whole seconds: a wait
+// must still end in the frame its time comes, not one later.
+TEST_F(SequenceTest, TimedWaitsEndInTheExactFrameAtSixtyFramesASecond) {
+  struct Case {
+    int64_t startFrame;  // 0: started before the first frame
+    float seconds;
+    int64_t resumeFrame;
+  };
+  for (const Case c : {Case{0, 1.0f, 60}, Case{0, 2.0f, 120}, Case{0, 1.5f, 90}, Case{0, 0.25f, 15}, Case{7, 1.0f, 67},
+                       Case{30, 0.25f, 45}, Case{59, 1.0f, 119}, Case{120, 3.0f, 300}}) {
+    SCOPED_TRACE(testing::Message() << c.seconds << " s from frame " << c.startFrame);
+    Restart();
+    if (c.startFrame == 0) {
+      auto* h = Make("timed")->AddComponent<Host>();
+      h->StartSequence(h->Timed(c.seconds));
+      Step(static_cast<int>(c.resumeFrame) + 2);
+      ASSERT_EQ(h->trace.size(), 2u);
+      EXPECT_EQ(h->trace[1], "waited@" + std::to_string(c.resumeFrame));
+      continue;
+    }
+    auto* s = Make("starter")->AddComponent<StartsInAHook>();
+    s->await = StartsInAHook::Await::Seconds;
+    s->seconds = c.seconds;
+    s->startFrame = c.startFrame;
+    Step(static_cast<int>(c.resumeFrame) + 2);
+    EXPECT_EQ(s->startedIn, c.startFrame);
+    EXPECT_EQ(s->resumedIn, c.resumeFrame);
+  }
 }
 
 TEST_F(SequenceTest, NextFrameAndEndOfFrame) {

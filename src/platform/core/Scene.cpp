@@ -230,7 +230,7 @@ void Scene::RunInvokes(float now) {
   due.clear();
   std::erase_if(invokes_, [&](PendingInvoke& p) {
     if (!p.host) return true;  // its behaviour is gone: the call is dropped
-    if (p.at > now) return false;
+    if (!Time::Reached(now, p.at)) return false;
     due.push_back(std::move(p));
     return true;
   });
@@ -261,7 +261,7 @@ void Scene::FlushDestroyed(float now) {
   due.clear();
   std::erase_if(pendingDestroy_, [&](const PendingDestroy& p) {
     if (!p.obj) return true;
-    if (p.at > now) return false;
+    if (!Time::Reached(now, p.at)) return false;
     due.push_back(p.obj.get());
     return true;
   });

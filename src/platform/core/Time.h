@@ -15,6 +15,10 @@ class Time {
   static bool inFixedStep() { return state().inFixedStep; }
   static int targetFrameRate() { return state().targetFrameRate; }
   static void SetTargetFrameRate(int fps) { state().targetFrameRate = fps; }
+  // Whether game time `now` has reached `due`. Time sums 1/60 s a frame in floats and falls a hair
+  // short of whole seconds (60 frames read 0.99999994), so every timed thing of the engine (waits,
+  // delayed calls and destructions, scripted input) comes due with the same small allowance.
+  static bool Reached(float now, float due) { return now + 1e-5f >= due; }
 
   struct State {
     float time = 0.0f;

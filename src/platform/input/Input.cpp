@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Time.h"
 #include "platform/io/DataError.h"
 #include "platform/io/FileAccess.h"
 
@@ -187,7 +188,7 @@ std::shared_ptr<ScriptedInput> ScriptedInput::FromJson(const std::string& text, 
 }
 
 void ScriptedInput::Collect(float now, std::vector<InputEvent>& out) {
-  while (next_ < events_.size() && events_[next_].t <= now + 1e-5f) out.push_back(events_[next_++].e);
+  while (next_ < events_.size() && Time::Reached(now, events_[next_].t)) out.push_back(events_[next_++].e);
 }
 
 Input& CurrentInput() { return Engine::Get().input(); }

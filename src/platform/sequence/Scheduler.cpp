@@ -148,7 +148,7 @@ void SequenceScheduler::ResumeFrame(float now) {
   const int64_t frame = Time::frameCount();
   ResumeWhere([now, frame](const SequenceRun& r) {
     if (r.sinceFrame >= frame) return false;  // a wait begun this frame resumes in a later one
-    return r.wait == WaitKind::NextFrame || (r.wait == WaitKind::Time && now + 1e-5f >= r.wakeTime);
+    return r.wait == WaitKind::NextFrame || (r.wait == WaitKind::Time && Time::Reached(now, r.wakeTime));
   });
 }
 
