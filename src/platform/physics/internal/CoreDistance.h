@@ -1,0 +1,31 @@
+#pragma once
+// The cores of the shapes the game collides (what is left of a shape without its margin, the
+// rounded skin Bullet puts around it): a point (ball), a segment (capsule), a box, or a triangle (of
+// a mesh). Their distances in closed form, in double: the overlap test compares them with the
+// margins, and must be right to the last hair of touching, where GJK's iterations are not.
+#include <cstdint>
+#include <glm/glm.hpp>
+
+namespace engine {
+
+struct Core {
+  enum class Kind : uint8_t { Point, Segment, Box, Triangle } kind;
+  glm::dvec3 centre;
+  glm::dvec3 axis[3];  // box: its unit axes; segment: axis[0], its unit direction
+  glm::dvec3 half;     // box: half extents; segment: half length in x
+  glm::dvec3 v[3];     // triangle: corners; segment: its ends in v[0] and v[1]
+};
+
+// The distance between two cores: 0 when they meet. Answers early, with an upper bound of the
+// distance at most `enough`, once one is found; give 0 for the distance itself.
+double CoreDistance(const Core& a, const Core& b, double enough = 0.0);
+
+// The point of a triangle nearest to p.
+glm::dvec3 ClosestOnTriangle(const glm::dvec3& p, const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& c);
+
+bool Degenerate(const Core& triangle);
+
+// How deep p lies inside the box: negative when outside.
+double DepthInBox(const glm::dvec3& p, const Core& box);
+
+}  // namespace engine

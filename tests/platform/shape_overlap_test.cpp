@@ -1,0 +1,321 @@
+// The exact overlap test behind trigger pairs, contact confirmation and sphere queries, checked
+// against a reference that shares nothing with it: the distance between two cores found by trying
+// every small set of their corners (no GJK, no separating axes, no knowledge of boxes or edges).
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <btBulletCollisionCommon.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <glm/glm.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/physics/internal/ShapeOverlap.h"
+
+namespace {
+
+using namespace engine;
+using V = glm::dvec3;
+
+// ---- The reference ---------------------------------------------------------------------------------
+
+// A point of a pose, worked out in double from the pose's float numbers.
+V Apply(const btTransform& t, const V& p) {
+  const btMatrix3x3& m = t.getBasis();
+  V out;
+  for (int r = 0; r < 3; ++r)
+    out[r] = double(m[r].x()) * p.x + double(m[r].y()) * p.y + double(m[r].z()) * p.z + double(t.getOrigin()[r]);
+  return out;
+}
+
+// The corners of a shape's core (the shape less its margin, the rounded skin around it).
+std::vector<V> CoreCorners(const btConvexShape* s, const btTransform& t) {
+  switch (s->getShapeType()) {
+    case SPHERE_SHAPE_PROXYTYPE:
+      return {Apply(t, V(0))};
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto* cap = static_cast<const btCapsuleShape*>(s);
+      V up(0);
+      up[cap->getUpAxis()] = cap->getHalfHeight();
+      return {Apply(t, -up), Apply(t, up)};
+    }
+    case BOX_SHAPE_PROXYTYPE: {
+      const btVector3 h = static_cast<const btBoxShape*>(s)->getHalfExtentsWithoutMargin();
+      std::vector<V> out;
+      for (int i = 0; i < 8; ++i)
+        out.push_back(Apply(t, V(i & 1 ? h.x() : -h.x(), i & 2 ? h.y() : -h.y(), i & 4 ? h.z() : -h.z())));
+      return out;
+    }
+    case TRIANGLE_SHAPE_PROXYTYPE: {
+      const auto* tri = static_cast<const btTriangleShape*>(s);
+      std::vector<V> out;
+      for (int i = 0; i < 3; ++i)
+        out.push_back(Apply(t, V(tri->m_vertices1[i].x(), tri->m_vertices1[i].y(), tri->m_vertices1[i].z())));
+      return out;
+    }
+    default:
+      ADD_FAILURE() << "no reference core for " << s->getName();
+      return {};
+  }
+}
+
+// Every subset of up to four of n corners.
+std::vector<std::vector<int>> Subsets(int n) {
+  std::vector<std::vector<int>> out;
+  for (int mask = 1; mask < (1 << n); ++mask)
+    if (__builtin_popcount(static_cast<unsigned>(mask)) <= 4) {
+      std::vector<int> s;
+      for (int i = 0; i < n; ++i)
+        if (mask & (1 << i)) s.push_back(i);
+      out.push_back(s);
+    }
+  return out;
+}
+
+// Solves the k x k system g x = rhs (k <= 3) by elimination; false when it is (nearly) singular.
+bool Solve(int k, double g[3][3], double rhs[3], double x[3]) {
+  double scale = 0;
+  for (int i = 0; i < k; ++i) scale = std::max(scale, std::abs(g[i][i]));
+  for (int c = 0; c < k; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < k; ++r)
+      if (std::abs(g[r][c]) > std::abs(g[pivot][c])) pivot = r;
+    if (std::abs(g[pivot][c]) <= 1e-12 * scale) return false;
+    std::swap(g[c], g[pivot]);
+    std::swap(rhs[c], rhs[pivot]);
+    for (int r = c + 1; r < k; ++r) {
+      const double f = g[r][c] / g[c][c];
+      for (int j = c; j < k; ++j) g[r][j] -= f * g[c][j];
+      rhs[r] -= f * rhs[c];
+    }
+  }
+  for (int c = k - 1; c >= 0; --c) {
+    double v = rhs[c];
+    for (int j = c + 1; j < k; ++j) v -= g[c][j] * x[j];
+    x[c] = v / g[c][c];
+  }
+  return true;
+}
+
+struct Nearest {
+  double distance = INFINITY;
+  V onA{0}, onB{0};  // a nearest pair of points, one of each core
+};
+
+// The two hulls' distance: a nearest pair is a blend of at most four corners in all when apart, and
+// of five when they meet (a corner inside the other, an edge through a face). Each pair of corner
+// sets gives the nearest points of the flats they span; those inside both hulls are real pairs of
+// points, and the nearest of them is the distance.
+Nearest ReferenceNearest(const std::vector<V>& a, const std::vector<V>& b) {
+  Nearest best;
+  const auto sa = Subsets(static_cast<int>(a.size())), sb = Subsets(static_cast<int>(b.size()));
+  for (const auto& s : sa)
+    for (const auto& t : sb) {
+      const int k = static_cast<int>(s.size() + t.size()) - 2;
+      if (k > 3) continue;
+      V col[3];
+      int c = 0;
+      for (size_t i = 1; i < s.size(); ++i) col[c++] = a[s[i]] - a[s[0]];
+      for (size_t j = 1; j < t.size(); ++j) col[c++] = b[t[0]] - b[t[j]];
+      const V r0 = a[s[0]] - b[t[0]];
+      double g[3][3], rhs[3], x[3] = {0, 0, 0};
+      for (int i = 0; i < k; ++i) {
+        for (int j = 0; j < k; ++j) g[i][j] = glm::dot(col[i], col[j]);
+        rhs[i] = -glm::dot(col[i], r0);
+      }
+      if (k > 0 && !Solve(k, g, rhs, x)) continue;
+      double restA = 1, restB = 1;
+      bool inside = true;
+      for (size_t i = 1; i < s.size(); ++i) restA -= x[i - 1], inside = inside && x[i - 1] >= -1e-10;
+      for (size_t j = 1; j < t.size(); ++j)
+        restB -= x[s.size() - 2 + j], inside = inside && x[s.size() - 2 + j] >= -1e-10;
+      if (!inside || restA < -1e-10 || restB < -1e-10) continue;
+      V pa = a[s[0]], pb = b[t[0]];
+      for (size_t i = 1; i < s.size(); ++i) pa += x[i - 1] * col[i - 1];
+      for (size_t j = 1; j < t.size(); ++j) pb -= x[s.size() - 2 + j] * col[s.size() - 2 + j];
+      const double d = glm::length(pa - pb);
+      if (d < best.distance) best = {d, pa, pb};
+    }
+  return best;
+}
+
+Nearest ReferenceNearest(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb) {
+  return ReferenceNearest(CoreCorners(a, ta), CoreCorners(b, tb));
+}
+
+double Reach(const btConvexShape* a, const btConvexShape* b, float slop = 0.0f) {
+  return double(a->getMargin()) + double(b->getMargin()) + double(slop);
+}
+
+btTransform RandomPose(std::mt19937& rng, float spread) {
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  btQuaternion q(u(rng), u(rng), u(rng), u(rng) + 1.5f);
+  q.normalize();
+  return btTransform(q, btVector3(u(rng), u(rng), u(rng)) * spread);
+}
+
+float Radius(const btCollisionShape* s) {
+  btVector3 lo, hi;
+  s->getAabb(btTransform::getIdentity(), lo, hi);
+  btVector3 corner = lo.absolute();
+  corner.setMax(hi.absolute());
+  return corner.length();
+}
+
+// The shapes the game builds: boxes (margin at most 0.04), balls, capsules along each axis; and a
+// mesh's triangle, of margin zero.
+struct Shapes {
+  btBoxShape box{btVector3(0.8f, 0.6f, 1.5f)};
+  btBoxShape flat{btVector3(0.6f, 0.2f, 0.3f)};
+  btBoxShape thin{btVector3(0.05f, 0.5f, 0.5f)};  // margin 0.01: a fifth of its smallest half
+  btSphereShape sphere{0.6f};
+  btCapsuleShape capsule{0.12f, 0.26f};
+  btCapsuleShapeZ lying{0.3f, 1.0f};
+  btCapsuleShapeX across{0.2f, 0.6f};
+  btTriangleShape tri{btVector3(-0.9f, 0, -0.5f), btVector3(0.8f, 0.1f, -0.6f), btVector3(0.1f, -0.05f, 0.9f)};
+  Shapes() {
+    box.setMargin(0.04f);
+    flat.setMargin(0.04f);
+    thin.setMargin(0.01f);
+    tri.setMargin(0);
+  }
+  std::vector<const btConvexShape*> all() const {
+    return {&box, &flat, &thin, &sphere, &capsule, &lying, &across, &tri};
+  }
+};
+
+// ---- Distances known by hand -----------------------------------------------------------------------
+
+btTransform Turned(const btVector3& from, const btVector3& to, const btVector3& at) {
+  return btTransform(shortestArcQuat(from.normalized(), to.normalized()), at);
+}
+
+// Each case is placed so its cores' distance is known exactly; the answer must flip within a hair
+// of it, whichever shape comes first, and the reference must find it too.
+TEST(ShapeOverlapTest, AnswersFlipAtDistancesKnownByHand) {
+  btBoxShape cube(btVector3(1, 1, 1));
+  cube.setMargin(0.04f);
+  const float h = 0.96f;  // the cube's core
+  btCapsuleShapeZ lying(0.3f, 1.0f);
+  btCapsuleShapeX rod(0.1f, 2.0f);
+  btSphereShape ball(0.25f);
+  btTriangleShape corner(btVector3(0, 0, 0), btVector3(1, 1, 0.5f), btVector3(0.5f, 1, 1));
+  corner.setMargin(0);
+  const float g = 0.3227f;
+  const btVector3 diagonal = btVector3(1, 1, 0).normalized();
+  // A direction across the cube's edge along z, and skew to it.
+  const btVector3 skew = btVector3(1, -1, 0).normalized() * std::cos(0.6f) + btVector3(0, 0, std::sin(0.6f));
+  struct Case {
+    const char* what;
+    const btConvexShape* b;
+    btTransform pose;  // of b; the cube sits at the origin
+    double distance;
+  };
+  const float a = 0.05f;
+  const Case cases[] = {
+      {"cube corner to corner", &cube, btTransform(btQuaternion::getIdentity(), btVector3(3, 3, 3)),
+       (3.0 - 2.0 * h) * std::sqrt(3.0)},
+      // The capsule's core crosses over the cube's edge, skew to it, g away from it at its middle
+      // (the pair that under WebAssembly GJK measured 0.3423 apart, and missed its trigger entry).
+      {"capsule skew over an edge", &lying, Turned({0, 0, 1}, skew, btVector3(h, h, 0) + diagonal * g), g},
+      {"rod above a face", &rod, btTransform(btQuaternion::getIdentity(), btVector3(0.3f, h + 0.5f, 0.2f)), 0.5},
+      {"triangle corner off the cube's corner", &corner,
+       btTransform(btQuaternion::getIdentity(), btVector3(h, h, h) + btVector3(1, 1, 1).normalized() * a), a},
+      {"ball off an edge", &ball, btTransform(btQuaternion::getIdentity(), btVector3(h + 0.3f, h + 0.4f, 0.1f)), 0.5},
+  };
+  for (const Case& c : cases)
+    for (const bool swapped : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (swapped ? " (swapped)" : ""));
+      const btTransform at = btTransform::getIdentity();
+      EXPECT_NEAR(ReferenceNearest(&cube, at, c.b, c.pose).distance, c.distance, 1e-6);
+      auto overlap = [&](double reach) {
+        const float slop = static_cast<float>(reach - Reach(&cube, c.b));
+        return swapped ? ShapesOverlap(c.b, c.pose, &cube, at, slop) : ShapesOverlap(&cube, at, c.b, c.pose, slop);
+      };
+      EXPECT_TRUE(overlap(c.distance + 1e-5));
+      EXPECT_FALSE(overlap(c.distance - 1e-5));
+    }
+}
+
+// ---- Random tables ---------------------------------------------------------------------------------
+
+// Many pairs of every two shapes in random poses, and as many placed a hair from touching (moved
+// along their nearest pair's line, which changes their distance by just that move), must answer as
+// the reference does. The slack an answer comes with must hold: moved against each other by less,
+// or both moved by travels adding up to less, the shapes give the same answer.
+TEST(ShapeOverlapTest, AnswersAgreeWithTheReference) {
+  const Shapes shapes;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  const double hairs[] = {-1e-3, -1e-4, -2e-5, 2e-5, 1e-4, 1e-3};
+  // A pose turned and shifted a little, by up to `reach`.
+  auto nudged = [&](const btTransform& t, float reach) {
+    const btQuaternion turn(btVector3(u(rng), u(rng), u(rng) + 2.0f).normalized(), 0.5f * u(rng) * reach);
+    return btTransform(turn * t.getRotation(), t.getOrigin() + btVector3(u(rng), u(rng), u(rng)) * reach);
+  };
+  // The reference's answer, unless it is within its own rounding of touching.
+  auto truth = [](const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb,
+                  int& out) {
+    const double gap = ReferenceNearest(a, ta, b, tb).distance - Reach(a, b);
+    if (std::abs(gap) < 1e-7) return false;
+    out = gap <= 0;
+    return true;
+  };
+  int compared = 0, overlapping = 0, near = 0, moved = 0, travelled = 0, wrong = 0;
+  for (const btConvexShape* a : shapes.all())
+    for (const btConvexShape* b : shapes.all()) {
+      int wrongHere = 0;
+      for (int k = 0; k < 150; ++k) {
+        const btTransform ta = RandomPose(rng, 0.5f), tb0 = RandomPose(rng, 1.8f);
+        // The random pose, then b moved to a hair from touching (when the cores are apart).
+        btTransform poses[2] = {tb0, tb0};
+        const Nearest n = ReferenceNearest(a, ta, b, tb0);
+        const bool hair = n.distance > 1e-3;
+        if (hair) {
+          const double target = Reach(a, b) + hairs[k % 6];
+          const V shift = (n.onB - n.onA) * ((target - n.distance) / n.distance);
+          poses[1].getOrigin() += btVector3(float(shift.x), float(shift.y), float(shift.z));
+        }
+        for (int variant = 0; variant < (hair ? 2 : 1); ++variant) {
+          const btTransform& tb = poses[variant];
+          int want;
+          if (!truth(a, ta, b, tb, want)) continue;
+          float slack = -1.0f;
+          const bool got = ShapesOverlap(a, ta, b, tb, 0.0f, nullptr, &slack);
+          ++compared;
+          near += variant;
+          overlapping += want;
+          EXPECT_GE(slack, 0.0f);
+          if (got != bool(want)) {
+            ++wrongHere;
+            continue;
+          }
+          if (slack <= 0.0f) continue;
+          const btTransform tb1 = nudged(tb, slack);
+          int still;
+          if (RelativeMotion(ta.inverseTimes(tb), ta.inverseTimes(tb1), Radius(a), Radius(b)) < slack &&
+              truth(a, ta, b, tb1, still)) {
+            EXPECT_EQ(still, want) << a->getName() << " vs " << b->getName() << " moved, case " << k;
+            ++moved;
+          }
+          const btTransform ta2 = nudged(ta, 0.5f * slack), tb2 = nudged(tb, 0.5f * slack);
+          if (Travel(ta, ta2, Radius(a)) + Travel(tb, tb2, Radius(b)) < slack && truth(a, ta2, b, tb2, still)) {
+            EXPECT_EQ(still, want) << a->getName() << " vs " << b->getName() << " travelled, case " << k;
+            ++travelled;
+          }
+        }
+      }
+      EXPECT_EQ(wrongHere, 0) << a->getName() << " vs " << b->getName();
+      wrong += wrongHere;
+    }
+  EXPECT_EQ(wrong, 0) << "of " << compared;
+  EXPECT_GT(near, compared / 3);         // the hair cases were made
+  EXPECT_GT(overlapping, compared / 5);  // both answers were exercised
+  EXPECT_LT(overlapping, compared * 4 / 5);
+  EXPECT_GT(moved, compared / 10);
+  EXPECT_GT(travelled, compared / 20);
+}
+
+}  // namespace
