@@ -2,8 +2,6 @@
 // and the trigger sensor, built as tiny scenes in code.
 #include "platform/physics/Physics.h"
 
-#include <BulletCollision/CollisionShapes/btTriangleShape.h>
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletCollisionCommon.h>
 #include <gtest/gtest.h>
 
@@ -372,14 +370,20 @@ TEST_F(PhysicsTest, CodeChangesReachTheNextQuery) {
   };
   const Case cases[] = {
       {"static collider moved", [&] { return unitBox("Box", 0); },
-       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Box"},
+       [](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0});
+       },
+       5, Physics::kAllLayers, "Box"},
       {"parent moved",
        [&] {
          GameObject* parent = Make("Parent");
          unitBox("Box", 0)->transform()->SetParent(parent->transform());
          return parent;
        },
-       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Box"},
+       [](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0});
+       },
+       5, Physics::kAllLayers, "Box"},
       {"moved under another parent",
        [&] {
          Make("Holder")->transform()->SetPosition({5, 0, 0});
@@ -387,24 +391,33 @@ TEST_F(PhysicsTest, CodeChangesReachTheNextQuery) {
        },
        [this](GameObject* o) { o->transform()->SetParent(scene().Find("Holder")->transform(), false); }, 5,
        Physics::kAllLayers, "Box"},
-      {"layer changed", [&] { return unitBox("Box", 5); }, [&](GameObject* o) { o->SetLayer(ground); }, 5,
-       1u << ground, "Box"},
+      {"layer changed", [&] { return unitBox("Box", 5); }, [&](GameObject* o) { o->SetLayer(ground); }, 5, 1u << ground,
+       "Box"},
       {"shape resized", [&] { return unitBox("Box", 3); },
-       [](GameObject* o) { o->GetComponent<BoxCollider>()->SetSize({4, 1, 1}); }, 4.5f, Physics::kAllLayers, "Box"},
+       [](GameObject* o) {
+         o->GetComponent<BoxCollider>()->SetSize({4, 1, 1});
+       },
+       4.5f, Physics::kAllLayers, "Box"},
       {"kinematic body moved",
        [&] {
          GameObject* ball = Ball("Ball", {0, 0, 0}, 0.5f);
          Body(ball, false, true);
          return ball;
        },
-       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Ball"},
+       [](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0});
+       },
+       5, Physics::kAllLayers, "Ball"},
       {"simulated body placed",
        [&] {
          GameObject* ball = Ball("Ball", {0, 0, 0}, 0.5f);
          Body(ball, false);
          return ball;
        },
-       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Ball"},
+       [](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0});
+       },
+       5, Physics::kAllLayers, "Ball"},
       {"part moved on its body",
        [&] {
          GameObject* boat = Make("Boat");
@@ -413,7 +426,10 @@ TEST_F(PhysicsTest, CodeChangesReachTheNextQuery) {
          hull->transform()->SetParent(boat->transform());
          return hull;
        },
-       [](GameObject* o) { o->transform()->SetLocalPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Hull"},
+       [](GameObject* o) {
+         o->transform()->SetLocalPosition({5, 0, 0});
+       },
+       5, Physics::kAllLayers, "Hull"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -507,7 +523,11 @@ TEST_F(PhysicsTest, QueriesFindLeavesOnTheirLayersInEitherTree) {
   const Case cases[] = {
       {"resting", [](GameObject*) {}, 5},
       {"relayered while resting", [](GameObject* o) { o->SetLayer(6); }, 6},
-      {"moved", [](GameObject* o) { o->transform()->SetPosition({5, 0, 0.25f}); }, 5},
+      {"moved",
+       [](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0.25f});
+       },
+       5},
       {"relayered after a move",
        [](GameObject* o) {
          o->transform()->SetPosition({5, 0, 0.25f});
@@ -748,10 +768,9 @@ TEST_F(PhysicsTest, SphereQueriesOverAMeshAgreeWithAFullSearch) {
       floor->indices.insert(floor->indices.end(), {a, c, b, b, c, d});
     }
   Make("Floor")->AddComponent<MeshCollider>()->SetMesh(floor);
-  btTriangleIndexVertexArray arrays(static_cast<int>(floor->indices.size() / 3),
-                                    reinterpret_cast<int*>(floor->indices.data()), 3 * sizeof(uint32_t),
-                                    static_cast<int>(floor->positions.size()), &floor->positions[0].x,
-                                    sizeof(glm::vec3));
+  btTriangleIndexVertexArray arrays(
+      static_cast<int>(floor->indices.size() / 3), reinterpret_cast<int*>(floor->indices.data()), 3 * sizeof(uint32_t),
+      static_cast<int>(floor->positions.size()), &floor->positions[0].x, sizeof(glm::vec3));
   btBvhTriangleMeshShape reference(&arrays, true, true);
 
   std::mt19937 rng(5);
@@ -760,8 +779,9 @@ TEST_F(PhysicsTest, SphereQueriesOverAMeshAgreeWithAFullSearch) {
   for (int k = 0; k < 400; ++k) {
     const glm::vec3 centre(across(rng), height(rng), across(rng));
     btSphereShape sphere(0.3f);
-    const bool expected = ShapesOverlap(&sphere, btTransform(btQuaternion::getIdentity(), btVector3(centre.x, centre.y, centre.z)),
-                                        &reference, btTransform::getIdentity());
+    const bool expected =
+        ShapesOverlap(&sphere, btTransform(btQuaternion::getIdentity(), btVector3(centre.x, centre.y, centre.z)),
+                      &reference, btTransform::getIdentity());
     Collider* found[2];
     ASSERT_EQ(Physics::OverlapSphere(centre, 0.3f, Physics::kAllLayers, found), expected ? 1 : 0) << "query " << k;
     touching += expected;
@@ -880,7 +900,7 @@ TEST(BulletPoolTest, SlabsServeAClassAndGoBackWhenAllTheirBlocksAre) {
   }
   const BulletPoolStats closed = GetBulletPoolStats();
   EXPECT_EQ(closed.upstreamFrees - start.upstreamFrees, 1u);  // the first slab only
-  EXPECT_GT(closed.cachedBlocks, start.cachedBlocks);           // the second's free blocks wait
+  EXPECT_GT(closed.cachedBlocks, start.cachedBlocks);         // the second's free blocks wait
   btAlignedFree(kept);
   { const BulletPoolUser reopened; }
   const BulletPoolStats end = GetBulletPoolStats();
@@ -1217,220 +1237,3 @@ TEST_F(PhysicsTest, SensorListsLiveObjectsInEntryOrder) {
 }
 
 }  // namespace
-
-// ---- The exact overlap test ----------------------------------------------------------------------
-
-namespace {
-
-// The plain answer: GJK distance between the cores against the sum of the margins.
-bool GjkOverlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb) {
-  btGjkEpaSolver2::sResults res;
-  if (!btGjkEpaSolver2::Distance(a, ta, b, tb, btVector3(1, 0, 0), res)) return true;
-  return res.distance <= a->getMargin() + b->getMargin();
-}
-
-btTransform RandomPose(std::mt19937& rng, float spread) {
-  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  btQuaternion q(u(rng), u(rng), u(rng), u(rng) + 1.5f);
-  q.normalize();
-  return btTransform(q, btVector3(u(rng), u(rng), u(rng)) * spread);
-}
-
-}  // namespace
-
-// The quick answers (point, box and triangle distances, separating axes, a point inside a box) must
-// agree with GJK wherever GJK is clear; shapes are placed so many pairs nearly touch. The slack an
-// answer comes with must hold: moved against each other by less, or both moved by travels adding up
-// to less, the shapes give the same answer.
-TEST(ShapeOverlapTest, QuickAnswersAgreeWithGjk) {
-  btBoxShape box(btVector3(0.8f, 0.6f, 1.5f));
-  box.setMargin(0.04f);
-  btBoxShape flat(btVector3(0.6f, 0.2f, 0.3f));
-  flat.setMargin(0.04f);
-  btSphereShape sphere(0.6f);
-  btCapsuleShape capsule(0.12f, 0.26f);
-  btCapsuleShapeZ lying(0.3f, 1.0f);
-  btTriangleShape tri(btVector3(-0.9f, 0, -0.5f), btVector3(0.8f, 0.1f, -0.6f), btVector3(0.1f, -0.05f, 0.9f));
-  tri.setMargin(0);  // as a mesh's triangles are tested
-  const btConvexShape* shapes[] = {&box, &flat, &sphere, &capsule, &lying, &tri};
-  auto radius = [](const btConvexShape* s) {
-    btVector3 lo, hi;
-    s->getAabb(btTransform::getIdentity(), lo, hi);
-    btVector3 corner = lo.absolute();
-    corner.setMax(hi.absolute());
-    return corner.length();
-  };
-  // Skip what GJK itself is not sure of: within a hair of touching either way, or answered
-  // differently from another first direction (it can stop early on a flat triangle).
-  auto clear = [](const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb) {
-    const float reach = a->getMargin() + b->getMargin();
-    int verdicts[2];
-    const btVector3 offset = tb.getOrigin() - ta.getOrigin();
-    const btVector3 starts[2] = {btVector3(1, 0, 0), offset.fuzzyZero() ? btVector3(0, 1, 0) : offset};
-    for (int i = 0; i < 2; ++i) {
-      btGjkEpaSolver2::sResults res;
-      if (!btGjkEpaSolver2::Distance(a, ta, b, tb, starts[i], res)) {
-        verdicts[i] = 1;
-      } else {
-        if (std::abs(res.distance - reach) < 1e-3f) return false;
-        verdicts[i] = res.distance <= reach;
-      }
-    }
-    return verdicts[0] == verdicts[1];
-  };
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  int compared = 0, overlapping = 0, moved = 0, travelled = 0;
-  // A pose turned and shifted a little, by up to `reach`.
-  auto nudged = [&](const btTransform& t, float reach) {
-    const btQuaternion turn(btVector3(u(rng), u(rng), u(rng) + 2.0f).normalized(), 0.5f * u(rng) * reach);
-    return btTransform(turn * t.getRotation(), t.getOrigin() + btVector3(u(rng), u(rng), u(rng)) * reach);
-  };
-  for (const btConvexShape* a : shapes)
-    for (const btConvexShape* b : shapes)
-      for (int k = 0; k < 400; ++k) {
-        const btTransform ta = RandomPose(rng, 0.5f), tb = RandomPose(rng, 1.8f);
-        if (!clear(a, ta, b, tb)) continue;
-        const bool want = GjkOverlap(a, ta, b, tb);
-        float slack = -1.0f;
-        ASSERT_EQ(ShapesOverlap(a, ta, b, tb, 0.0f, nullptr, &slack), want)
-            << a->getName() << " vs " << b->getName() << " case " << k;
-        ASSERT_GE(slack, 0.0f);
-        ++compared;
-        overlapping += want;
-        if (slack <= 0.0f) continue;
-        const btTransform tb1 = nudged(tb, slack);
-        if (RelativeMotion(ta.inverseTimes(tb), ta.inverseTimes(tb1), radius(a), radius(b)) < slack &&
-            clear(a, ta, b, tb1)) {
-          ASSERT_EQ(GjkOverlap(a, ta, b, tb1), want) << a->getName() << " vs " << b->getName() << " moved case " << k;
-          ++moved;
-        }
-        const btTransform ta2 = nudged(ta, 0.5f * slack), tb2 = nudged(tb, 0.5f * slack);
-        if (Travel(ta, ta2, radius(a)) + Travel(tb, tb2, radius(b)) < slack && clear(a, ta2, b, tb2)) {
-          ASSERT_EQ(GjkOverlap(a, ta2, b, tb2), want)
-              << a->getName() << " vs " << b->getName() << " travelled case " << k;
-          ++travelled;
-        }
-      }
-  EXPECT_GT(overlapping, compared / 10);  // both answers were exercised
-  EXPECT_LT(overlapping, compared * 9 / 10);
-  EXPECT_GT(moved, compared / 10);
-  EXPECT_GT(travelled, compared / 20);
-}
-
-// Boxes overlapping with neither centre inside the other: the answer stands for as far as they reach
-// into each other (margins included), and no further.
-TEST(ShapeOverlapTest, OverlappingBoxesStandForTheirDepth) {
-  btBoxShape a(btVector3(1.0f, 0.5f, 1.5f)), b(btVector3(0.8f, 0.6f, 1.5f));
-  a.setMargin(0.04f);
-  b.setMargin(0.04f);
-  struct Case {
-    btVector3 offset;  // of b from a
-    btVector3 apart;   // the way b leaves a soonest
-    float depth;       // how far the boxes reach into each other that way
-  };
-  const Case cases[] = {
-      {{1.5f, 0, 0}, {1, 0, 0}, 0.3f},
-      {{0, 0.9f, 0.4f}, {0, 1, 0}, 0.2f},
-      {{-1.6f, -0.1f, 0.3f}, {-1, 0, 0}, 0.2f},
-  };
-  for (const Case& c : cases)
-    for (const bool swapped : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "offset " << c.offset.x() << "," << c.offset.y() << "," << c.offset.z()
-                                      << (swapped ? " swapped" : ""));
-      auto overlap = [&](const btVector3& offset, float* slack) {
-        const btTransform ta = btTransform::getIdentity(), tb(btQuaternion::getIdentity(), offset);
-        return swapped ? ShapesOverlap(&b, tb, &a, ta, 0.0f, nullptr, slack)
-                       : ShapesOverlap(&a, ta, &b, tb, 0.0f, nullptr, slack);
-      };
-      float slack = 0.0f;
-      ASSERT_TRUE(overlap(c.offset, &slack));
-      EXPECT_NEAR(slack, c.depth, 1e-3f);
-      EXPECT_TRUE(overlap(c.offset + c.apart * (c.depth - 0.01f), nullptr));
-      EXPECT_FALSE(overlap(c.offset + c.apart * (c.depth + 0.01f), nullptr));
-    }
-}
-
-// A ball whose centre lies inside a box: the answer stands while the ball moves less than its
-// centre's depth plus its radius and the box's margin, and no longer.
-TEST(ShapeOverlapTest, BallInsideABoxStandsForItsDepth) {
-  btBoxShape box(btVector3(1.0f, 0.5f, 1.5f));
-  box.setMargin(0.04f);
-  btSphereShape ball(0.3f);
-  // The centre 0.2 inside the box's +x face (the core's face is 0.04 further in), 0.16 deep.
-  const btVector3 centre(0.8f, 0.1f, -0.4f), out(1, 0, 0);
-  const float reach = 0.3f + 0.16f + 0.04f;
-  for (const bool swapped : {false, true}) {
-    SCOPED_TRACE(swapped ? "ball first" : "box first");
-    auto overlap = [&](const btVector3& at, float* slack) {
-      const btTransform ballPose(btQuaternion::getIdentity(), at);
-      return swapped ? ShapesOverlap(&ball, ballPose, &box, btTransform::getIdentity(), 0.0f, nullptr, slack)
-                     : ShapesOverlap(&box, btTransform::getIdentity(), &ball, ballPose, 0.0f, nullptr, slack);
-    };
-    float slack = 0.0f;
-    ASSERT_TRUE(overlap(centre, &slack));
-    EXPECT_NEAR(slack, reach, 1e-3f);
-    EXPECT_TRUE(overlap(centre + out * (reach - 0.01f), nullptr));
-    EXPECT_FALSE(overlap(centre + out * (reach + 0.01f), nullptr));
-  }
-}
-
-// Against a mesh the triangle that overlapped last is tried first; a stale or foreign hint must not
-// change the answer.
-TEST(ShapeOverlapTest, MeshAnswersDoNotDependOnTheTriangleHint) {
-  std::vector<float> verts;
-  std::vector<int> idx;
-  constexpr int kN = 6;
-  for (int j = 0; j <= kN; ++j)
-    for (int i = 0; i <= kN; ++i) verts.insert(verts.end(), {i - 3.0f, 0.1f * ((i + j) % 3), j - 3.0f});
-  for (int j = 0; j < kN; ++j)
-    for (int i = 0; i < kN; ++i) {
-      const int a = j * (kN + 1) + i, b = a + 1, c = a + kN + 1, d = c + 1;
-      idx.insert(idx.end(), {a, c, b, b, c, d});
-    }
-  btTriangleIndexVertexArray arrays(static_cast<int>(idx.size() / 3), idx.data(), 3 * sizeof(int),
-                                    static_cast<int>(verts.size() / 3), verts.data(), 3 * sizeof(float));
-  btBvhTriangleMeshShape mesh(&arrays, true, true);
-  btScaledBvhTriangleMeshShape scaled(&mesh, btVector3(1.5f, 1.0f, 1.5f));
-  btBoxShape box(btVector3(0.8f, 0.6f, 1.5f));
-  box.setMargin(0.04f);
-  btSphereShape sphere(0.5f);
-  const btConvexShape* shapes[] = {&box, &sphere};
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<float> height(-0.3f, 1.5f);
-  const btTransform meshPose(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(0.5f, -0.2f, 0));
-  int overlapping = 0;
-  for (const btConvexShape* s : shapes)
-    for (int k = 0; k < 200; ++k) {
-      btTransform pose = RandomPose(rng, 3.0f);
-      pose.getOrigin().setY(height(rng));
-      // The reference: every triangle by GJK.
-      struct All : btTriangleCallback {
-        const btConvexShape* convex;
-        btTransform pose;
-        bool found = false;
-        void processTriangle(btVector3* tri, int, int) override {
-          btTriangleShape t(tri[0], tri[1], tri[2]);
-          t.setMargin(0);
-          found = found || GjkOverlap(convex, pose, &t, btTransform::getIdentity());
-        }
-      } all;
-      all.convex = s;
-      all.pose = meshPose.inverseTimes(pose);
-      btVector3 lo, hi;
-      s->getAabb(all.pose, lo, hi);
-      scaled.processAllTriangles(&all, lo, hi);
-      for (int hint : {-1, 0, 17, 71, 1000}) {
-        int h = hint;
-        ASSERT_EQ(ShapesOverlap(s, pose, &scaled, meshPose, 0.0f, &h), all.found) << "case " << k << " hint " << hint;
-        if (all.found) {
-          int again = h;  // what it found is a triangle that overlaps
-          EXPECT_TRUE(ShapesOverlap(s, pose, &scaled, meshPose, 0.0f, &again));
-          EXPECT_EQ(again, h);
-        }
-      }
-      overlapping += all.found;
-    }
-  EXPECT_GT(overlapping, 40);
-  EXPECT_LT(overlapping, 360);
-}

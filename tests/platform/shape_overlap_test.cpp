@@ -1,6 +1,7 @@
 // The exact overlap test behind trigger pairs, contact confirmation and sphere queries, checked
 // against a reference that shares nothing with it: the distance between two cores found by trying
 // every small set of their corners (no GJK, no separating axes, no knowledge of boxes or edges).
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <btBulletCollisionCommon.h>
 #include <gtest/gtest.h>
@@ -316,6 +317,157 @@ TEST(ShapeOverlapTest, AnswersAgreeWithTheReference) {
   EXPECT_LT(overlapping, compared * 4 / 5);
   EXPECT_GT(moved, compared / 10);
   EXPECT_GT(travelled, compared / 20);
+}
+
+// Boxes overlapping with neither centre inside the other: the answer stands for as far as they reach
+// into each other (margins included), and no further.
+TEST(ShapeOverlapTest, OverlappingBoxesStandForTheirDepth) {
+  btBoxShape a(btVector3(1.0f, 0.5f, 1.5f)), b(btVector3(0.8f, 0.6f, 1.5f));
+  a.setMargin(0.04f);
+  b.setMargin(0.04f);
+  struct Case {
+    btVector3 offset;  // of b from a
+    btVector3 apart;   // the way b leaves a soonest
+    float depth;       // how far the boxes reach into each other that way
+  };
+  const Case cases[] = {
+      {{1.5f, 0, 0}, {1, 0, 0}, 0.3f},
+      {{0, 0.9f, 0.4f}, {0, 1, 0}, 0.2f},
+      {{-1.6f, -0.1f, 0.3f}, {-1, 0, 0}, 0.2f},
+  };
+  for (const Case& c : cases)
+    for (const bool swapped : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "offset " << c.offset.x() << "," << c.offset.y() << "," << c.offset.z()
+                                      << (swapped ? " swapped" : ""));
+      auto overlap = [&](const btVector3& offset, float* slack) {
+        const btTransform ta = btTransform::getIdentity(), tb(btQuaternion::getIdentity(), offset);
+        return swapped ? ShapesOverlap(&b, tb, &a, ta, 0.0f, nullptr, slack)
+                       : ShapesOverlap(&a, ta, &b, tb, 0.0f, nullptr, slack);
+      };
+      float slack = 0.0f;
+      ASSERT_TRUE(overlap(c.offset, &slack));
+      EXPECT_NEAR(slack, c.depth, 1e-3f);
+      EXPECT_TRUE(overlap(c.offset + c.apart * (c.depth - 0.01f), nullptr));
+      EXPECT_FALSE(overlap(c.offset + c.apart * (c.depth + 0.01f), nullptr));
+    }
+}
+
+// A ball whose centre lies inside a box: the answer stands while the ball moves less than its
+// centre's depth plus its radius and the box's margin, and no longer.
+TEST(ShapeOverlapTest, BallInsideABoxStandsForItsDepth) {
+  btBoxShape box(btVector3(1.0f, 0.5f, 1.5f));
+  box.setMargin(0.04f);
+  btSphereShape ball(0.3f);
+  // The centre 0.2 inside the box's +x face (the core's face is 0.04 further in), 0.16 deep.
+  const btVector3 centre(0.8f, 0.1f, -0.4f), out(1, 0, 0);
+  const float reach = 0.3f + 0.16f + 0.04f;
+  for (const bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "ball first" : "box first");
+    auto overlap = [&](const btVector3& at, float* slack) {
+      const btTransform ballPose(btQuaternion::getIdentity(), at);
+      return swapped ? ShapesOverlap(&ball, ballPose, &box, btTransform::getIdentity(), 0.0f, nullptr, slack)
+                     : ShapesOverlap(&box, btTransform::getIdentity(), &ball, ballPose, 0.0f, nullptr, slack);
+    };
+    float slack = 0.0f;
+    ASSERT_TRUE(overlap(centre, &slack));
+    EXPECT_NEAR(slack, reach, 1e-3f);
+    EXPECT_TRUE(overlap(centre + out * (reach - 0.01f), nullptr));
+    EXPECT_FALSE(overlap(centre + out * (reach + 0.01f), nullptr));
+  }
+}
+
+// Against a mesh the triangle that overlapped last is tried first; a stale or foreign hint must not
+// change the answer, which is the reference's over every triangle near the shape.
+TEST(ShapeOverlapTest, MeshAnswersDoNotDependOnTheTriangleHint) {
+  std::vector<float> verts;
+  std::vector<int> idx;
+  constexpr int kN = 6;
+  for (int j = 0; j <= kN; ++j)
+    for (int i = 0; i <= kN; ++i) verts.insert(verts.end(), {i - 3.0f, 0.1f * ((i + j) % 3), j - 3.0f});
+  for (int j = 0; j < kN; ++j)
+    for (int i = 0; i < kN; ++i) {
+      const int a = j * (kN + 1) + i, b = a + 1, c = a + kN + 1, d = c + 1;
+      idx.insert(idx.end(), {a, c, b, b, c, d});
+    }
+  btTriangleIndexVertexArray arrays(static_cast<int>(idx.size() / 3), idx.data(), 3 * sizeof(int),
+                                    static_cast<int>(verts.size() / 3), verts.data(), 3 * sizeof(float));
+  btBvhTriangleMeshShape mesh(&arrays, true, true);
+  btScaledBvhTriangleMeshShape scaled(&mesh, btVector3(1.5f, 1.0f, 1.5f));
+  const Shapes shapes;
+  const btConvexShape* convex[] = {&shapes.box, &shapes.sphere, &shapes.lying};
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> height(-0.3f, 1.5f);
+  const btTransform meshPose(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(0.5f, -0.2f, 0));
+  int overlapping = 0, compared = 0;
+  for (const btConvexShape* s : convex)
+    for (int k = 0; k < 200; ++k) {
+      btTransform pose = RandomPose(rng, 3.0f);
+      pose.getOrigin().setY(height(rng));
+      // The reference: every triangle near the shape, unless one is within rounding of touching.
+      struct All : btTriangleCallback {
+        const btConvexShape* convex;
+        btTransform pose;
+        bool found = false, doubtful = false;
+        void processTriangle(btVector3* tri, int, int) override {
+          btTriangleShape t(tri[0], tri[1], tri[2]);
+          t.setMargin(0);
+          const double gap =
+              ReferenceNearest(convex, pose, &t, btTransform::getIdentity()).distance - convex->getMargin();
+          found = found || gap <= 0;
+          doubtful = doubtful || std::abs(gap) < 1e-7;
+        }
+      } all;
+      all.convex = s;
+      all.pose = meshPose.inverseTimes(pose);
+      btVector3 lo, hi;
+      s->getAabb(all.pose, lo, hi);
+      scaled.processAllTriangles(&all, lo, hi);
+      if (all.doubtful) continue;
+      for (int hint : {-1, 0, 17, 71, 1000}) {
+        int h = hint;
+        ASSERT_EQ(ShapesOverlap(s, pose, &scaled, meshPose, 0.0f, &h), all.found)
+            << s->getName() << " case " << k << " hint " << hint;
+        if (all.found) {
+          int again = h;  // what it found is a triangle that overlaps
+          EXPECT_TRUE(ShapesOverlap(s, pose, &scaled, meshPose, 0.0f, &again));
+          EXPECT_EQ(again, h);
+        }
+      }
+      overlapping += all.found;
+      ++compared;
+    }
+  EXPECT_GT(compared, 590);
+  EXPECT_GT(overlapping, compared / 8);
+  EXPECT_LT(overlapping, compared * 7 / 8);
+}
+
+// The shapes the game builds never go to GJK, against each other or against a mesh; a cylinder
+// (which it does not build) does, and is counted.
+TEST(ShapeOverlapTest, OnlyShapesWithoutAClosedFormGoToGjk) {
+  const Shapes shapes;
+  std::vector<float> verts = {-2, 0, -2, 2, 0, -2, 0, 0, 2};
+  int idx[] = {0, 1, 2};
+  btTriangleIndexVertexArray arrays(1, idx, 3 * sizeof(int), 3, verts.data(), 3 * sizeof(float));
+  btBvhTriangleMeshShape mesh(&arrays, true, true);
+  btScaledBvhTriangleMeshShape scaled(&mesh, btVector3(1, 1, 1));
+  std::mt19937 rng(3);
+  const long before = GjkFallbacks();
+  int overlapping = 0;
+  for (const btConvexShape* a : shapes.all()) {
+    for (const btConvexShape* b : shapes.all())
+      for (int k = 0; k < 20; ++k) overlapping += ShapesOverlap(a, RandomPose(rng, 0.5f), b, RandomPose(rng, 1.5f));
+    if (a != &shapes.tri)
+      for (int k = 0; k < 20; ++k)
+        overlapping += ShapesOverlap(a, RandomPose(rng, 1.0f), &scaled, btTransform::getIdentity());
+  }
+  EXPECT_GT(overlapping, 100);
+  EXPECT_EQ(GjkFallbacks(), before);
+  btCylinderShape cylinder(btVector3(0.5f, 1.0f, 0.5f));
+  EXPECT_TRUE(ShapesOverlap(&cylinder, btTransform::getIdentity(), &shapes.box,
+                            btTransform(btQuaternion::getIdentity(), btVector3(1.2f, 0, 0))));
+  EXPECT_FALSE(ShapesOverlap(&cylinder, btTransform::getIdentity(), &shapes.sphere,
+                             btTransform(btQuaternion::getIdentity(), btVector3(0, 0, 1.2f))));
+  EXPECT_EQ(GjkFallbacks(), before + 2);
 }
 
 }  // namespace

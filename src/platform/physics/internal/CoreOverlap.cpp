@@ -1,4 +1,4 @@
-#include "platform/physics/internal/CoreDistance.h"
+#include "platform/physics/internal/CoreOverlap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +15,38 @@ V ToBox(const Core& box, const V& p) {
 
 V DirectionInBox(const Core& box, const V& d) {
   return {glm::dot(d, box.axis[0]), glm::dot(d, box.axis[1]), glm::dot(d, box.axis[2])};
+}
+
+bool Degenerate(const Core& tri) {
+  const V n = glm::cross(tri.v[1] - tri.v[0], tri.v[2] - tri.v[0]);
+  return glm::dot(n, n) < 1e-24;
+}
+
+// How deep p lies inside the box: negative when outside.
+double DepthInBox(const V& p, const Core& box) {
+  const V inside = box.half - glm::abs(ToBox(box, p));
+  return std::min({inside.x, inside.y, inside.z});
+}
+
+// The point of a triangle nearest to p, by the region (corner, edge or face) p lies over.
+V ClosestOnTriangle(const V& p, const V& a, const V& b, const V& c) {
+  const V ab = b - a, ac = c - a, ap = p - a;
+  const double d1 = glm::dot(ab, ap), d2 = glm::dot(ac, ap);
+  if (d1 <= 0 && d2 <= 0) return a;
+  const V bp = p - b;
+  const double d3 = glm::dot(ab, bp), d4 = glm::dot(ac, bp);
+  if (d3 >= 0 && d4 <= d3) return b;
+  const double vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+  const V cp = p - c;
+  const double d5 = glm::dot(ab, cp), d6 = glm::dot(ac, cp);
+  if (d6 >= 0 && d5 <= d6) return c;
+  const double vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+  const double va = d3 * d6 - d5 * d4;
+  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  const double denom = 1.0 / (va + vb + vc);
+  return a + ab * (vb * denom) + ac * (vc * denom);
 }
 
 double PointBoxDistance(const V& p, const Core& box) {
@@ -200,38 +232,144 @@ double PolytopeDistance(const Core& a, const Core& b, double enough) {
   return best;
 }
 
+void Project(const Core& c, const V& n, double& lo, double& hi) {
+  switch (c.kind) {
+    case Core::Kind::Point:
+      lo = hi = glm::dot(c.centre, n);
+      return;
+    case Core::Kind::Segment: {
+      const double m = glm::dot(c.centre, n), r = c.half.x * std::abs(glm::dot(c.axis[0], n));
+      lo = m - r;
+      hi = m + r;
+      return;
+    }
+    case Core::Kind::Box: {
+      const double m = glm::dot(c.centre, n);
+      const double r = c.half.x * std::abs(glm::dot(c.axis[0], n)) + c.half.y * std::abs(glm::dot(c.axis[1], n)) +
+                       c.half.z * std::abs(glm::dot(c.axis[2], n));
+      lo = m - r;
+      hi = m + r;
+      return;
+    }
+    case Core::Kind::Triangle: {
+      const double a = glm::dot(c.v[0], n), b = glm::dot(c.v[1], n), d = glm::dot(c.v[2], n);
+      lo = std::min({a, b, d});
+      hi = std::max({a, b, d});
+      return;
+    }
+  }
+}
+
+int Faces(const Core& c, V* out) {
+  if (c.kind == Core::Kind::Box) {
+    for (int i = 0; i < 3; ++i) out[i] = c.axis[i];
+    return 3;
+  }
+  if (c.kind == Core::Kind::Triangle) {
+    out[0] = glm::cross(c.v[1] - c.v[0], c.v[2] - c.v[0]);
+    return 1;
+  }
+  return 0;
+}
+
+int Edges(const Core& c, V* out) {
+  switch (c.kind) {
+    case Core::Kind::Point:
+      return 0;
+    case Core::Kind::Segment:
+      out[0] = c.axis[0];
+      return 1;
+    case Core::Kind::Box:
+      for (int i = 0; i < 3; ++i) out[i] = c.axis[i];
+      return 3;
+    case Core::Kind::Triangle:
+      out[0] = c.v[1] - c.v[0];
+      out[1] = c.v[2] - c.v[1];
+      out[2] = c.v[0] - c.v[2];
+      return 3;
+  }
+  return 0;
+}
+
+// A point of the core nearest to `to`: one in the box as well proves the two cores meet.
+bool Witness(const Core& c, const V& to, V& out) {
+  switch (c.kind) {
+    case Core::Kind::Point:
+      out = c.centre;
+      return true;
+    case Core::Kind::Box: {
+      const V d = to - c.centre;
+      out = c.centre;
+      for (int i = 0; i < 3; ++i) out += c.axis[i] * std::clamp(glm::dot(d, c.axis[i]), -c.half[i], c.half[i]);
+      return true;
+    }
+    case Core::Kind::Segment: {
+      const double t = std::clamp(glm::dot(to - c.centre, c.axis[0]), -c.half.x, c.half.x);
+      out = c.centre + c.axis[0] * t;
+      return true;
+    }
+    case Core::Kind::Triangle:
+      if (Degenerate(c)) return false;
+      out = ClosestOnTriangle(to, c.v[0], c.v[1], c.v[2]);
+      return true;
+  }
+  return false;
+}
+
+// Kept back from every slack: the poses' rounding, and the motion bounds', are in float.
+constexpr double kSure = 1e-5;
+
+// The deepest a point of one core lies in the other's box: each may move by its depth (plus the
+// margins) before the cores could part. Both ways round when both are boxes. Negative when no such
+// point is found.
+double WitnessDepth(const Core& a, const Core& b) {
+  double depth = -1.0;
+  auto witnessIn = [&depth](const Core& box, const Core& o) {
+    if (box.kind != Core::Kind::Box) return;
+    V w;
+    if (Witness(o, box.centre, w)) depth = std::max(depth, DepthInBox(w, box));
+    if (o.kind == Core::Kind::Box) depth = std::max(depth, DepthInBox(o.centre, box));
+  };
+  witnessIn(a, b);
+  witnessIn(b, a);
+  return depth;
+}
+
+// Separating axes between two cores with a face (a box or a triangle): an axis whose gap exceeds the
+// margins proves them apart at once. When one core is a box, its faces, the other's faces and the
+// edge-pair crosses are all the axes there are (parallel edge pairs add none), so no gap on any of
+// them proves the cores meet. Neither: the distance decides.
+bool SeparatingAxes(const Core& a, const Core& b, double reach, Verdict& out) {
+  V axes[16];
+  axes[0] = b.centre - a.centre;  // not one of the proof's axes, but often separates at once
+  int n = 1 + Faces(a, axes + 1);
+  n += Faces(b, axes + n);
+  V ea[3], eb[3];
+  const int na = Edges(a, ea), nb = Edges(b, eb);
+  for (int i = 0; i < na; ++i)
+    for (int j = 0; j < nb; ++j) axes[n++] = glm::cross(ea[i], eb[j]);
+  double worst = -INFINITY;
+  for (int i = 0; i < n; ++i) {
+    const double len2 = glm::dot(axes[i], axes[i]);
+    if (len2 < 1e-24) continue;
+    const V axis = axes[i] / std::sqrt(len2);
+    double loA, hiA, loB, hiB;
+    Project(a, axis, loA, hiA);
+    Project(b, axis, loB, hiB);
+    const double gap = std::max(loB - hiA, loA - hiB);
+    if (gap > reach) {
+      out = {false, gap - reach - kSure};
+      return true;
+    }
+    if (i > 0) worst = std::max(worst, gap);
+  }
+  const bool complete = a.kind == Core::Kind::Box || b.kind == Core::Kind::Box;
+  if (!complete || worst > 0.0) return false;
+  out = {true, reach - kSure};
+  return true;
+}
+
 }  // namespace
-
-bool Degenerate(const Core& tri) {
-  const V n = glm::cross(tri.v[1] - tri.v[0], tri.v[2] - tri.v[0]);
-  return glm::dot(n, n) < 1e-24;
-}
-
-double DepthInBox(const V& p, const Core& box) {
-  const V inside = box.half - glm::abs(ToBox(box, p));
-  return std::min({inside.x, inside.y, inside.z});
-}
-
-// By the region (corner, edge or face) p lies over.
-V ClosestOnTriangle(const V& p, const V& a, const V& b, const V& c) {
-  const V ab = b - a, ac = c - a, ap = p - a;
-  const double d1 = glm::dot(ab, ap), d2 = glm::dot(ac, ap);
-  if (d1 <= 0 && d2 <= 0) return a;
-  const V bp = p - b;
-  const double d3 = glm::dot(ab, bp), d4 = glm::dot(ac, bp);
-  if (d3 >= 0 && d4 <= d3) return b;
-  const double vc = d1 * d4 - d3 * d2;
-  if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
-  const V cp = p - c;
-  const double d5 = glm::dot(ab, cp), d6 = glm::dot(ac, cp);
-  if (d6 >= 0 && d5 <= d6) return c;
-  const double vb = d5 * d2 - d1 * d6;
-  if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
-  const double va = d3 * d6 - d5 * d4;
-  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-  const double denom = 1.0 / (va + vb + vc);
-  return a + ab * (vb * denom) + ac * (vc * denom);
-}
 
 double CoreDistance(const Core& a, const Core& b, double enough) {
   if (a.kind == Core::Kind::Point) return PointDistance(a.centre, b);
@@ -239,6 +377,21 @@ double CoreDistance(const Core& a, const Core& b, double enough) {
   if (a.kind == Core::Kind::Segment) return SegmentDistance(a.v[0], a.v[1], b);
   if (b.kind == Core::Kind::Segment) return SegmentDistance(b.v[0], b.v[1], a);
   return PolytopeDistance(a, b, enough);
+}
+
+// Whether the cores lie within `reach` (the margins and any slop) of each other: a point of one deep
+// in the other's box, separating axes, or else their distance. Each answer comes with its slack:
+// apart, by what keeps them apart; touching, by how far a shared point could stray from the other
+// core (the margins, plus its depth in a box).
+Verdict Classify(const Core& a, const Core& b, double reach) {
+  const double depth = WitnessDepth(a, b);
+  if (depth >= 0.0) return {true, depth + reach - kSure};
+  const bool point = a.kind == Core::Kind::Point || b.kind == Core::Kind::Point;
+  const bool faced = a.kind >= Core::Kind::Box || b.kind >= Core::Kind::Box;
+  Verdict v;
+  if (!point && faced && SeparatingAxes(a, b, reach, v)) return v;
+  const double d = CoreDistance(a, b, reach);
+  return {d <= reach, std::abs(d - reach) - kSure};
 }
 
 }  // namespace engine

@@ -16,16 +16,16 @@ struct Core {
   glm::dvec3 v[3];     // triangle: corners; segment: its ends in v[0] and v[1]
 };
 
+struct Verdict {
+  bool touching;
+  double slack;  // how far the cores may move against each other with the answer sure to stand
+};
+
+// Whether two cores lie within `reach` of each other (their margins and any slop), exactly.
+Verdict Classify(const Core& a, const Core& b, double reach);
+
 // The distance between two cores: 0 when they meet. Answers early, with an upper bound of the
 // distance at most `enough`, once one is found; give 0 for the distance itself.
 double CoreDistance(const Core& a, const Core& b, double enough = 0.0);
-
-// The point of a triangle nearest to p.
-glm::dvec3 ClosestOnTriangle(const glm::dvec3& p, const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& c);
-
-bool Degenerate(const Core& triangle);
-
-// How deep p lies inside the box: negative when outside.
-double DepthInBox(const glm::dvec3& p, const Core& box);
 
 }  // namespace engine
