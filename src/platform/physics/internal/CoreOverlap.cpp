@@ -350,15 +350,15 @@ bool SeparatingAxes(const Core& a, const Core& b, double reach, Verdict& out) {
     for (int j = 0; j < nb; ++j) axes[n++] = glm::cross(ea[i], eb[j]);
   double worst = -INFINITY;
   for (int i = 0; i < n; ++i) {
+    // Measured along the axis as it comes, its length taken out only where it counts.
     const double len2 = glm::dot(axes[i], axes[i]);
     if (len2 < 1e-24) continue;
-    const V axis = axes[i] / std::sqrt(len2);
     double loA, hiA, loB, hiB;
-    Project(a, axis, loA, hiA);
-    Project(b, axis, loB, hiB);
+    Project(a, axes[i], loA, hiA);
+    Project(b, axes[i], loB, hiB);
     const double gap = std::max(loB - hiA, loA - hiB);
-    if (gap > reach) {
-      out = {false, gap - reach - kSure};
+    if (gap > 0.0 && gap * gap > reach * reach * len2) {
+      out = {false, gap / std::sqrt(len2) - reach - kSure};
       return true;
     }
     if (i > 0) worst = std::max(worst, gap);
@@ -379,17 +379,28 @@ double CoreDistance(const Core& a, const Core& b, double enough) {
   return PolytopeDistance(a, b, enough);
 }
 
-// Whether the cores lie within `reach` (the margins and any slop) of each other: a point of one deep
-// in the other's box, separating axes, or else their distance. Each answer comes with its slack:
-// apart, by what keeps them apart; touching, by how far a shared point could stray from the other
-// core (the margins, plus its depth in a box).
-Verdict Classify(const Core& a, const Core& b, double reach) {
+bool QuickVerdict(const Core& a, const Core& b, double reach, Verdict& out) {
+  if (a.kind == Core::Kind::Point || b.kind == Core::Kind::Point) {
+    const Core& p = a.kind == Core::Kind::Point ? a : b;
+    const Core& o = &p == &a ? b : a;
+    const double d = PointDistance(p.centre, o);
+    // A point inside a box may also move by its depth there.
+    const double depth = d == 0.0 && o.kind == Core::Kind::Box ? DepthInBox(p.centre, o) : 0.0;
+    out = {d <= reach, std::abs(d - reach) + depth - kSure};
+    return true;
+  }
   const double depth = WitnessDepth(a, b);
-  if (depth >= 0.0) return {true, depth + reach - kSure};
-  const bool point = a.kind == Core::Kind::Point || b.kind == Core::Kind::Point;
+  if (depth >= 0.0) {
+    out = {true, depth + reach - kSure};
+    return true;
+  }
   const bool faced = a.kind >= Core::Kind::Box || b.kind >= Core::Kind::Box;
+  return faced && SeparatingAxes(a, b, reach, out);
+}
+
+Verdict Classify(const Core& a, const Core& b, double reach) {
   Verdict v;
-  if (!point && faced && SeparatingAxes(a, b, reach, v)) return v;
+  if (QuickVerdict(a, b, reach, v)) return v;
   const double d = CoreDistance(a, b, reach);
   return {d <= reach, std::abs(d - reach) - kSure};
 }

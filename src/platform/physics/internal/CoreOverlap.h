@@ -21,8 +21,15 @@ struct Verdict {
   double slack;  // how far the cores may move against each other with the answer sure to stand
 };
 
-// Whether two cores lie within `reach` of each other (their margins and any slop), exactly.
+// Whether two cores lie within `reach` of each other (their margins and any slop), exactly: by the
+// answers that cost little (a point's distance, a point of one deep in the other's box, separating
+// axes), or else by their distance. Each answer comes with its slack: apart, by what keeps them
+// apart; touching, by how far a shared point could stray from the other core (the margins, plus its
+// depth in a box).
 Verdict Classify(const Core& a, const Core& b, double reach);
+
+// The answers that cost little alone: false when only the distance can tell.
+bool QuickVerdict(const Core& a, const Core& b, double reach, Verdict& out);
 
 // The distance between two cores: 0 when they meet. Answers early, with an upper bound of the
 // distance at most `enough`, once one is found; give 0 for the distance itself.

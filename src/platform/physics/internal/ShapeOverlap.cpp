@@ -89,42 +89,75 @@ bool ConvexOverlap(const btConvexShape* a, const btTransform& ta, const btConvex
   return v.touching;
 }
 
-// A convex shape (its core `core` when it has one) against one triangle of margin zero.
-bool TriangleTouches(const btConvexShape* convex, const btTransform& pose, const Core* core, const btVector3* tri,
-                     float reach) {
-  if (!core) {
-    btTriangleShape t(tri[0], tri[1], tri[2]);
-    t.setMargin(0);
-    return Gjk(convex, pose, &t, btTransform::getIdentity(), reach);
-  }
+Core TriangleCore(const btVector3* tri) {
   Core t;
   t.kind = Core::Kind::Triangle;
   for (int i = 0; i < 3; ++i) t.v[i] = ToDouble(tri[i]);
   t.centre = (t.v[0] + t.v[1] + t.v[2]) / 3.0;
-  return Classify(*core, t, reach).touching;
+  return t;
 }
 
-// Tests a convex shape (already in the mesh's local frame) against the mesh's triangles, up to the
-// first that touches.
+// A convex shape (its core `core` when it has one) against one triangle of margin zero.
+bool TriangleTouches(const btConvexShape* convex, const btTransform& pose, const Core* core, const btVector3* tri,
+                     float reach) {
+  if (core) return Classify(*core, TriangleCore(tri), reach).touching;
+  btTriangleShape t(tri[0], tri[1], tri[2]);
+  t.setMargin(0);
+  return Gjk(convex, pose, &t, btTransform::getIdentity(), reach);
+}
+
+// Tests a convex shape (already in the mesh's local frame) against the mesh's triangles. The
+// distance is worked out only for triangles the quick answers leave open, and only once no triangle
+// touches for sure: a shape resting in a mesh nearly always has one that does, and it makes the
+// better hint.
 class TriangleOverlap : public btTriangleCallback {
  public:
   TriangleOverlap(const btConvexShape* convex, const btTransform& convexInMesh, const Core* core, float reach)
       : convex_(convex), pose_(convexInMesh), core_(core), reach_(reach) {}
   void processTriangle(btVector3* tri, int part, int index) override {
-    if (found_ || !TriangleTouches(convex_, pose_, core_, tri, reach_)) return;
-    found_ = true;
-    foundIndex_ = part == 0 ? index : -1;
+    if (found_) return;
+    if (!core_) {
+      if (TriangleTouches(convex_, pose_, core_, tri, reach_)) Found(part, index);
+      return;
+    }
+    const Core t = TriangleCore(tri);
+    Verdict v;
+    if (QuickVerdict(*core_, t, reach_, v)) {
+      if (v.touching) Found(part, index);
+      return;
+    }
+    if (openCount_ == kMaxOpen) {
+      if (Classify(*core_, t, reach_).touching) Found(part, index);
+      return;
+    }
+    open_[openCount_++] = {t, part, index};
   }
-  bool found() const { return found_; }
+  // After the search: the open triangles, in the order met.
+  bool Finish() {
+    for (int i = 0; i < openCount_ && !found_; ++i)
+      if (Classify(*core_, open_[i].core, reach_).touching) Found(open_[i].part, open_[i].index);
+    return found_;
+  }
   int foundIndex() const { return foundIndex_; }
 
  private:
+  void Found(int part, int index) {
+    found_ = true;
+    foundIndex_ = part == 0 ? index : -1;
+  }
+  struct Open {
+    Core core;
+    int part, index;
+  };
+  static constexpr int kMaxOpen = 8;
   const btConvexShape* convex_;
   btTransform pose_;
   const Core* core_;
   float reach_;
   bool found_ = false;
   int foundIndex_ = -1;
+  Open open_[kMaxOpen];
+  int openCount_ = 0;
 };
 
 // One triangle of a (scaled) triangle mesh, as the mesh's own search hands it out.
@@ -176,8 +209,9 @@ bool ConvexConcaveOverlap(const btConvexShape* a, const btTransform& ta, const b
   hi += btVector3(slop, slop, slop);
   TriangleOverlap cb(a, inMesh, known, reach);
   mesh->processAllTriangles(&cb, lo, hi);
+  const bool found = cb.Finish();
   if (hint) *hint = cb.foundIndex();
-  return cb.found();
+  return found;
 }
 
 }  // namespace
