@@ -13,7 +13,7 @@
 // per step that had no closed form and asked GJK (target 0: the game builds no such shape).
 //
 // BM_PairTest: the exact pair test alone (trigger pairs, contact ends, sphere queries), per pair of
-// the shapes the game builds, in random poses around touching: per_test (time), the share overlapping,
+// the shapes the game builds, in random poses around touching: ns_per_test, the share overlapping,
 // and gjk_per_test.
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <benchmark/benchmark.h>
@@ -358,16 +358,20 @@ void BM_PairTest(benchmark::State& state) {
   const btTransform rest = btTransform::getIdentity();
   const long gjkBefore = GjkFallbacks();
   long overlapping = 0;
-  for (auto _ : state)
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
     for (const btTransform& pose : poses) {
       int hint = -1;  // as a new pair: no triangle known yet
       const bool hit = onMesh ? ShapesOverlap(a, pose, b, rest, 0.0f, &hint) : ShapesOverlap(a, rest, b, pose);
       overlapping += hit;
       benchmark::DoNotOptimize(hit);
     }
+    seconds += Seconds(start, Clock::now());
+  }
   const double tests = static_cast<double>(state.iterations()) * kPoses;
   state.SetLabel(std::string(a->getName()) + " vs " + b->getName());
-  state.counters["per_test"] = benchmark::Counter(tests, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_test"] = seconds / tests * 1e9;
   state.counters["overlapping"] = static_cast<double>(overlapping) / tests;
   state.counters["gjk_per_test"] = static_cast<double>(GjkFallbacks() - gjkBefore) / tests;
 }
