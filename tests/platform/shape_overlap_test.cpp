@@ -193,8 +193,9 @@ btTransform Turned(const btVector3& from, const btVector3& to, const btVector3& 
   return btTransform(shortestArcQuat(from.normalized(), to.normalized()), at);
 }
 
-// Each case is placed so its cores' distance is known exactly; the answer must flip within a hair
-// of it, whichever shape comes first, and the reference must find it too.
+// Each case is placed so its cores' distance is known exactly, many with edges or faces exactly
+// parallel (which random poses never give); the answer must flip within a hair of it, whichever
+// shape comes first, and the reference must find it too.
 TEST(ShapeOverlapTest, AnswersFlipAtDistancesKnownByHand) {
   btBoxShape cube(btVector3(1, 1, 1));
   cube.setMargin(0.04f);
@@ -204,39 +205,53 @@ TEST(ShapeOverlapTest, AnswersFlipAtDistancesKnownByHand) {
   btSphereShape ball(0.25f);
   btTriangleShape corner(btVector3(0, 0, 0), btVector3(1, 1, 0.5f), btVector3(0.5f, 1, 1));
   corner.setMargin(0);
+  btTriangleShape floor(btVector3(-1, 0, -1), btVector3(1, 0, -1), btVector3(0, 0, 1));
+  floor.setMargin(0);
   const float g = 0.3227f;
   const btVector3 diagonal = btVector3(1, 1, 0).normalized();
   // A direction across the cube's edge along z, and skew to it.
   const btVector3 skew = btVector3(1, -1, 0).normalized() * std::cos(0.6f) + btVector3(0, 0, std::sin(0.6f));
+  auto at = [](float x, float y, float z) { return btTransform(btQuaternion::getIdentity(), btVector3(x, y, z)); };
   struct Case {
     const char* what;
+    const btConvexShape* a;  // at the origin
     const btConvexShape* b;
-    btTransform pose;  // of b; the cube sits at the origin
+    btTransform pose;  // of b
     double distance;
   };
-  const float a = 0.05f;
+  const float e = 0.05f;
   const Case cases[] = {
-      {"cube corner to corner", &cube, btTransform(btQuaternion::getIdentity(), btVector3(3, 3, 3)),
-       (3.0 - 2.0 * h) * std::sqrt(3.0)},
+      {"cube corner to corner", &cube, &cube, at(3, 3, 3), (3.0 - 2.0 * h) * std::sqrt(3.0)},
+      {"cube face to face, offset", &cube, &cube, at(2.5f, 0.7f, -0.3f), 2.5 - 2.0 * h},
       // The capsule's core crosses over the cube's edge, skew to it, g away from it at its middle
       // (the pair that under WebAssembly GJK measured 0.3423 apart, and missed its trigger entry).
-      {"capsule skew over an edge", &lying, Turned({0, 0, 1}, skew, btVector3(h, h, 0) + diagonal * g), g},
-      {"rod above a face", &rod, btTransform(btQuaternion::getIdentity(), btVector3(0.3f, h + 0.5f, 0.2f)), 0.5},
-      {"triangle corner off the cube's corner", &corner,
-       btTransform(btQuaternion::getIdentity(), btVector3(h, h, h) + btVector3(1, 1, 1).normalized() * a), a},
-      {"ball off an edge", &ball, btTransform(btQuaternion::getIdentity(), btVector3(h + 0.3f, h + 0.4f, 0.1f)), 0.5},
+      {"capsule skew over an edge", &cube, &lying, Turned({0, 0, 1}, skew, btVector3(h, h, 0) + diagonal * g), g},
+      {"capsule along an edge", &cube, &lying, at(h + 0.2f, h + 0.2f, 0.5f), 0.2 * std::sqrt(2.0)},
+      {"capsule in line beyond a face's edge", &cube, &lying, at(0, h + 0.3f, h + 0.9f), 0.5},
+      {"rod above a face", &cube, &rod, at(0.3f, h + 0.5f, 0.2f), 0.5},
+      {"triangle corner off the cube's corner", &cube, &corner,
+       btTransform(btQuaternion::getIdentity(), btVector3(h, h, h) + btVector3(1, 1, 1).normalized() * e), e},
+      {"triangle flat under the cube", &cube, &floor, at(0.1f, -h - 0.2f, 0.1f), 0.2},
+      {"ball off an edge", &cube, &ball, at(h + 0.3f, h + 0.4f, 0.1f), 0.5},
+      {"ball over a triangle's face", &floor, &ball, at(0, 0.7f, 0), 0.7},
+      {"rod parallel over a triangle", &floor, &rod, at(0.2f, 0.4f, 0), 0.4},
+      {"rod through a triangle, far from its edges", &floor, &rod, Turned({1, 0, 0}, {0, 1, 0}, {0.1f, 0, -0.2f}), 0},
+      {"capsules side by side", &lying, &lying, at(0.4f, 0, 0.3f), 0.4},
+      {"capsules crossed", &rod, &lying, at(0.2f, 0.35f, 0.1f), 0.35},
   };
   for (const Case& c : cases)
     for (const bool swapped : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (swapped ? " (swapped)" : ""));
-      const btTransform at = btTransform::getIdentity();
-      EXPECT_NEAR(ReferenceNearest(&cube, at, c.b, c.pose).distance, c.distance, 1e-6);
+      const btTransform origin = btTransform::getIdentity();
+      EXPECT_NEAR(ReferenceNearest(c.a, origin, c.b, c.pose).distance, c.distance, 1e-6);
       auto overlap = [&](double reach) {
-        const float slop = static_cast<float>(reach - Reach(&cube, c.b));
-        return swapped ? ShapesOverlap(c.b, c.pose, &cube, at, slop) : ShapesOverlap(&cube, at, c.b, c.pose, slop);
+        const float slop = static_cast<float>(reach - Reach(c.a, c.b));
+        return swapped ? ShapesOverlap(c.b, c.pose, c.a, origin, slop) : ShapesOverlap(c.a, origin, c.b, c.pose, slop);
       };
       EXPECT_TRUE(overlap(c.distance + 1e-5));
-      EXPECT_FALSE(overlap(c.distance - 1e-5));
+      if (c.distance > 0) {
+        EXPECT_FALSE(overlap(c.distance - 1e-5));
+      }
     }
 }
 
