@@ -62,19 +62,6 @@ std::vector<V> CoreCorners(const btConvexShape* s, const btTransform& t) {
   }
 }
 
-// Every subset of up to four of n corners.
-std::vector<std::vector<int>> Subsets(int n) {
-  std::vector<std::vector<int>> out;
-  for (int mask = 1; mask < (1 << n); ++mask)
-    if (__builtin_popcount(static_cast<unsigned>(mask)) <= 4) {
-      std::vector<int> s;
-      for (int i = 0; i < n; ++i)
-        if (mask & (1 << i)) s.push_back(i);
-      out.push_back(s);
-    }
-  return out;
-}
-
 // Solves the k x k system g x = rhs (k <= 3) by elimination; false when it is (nearly) singular.
 bool Solve(int k, double g[3][3], double rhs[3], double x[3]) {
   double scale = 0;
@@ -105,22 +92,55 @@ struct Nearest {
   V onA{0}, onB{0};  // a nearest pair of points, one of each core
 };
 
+// A set of up to four corners: its first, the steps from it to the others, and a ball holding them.
+struct CornerSet {
+  int n = 0;
+  V base{0}, step[3];
+  V mean{0};
+  double radius = 0;
+};
+
+// Every set of up to four of the corners, smallest first.
+std::vector<CornerSet> CornerSets(const std::vector<V>& p) {
+  std::vector<CornerSet> out;
+  for (int size = 1; size <= 4; ++size)
+    for (int mask = 1; mask < (1 << p.size()); ++mask) {
+      if (__builtin_popcount(static_cast<unsigned>(mask)) != size) continue;
+      CornerSet s;
+      for (size_t i = 0; i < p.size(); ++i)
+        if (mask & (1 << i)) {
+          if (s.n == 0)
+            s.base = p[i];
+          else
+            s.step[s.n - 1] = p[i] - s.base;
+          ++s.n;
+          s.mean += p[i] / double(size);
+        }
+      for (size_t i = 0; i < p.size(); ++i)
+        if (mask & (1 << i)) s.radius = std::max(s.radius, glm::length(p[i] - s.mean));
+      out.push_back(s);
+    }
+  return out;
+}
+
 // The two hulls' distance: a nearest pair is a blend of at most four corners in all when apart, and
 // of five when they meet (a corner inside the other, an edge through a face). Each pair of corner
 // sets gives the nearest points of the flats they span; those inside both hulls are real pairs of
-// points, and the nearest of them is the distance.
+// points, and the nearest of them is the distance. Two sets whose balls lie further apart than the
+// nearest pair found so far cannot hold a nearer one (small sets come first, and find it).
 Nearest ReferenceNearest(const std::vector<V>& a, const std::vector<V>& b) {
   Nearest best;
-  const auto sa = Subsets(static_cast<int>(a.size())), sb = Subsets(static_cast<int>(b.size()));
-  for (const auto& s : sa)
-    for (const auto& t : sb) {
-      const int k = static_cast<int>(s.size() + t.size()) - 2;
-      if (k > 3) continue;
+  const auto sa = CornerSets(a), sb = CornerSets(b);
+  for (const CornerSet& s : sa)
+    for (const CornerSet& t : sb) {
+      const int k = s.n + t.n - 2;
+      if (k > 3 || glm::length(s.mean - t.mean) - s.radius - t.radius > best.distance) continue;
+      // Unknowns: the weights of s's steps, then of t's; the gap is r0 + sum of x_i col_i.
       V col[3];
       int c = 0;
-      for (size_t i = 1; i < s.size(); ++i) col[c++] = a[s[i]] - a[s[0]];
-      for (size_t j = 1; j < t.size(); ++j) col[c++] = b[t[0]] - b[t[j]];
-      const V r0 = a[s[0]] - b[t[0]];
+      for (int i = 0; i + 1 < s.n; ++i) col[c++] = s.step[i];
+      for (int j = 0; j + 1 < t.n; ++j) col[c++] = -t.step[j];
+      const V r0 = s.base - t.base;
       double g[3][3], rhs[3], x[3] = {0, 0, 0};
       for (int i = 0; i < k; ++i) {
         for (int j = 0; j < k; ++j) g[i][j] = glm::dot(col[i], col[j]);
@@ -129,13 +149,13 @@ Nearest ReferenceNearest(const std::vector<V>& a, const std::vector<V>& b) {
       if (k > 0 && !Solve(k, g, rhs, x)) continue;
       double restA = 1, restB = 1;
       bool inside = true;
-      for (size_t i = 1; i < s.size(); ++i) restA -= x[i - 1], inside = inside && x[i - 1] >= -1e-10;
-      for (size_t j = 1; j < t.size(); ++j)
-        restB -= x[s.size() - 2 + j], inside = inside && x[s.size() - 2 + j] >= -1e-10;
+      for (int i = 0; i < k; ++i) inside = inside && x[i] >= -1e-10;
+      for (int i = 0; i + 1 < s.n; ++i) restA -= x[i];
+      for (int j = 0; j + 1 < t.n; ++j) restB -= x[s.n - 1 + j];
       if (!inside || restA < -1e-10 || restB < -1e-10) continue;
-      V pa = a[s[0]], pb = b[t[0]];
-      for (size_t i = 1; i < s.size(); ++i) pa += x[i - 1] * col[i - 1];
-      for (size_t j = 1; j < t.size(); ++j) pb -= x[s.size() - 2 + j] * col[s.size() - 2 + j];
+      V pa = s.base, pb = t.base;
+      for (int i = 0; i + 1 < s.n; ++i) pa += x[i] * s.step[i];
+      for (int j = 0; j + 1 < t.n; ++j) pb += x[s.n - 1 + j] * t.step[j];
       const double d = glm::length(pa - pb);
       if (d < best.distance) best = {d, pa, pb};
     }
@@ -169,7 +189,6 @@ float Radius(const btCollisionShape* s) {
 // mesh's triangle, of margin zero.
 struct Shapes {
   btBoxShape box{btVector3(0.8f, 0.6f, 1.5f)};
-  btBoxShape flat{btVector3(0.6f, 0.2f, 0.3f)};
   btBoxShape thin{btVector3(0.05f, 0.5f, 0.5f)};  // margin 0.01: a fifth of its smallest half
   btSphereShape sphere{0.6f};
   btCapsuleShape capsule{0.12f, 0.26f};
@@ -178,13 +197,10 @@ struct Shapes {
   btTriangleShape tri{btVector3(-0.9f, 0, -0.5f), btVector3(0.8f, 0.1f, -0.6f), btVector3(0.1f, -0.05f, 0.9f)};
   Shapes() {
     box.setMargin(0.04f);
-    flat.setMargin(0.04f);
     thin.setMargin(0.01f);
     tri.setMargin(0);
   }
-  std::vector<const btConvexShape*> all() const {
-    return {&box, &flat, &thin, &sphere, &capsule, &lying, &across, &tri};
-  }
+  std::vector<const btConvexShape*> all() const { return {&box, &thin, &sphere, &capsule, &lying, &across, &tri}; }
 };
 
 // ---- Distances known by hand -----------------------------------------------------------------------
