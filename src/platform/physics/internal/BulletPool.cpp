@@ -143,7 +143,9 @@ void PoolFree(void* p) {
   Push(static_cast<FreeBlock*>(p), h->cls);
 }
 
-Slab* SlabOf(const FreeBlock* block) { return static_cast<Slab*>((reinterpret_cast<const Header*>(block) - 1)->base); }
+Slab* SlabOf(const FreeBlock* block) {
+  return static_cast<Slab*>((reinterpret_cast<const Header*>(block) - 1)->base);
+}
 
 // Slabs whose blocks are all free go back to the heap; a block still in use (a shared mesh shape)
 // keeps its slab, and the slab's free blocks stay cached.

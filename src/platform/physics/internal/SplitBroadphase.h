@@ -7,6 +7,7 @@
 
 namespace engine {
 
+
 // Rivals carry large look-ahead triggers that overlap the pack, and in the shared trees every ray
 // and sphere query walked into their boxes, though most queries look past triggers. Here triggers
 // live in a tree per layer (a trigger's proxy is created with its layer's bit as its group), which a

@@ -122,7 +122,7 @@ struct BodyEntry final : Transform::ChangeListener, PooledEntry {
   btRigidBody* body() const { return static_cast<btRigidBody*>(obj.object.get()); }
   std::unique_ptr<btCompoundShape> compound;
   std::pmr::vector<ColliderEntry*> children;  // solid colliders, in compound child order
-  bool placeholder = false;                   // the compound holds only a stand-in child
+  bool placeholder = false;              // the compound holds only a stand-in child
   bool massDirty = true;
   uint64_t stamp = 0;
   const Transform* parent = nullptr;
@@ -299,13 +299,13 @@ struct PhysicsWorld::Impl {
   // answer holds while the pair's relative pose stands still.
   struct TriggerTest {
     uint64_t key;
-    uint64_t step;                // the last step that met the pair
-    btTransform rel;              // b's pose in a's frame when the answer was found
-    float slack;                  // how far they may move against each other from there, the answer standing
-    float spent;                  // how far they had, when last measured
+    uint64_t step;       // the last step that met the pair
+    btTransform rel;     // b's pose in a's frame when the answer was found
+    float slack;         // how far they may move against each other from there, the answer standing
+    float spent;         // how far they had, when last measured
     double odometerA, odometerB;  // the sides' odometers then
-    uint64_t shapeA, shapeB;      // the shapes tested (see ColliderEntry::shapeStamp)
-    const BodyEntry* frameA;      // what moves each side (see Frame)
+    uint64_t shapeA, shapeB;  // the shapes tested (see ColliderEntry::shapeStamp)
+    const BodyEntry* frameA;  // what moves each side (see Frame)
     const BodyEntry* frameB;
     uint64_t placedA, placedB;
     int triangle;  // of a mesh side: the one that overlapped last, tried first
