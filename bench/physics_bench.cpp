@@ -9,8 +9,15 @@
 // exact trigger search), diff and dispatch are ours; bullet is stepSimulation; ours_per_bullet is
 // the figure to watch (target: under 0.25). step_us is the two together: the riders' broad-phase
 // bounds are ours to keep, and how we keep them also sets much of Bullet's own cost, so read the
-// ratio beside it. allocs_* count heap allocations per step in each part.
+// ratio beside it. allocs_* count heap allocations per step in each part. gjk_fallbacks: pair tests
+// per step that had no closed form and asked GJK (target 0: the game builds no such shape).
+//
+// BM_PairTest: the exact pair test alone (trigger pairs, contact ends, sphere queries), per pair of
+// the shapes the game builds, in random poses around touching: ns_per_test, the share overlapping,
+// and gjk_per_test.
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <benchmark/benchmark.h>
+#include <btBulletCollisionCommon.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +28,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
 
 #include "platform/core/Engine.h"
@@ -33,6 +41,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/internal/BulletPool.h"
+#include "platform/physics/internal/ShapeOverlap.h"
 #include "platform/render/MeshData.h"
 
 namespace {
@@ -211,6 +220,7 @@ void BM_RaceFixedStep(benchmark::State& state) {
   }
   double sync = 0, bullet = 0, follow = 0, touching = 0, diff = 0, dispatch = 0, probes = 0;
   long allocsOurs = 0, allocsBullet = 0, allocsProbes = 0;
+  const long gjkBefore = GjkFallbacks();
   for (auto _ : state) {
     const long a0 = g_allocs.load();
     const auto t0 = Clock::now();
@@ -259,6 +269,7 @@ void BM_RaceFixedStep(benchmark::State& state) {
   state.counters["allocs_ours"] = static_cast<double>(allocsOurs) / n;
   state.counters["allocs_bullet"] = static_cast<double>(allocsBullet) / n;
   state.counters["allocs_probes"] = static_cast<double>(allocsProbes) / n;
+  state.counters["gjk_fallbacks"] = static_cast<double>(GjkFallbacks() - gjkBefore) / n;
   state.counters["contact_pairs"] = w.touchingContactPairs();
   state.counters["trigger_pairs"] = w.touchingTriggerPairs();
   state.counters["colliders"] = w.colliderCount();
@@ -289,6 +300,82 @@ void BM_RacerQueries(benchmark::State& state) {
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RacerQueries)->Unit(benchmark::kMicrosecond);
+
+// The shapes of the race world above, as the physics world builds them.
+struct GameShapes {
+  btBoxShape trigger{btVector3(0.8f, 0.6f, 1.5f)};  // a boat's pickup trigger
+  btBoxShape hull{btVector3(0.6f, 0.3f, 1.2f)};
+  btSphereShape pickup{0.6f};
+  btCapsuleShape passenger{0.12f, 0.26f};
+  std::vector<float> verts;
+  std::vector<int> indices;
+  std::unique_ptr<btTriangleIndexVertexArray> arrays;
+  std::unique_ptr<btBvhTriangleMeshShape> mesh;
+  std::unique_ptr<btScaledBvhTriangleMeshShape> slide;
+  GameShapes() {
+    trigger.setMargin(0.04f);
+    hull.setMargin(0.04f);
+    const auto m = SlideMesh();
+    for (const glm::vec3& p : m->positions) verts.insert(verts.end(), {p.x, p.y, p.z});
+    indices.assign(m->indices.begin(), m->indices.end());
+    arrays = std::make_unique<btTriangleIndexVertexArray>(static_cast<int>(indices.size() / 3), indices.data(),
+                                                          3 * sizeof(int), static_cast<int>(verts.size() / 3),
+                                                          verts.data(), 3 * sizeof(float));
+    mesh = std::make_unique<btBvhTriangleMeshShape>(arrays.get(), true, true);
+    slide = std::make_unique<btScaledBvhTriangleMeshShape>(mesh.get(), btVector3(1, 1, 1));
+  }
+};
+
+void BM_PairTest(benchmark::State& state) {
+  GameShapes g;
+  const btCollisionShape* pairs[][2] = {
+      {&g.trigger, &g.hull},         {&g.trigger, &g.passenger}, {&g.trigger, &g.pickup},
+      {&g.passenger, &g.passenger},  {&g.pickup, g.slide.get()}, {&g.hull, g.slide.get()},
+      {&g.passenger, g.slide.get()},
+  };
+  const btCollisionShape* a = pairs[state.range(0)][0];
+  const btCollisionShape* b = pairs[state.range(0)][1];
+  const bool onMesh = b == g.slide.get();
+  // b's pose in a's frame (or a's over the slide): turned at random, placed across their reach.
+  auto radius = [](const btCollisionShape* s) {
+    btVector3 lo, hi;
+    s->getAabb(btTransform::getIdentity(), lo, hi);
+    return 0.5f * (hi - lo).length();
+  };
+  const float reach = onMesh ? 0.0f : radius(a) + radius(b);
+  std::mt19937 rng(1);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  constexpr int kPoses = 1024;
+  std::vector<btTransform> poses;
+  for (int i = 0; i < kPoses; ++i) {
+    btQuaternion q(u(rng), u(rng), u(rng), u(rng) + 1.5f);
+    q.normalize();
+    const btVector3 way = btVector3(u(rng), u(rng), u(rng) + 0.01f).normalized();
+    const btVector3 at = onMesh ? btVector3(6.0f * u(rng), 0.4f + 0.8f * u(rng), 6.0f + 5.0f * u(rng))
+                                : way * reach * (0.6f + 0.4f * u(rng));
+    poses.emplace_back(q, at);
+  }
+  const btTransform rest = btTransform::getIdentity();
+  const long gjkBefore = GjkFallbacks();
+  long overlapping = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (const btTransform& pose : poses) {
+      int hint = -1;  // as a new pair: no triangle known yet
+      const bool hit = onMesh ? ShapesOverlap(a, pose, b, rest, 0.0f, &hint) : ShapesOverlap(a, rest, b, pose);
+      overlapping += hit;
+      benchmark::DoNotOptimize(hit);
+    }
+    seconds += Seconds(start, Clock::now());
+  }
+  const double tests = static_cast<double>(state.iterations()) * kPoses;
+  state.SetLabel(std::string(a->getName()) + " vs " + b->getName());
+  state.counters["ns_per_test"] = seconds / tests * 1e9;
+  state.counters["overlapping"] = static_cast<double>(overlapping) / tests;
+  state.counters["gjk_per_test"] = static_cast<double>(GjkFallbacks() - gjkBefore) / tests;
+}
+BENCHMARK(BM_PairTest)->ArgName("pair")->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

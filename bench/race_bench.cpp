@@ -61,6 +61,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/internal/BulletPool.h"
 #include "platform/physics/internal/Probe.h"
+#include "platform/physics/internal/ShapeOverlap.h"
 #include "race/GameManager.h"
 #include "race/LevelDetails.h"
 #include "race/LevelManager.h"
@@ -570,10 +571,12 @@ BENCHMARK(BM_RaceFrame)
 // A whole bot race of level 10, from the built level to the result: game seconds per wall second
 // for the frame loop, and for Bullet's step alone in the same run. Building the world is not
 // simulating it: the scene's first frame, which builds the level (and fills its pool), is timed
-// apart as level_build_ms (the restart figure covers both).
+// apart as level_build_ms (the restart figure covers both). gjk_fallbacks: exact overlap tests per
+// race that had no closed form and asked GJK (target 0).
 void BM_WholeBotRace(benchmark::State& state) {
   FrameCost sum;
   double gameSeconds = 0, buildSeconds = 0;
+  const long gjkBefore = GjkFallbacks();
   for (auto _ : state) {
     state.PauseTiming();
     EngineConfig config;
@@ -608,6 +611,7 @@ void BM_WholeBotRace(benchmark::State& state) {
   const double wall = sum.Total() - sum.Phase(FramePhase::Input);  // the bot stands in for a finger
   state.counters["race_game_s"] = gameSeconds / n;
   state.counters["level_build_ms"] = buildSeconds / n * 1e3;
+  state.counters["gjk_fallbacks"] = static_cast<double>(GjkFallbacks() - gjkBefore) / n;
   state.counters["game_s_per_wall_s"] = wall > 0 ? gameSeconds / wall : 0;
   state.counters["game_s_per_wall_s_with_bot"] = sum.Total() > 0 ? gameSeconds / sum.Total() : 0;
   state.counters["bullet_only_game_s_per_wall_s"] = sum.bullet > 0 ? gameSeconds / sum.bullet : 0;

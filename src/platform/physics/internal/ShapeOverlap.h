@@ -1,8 +1,9 @@
 #pragma once
 // Exact overlap of two collision shapes at given poses (the test that confirms trigger pairs and
-// sphere queries): GJK on convex cores plus margins, per triangle against meshes, per child for
-// compounds. Touching counts as overlapping; `slop` also counts shapes that far apart. Two concave
-// shapes never overlap.
+// sphere queries): the distance of their convex cores against their margins, in closed form for the
+// cores the game builds (see CoreDistance.h), per triangle against meshes, per child for compounds.
+// Touching counts as overlapping; `slop` also counts shapes that far apart. Two concave shapes never
+// overlap.
 class btCollisionShape;
 class btTransform;
 class btMatrix3x3;
@@ -15,6 +16,10 @@ namespace engine {
 // moving further) with the answer sure to stand; 0 when not known (meshes, close calls).
 bool ShapesOverlap(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb,
                    float slop = 0.0f, int* triangleHint = nullptr, float* slack = nullptr);
+
+// How many times a convex shape with no closed-form core (none the game builds) was measured by GJK
+// instead, since the program started: the physics bench reports it.
+long GjkFallbacks();
 
 // A bound on how far any point of b (within radiusB of its origin) moves in a's frame, or any point
 // of a (within radiusA) in b's, from one pose of b in a's frame to another.
