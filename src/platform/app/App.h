@@ -1,10 +1,9 @@
 #pragma once
 // The program: command line, headless or windowed run, report and exit codes.
 #include <functional>
+#include <glm/vec2.hpp>
 #include <optional>
 #include <string>
-
-#include <glm/vec2.hpp>
 
 namespace engine {
 
@@ -19,6 +18,7 @@ struct AppOptions {
   bool seedGiven = false;
   bool bot = false;
   std::string inputFile;
+  std::string recordFile;  // the run's input, written as an --input file that replays it
   int races = 0;
   std::optional<double> maxSeconds;
   bool realtime = false;
