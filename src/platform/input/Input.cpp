@@ -252,14 +252,14 @@ std::shared_ptr<ScriptedInput> ScriptedInput::FromJson(const std::string& text, 
   auto script = std::make_shared<ScriptedInput>();
   if (data.is_array()) {
     script->ParseEvents(data, name, "");
-  } else if (data.is_object()) {
+  } else if (data.is_object() && data.contains("events")) {
     script->replay_ = ParseReplayHeader(data, name);
     script->ParseEvents(data["events"], name, "/events");
     for (const Timed& timed : script->events_)
       if (timed.frame > script->replay_->frames)
         throw DataError(name, "/frames", "is smaller than the frame of an event");
   } else {
-    throw DataError(name, "", "expected a list of timed events or a recording");
+    throw DataError(name, "", "expected a list of timed events, or a recording (an object with \"events\")");
   }
   return script;
 }
