@@ -45,6 +45,8 @@ std::string UsageText() {
          "  --exit-after-screenshot stop once the screenshot is saved\n"
          "  --size WxH              window size (default 540x960)\n"
          "  --log                   keep the game's log on\n"
+         "  --check [LEVEL...]      check levels (numbers or level files; none: all) without\n"
+         "                          playing: one line per finding, exit 1 when any\n"
          "  --help, --version\n";
 }
 
@@ -124,6 +126,9 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
       o.realtime = true;
     } else if (arg == "--log") {
       o.log = true;
+    } else if (arg == "--check") {
+      o.check = true;
+      while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) o.checkItems.push_back(argv[++i]);
     } else if (arg == "--exit-after-screenshot") {
       o.exitAfterScreenshot = true;
     } else if (arg == "--scene") {
@@ -242,6 +247,13 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     std::fprintf(stderr, "boatrace: no game data at %s (assets/project.json is missing)\n",
                  config.assetsDir.string().c_str());
     return 2;
+  }
+  if (o.check) {
+    if (!hooks.checkData) {
+      std::fprintf(stderr, "boatrace: --check: this program has nothing to check\n");
+      return 2;
+    }
+    return hooks.checkData(config, o);
   }
   // Refused before anything runs: a race whose progress cannot be kept, or whose report has
   // nowhere to go, would otherwise be played to the end and then lost.

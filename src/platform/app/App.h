@@ -4,10 +4,12 @@
 #include <glm/vec2.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
 class Engine;
+struct EngineConfig;
 
 struct AppOptions {
   bool headless = false;
@@ -28,6 +30,8 @@ struct AppOptions {
   bool exitAfterScreenshot = false;
   glm::ivec2 size{540, 960};
   bool log = false;
+  bool check = false;                   // check the game's data instead of playing
+  std::vector<std::string> checkItems;  // what --check was given to check (none: everything)
 };
 
 // What the game adds to the program: its components, and its say in when a run is done.
@@ -39,6 +43,8 @@ struct GameHooks {
   std::function<bool(Engine&, const AppOptions&)> isDone;
   // When the run ends, before the report is written.
   std::function<void(Engine&)> onFinish;
+  // --check: checks the game's data without playing and returns the exit code.
+  std::function<int(const EngineConfig&, const AppOptions&)> checkData;
 };
 
 // Parses the command line; on a bad one prints a message and returns nothing (exit code 2).
