@@ -43,15 +43,23 @@ uint32_t LayerBit(const char* name) {
 }
 
 // JSON pointers of the level file's objects, found by walking the file and the instance side by
-// side (an instance keeps its file's children in order; a template's own children are the
-// template's, so the walk stops at an object that names one).
+// side: an instance keeps its file's children in order and names, less any the race set-up took
+// away (a swimmer boarded at the start); a template's own children are the template's, so the
+// walk stops at an object that names one.
 void MapPointers(const nlohmann::json& node, Transform& object, const std::string& pointer,
                  std::map<const GameObject*, std::string>& out) {
   out[object.gameObject()] = pointer;
   if (node.contains("template") || !node.contains("children") || !node["children"].is_array()) return;
   const auto& children = object.children();
-  for (size_t i = 0; i < node["children"].size() && i < children.size(); ++i)
-    MapPointers(node["children"][i], *children[i], pointer + "/children/" + std::to_string(i), out);
+  size_t next = 0;
+  for (size_t i = 0; i < node["children"].size(); ++i) {
+    const std::string name = node["children"][i].value("name", "");
+    size_t j = next;
+    while (j < children.size() && children[j]->gameObject()->name() != name) ++j;
+    if (j == children.size()) continue;  // gone since
+    MapPointers(node["children"][i], *children[j], pointer + "/children/" + std::to_string(i), out);
+    next = j + 1;
+  }
 }
 
 class Checker {
@@ -180,14 +188,14 @@ class Checker {
         lastOpen = std::move(slice);
         continue;
       }
-      if (!blocked) ReportBlocked(slice, z);
+      if (!blocked) ReportBlocked(slice, z, lastOpen);
       blocked = true;
     }
     if (!blocked && !FinishReached(lastOpen, finish))
       Add(&finish, "no racer passes through the finish line: its trigger misses a boat in every lane");
   }
 
-  void ReportBlocked(const std::vector<Sample>& slice, float z) {
+  void ReportBlocked(const std::vector<Sample>& slice, float z, const std::vector<Sample>& before) {
     std::vector<const GameObject*> rocks;  // left to right, each once
     const GameObject* wall = nullptr;
     for (const Sample& s : slice) {
@@ -203,7 +211,12 @@ class Checker {
     } else if (wall) {
       Add(wall, "the racers cannot reach the finish line: " + Named(wall) + " closes every lane at z " + Fixed(z));
     } else {
-      Add(level_.gameObject(), "the racers cannot reach the finish line: no ground under any lane at z " + Fixed(z));
+      // Named after the last ground before the gap: where the course runs out.
+      const GameObject* last = nullptr;
+      for (const Sample& s : before)
+        if (s.look == Look::Open) last = s.what;
+      Add(last ? last : level_.gameObject(), "the racers cannot reach the finish line: no ground under any lane at z " +
+                                                 Fixed(z) + (last ? ", past " + Named(last) : std::string()));
     }
   }
 
