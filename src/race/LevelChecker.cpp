@@ -135,7 +135,7 @@ class Checker {
   }
   std::vector<Collider*> Solids(const glm::vec3& centre, float radius, uint32_t mask) const {
     std::vector<Collider*> out = Physics::OverlapSphereAll(centre, radius, mask);
-    std::erase_if(out, [&](Collider* c) { return c->isTrigger() || c->gameObject() == player_.gameObject(); });
+    std::erase_if(out, [](Collider* c) { return c->isTrigger(); });
     return out;
   }
 
@@ -314,24 +314,25 @@ std::vector<int> AllLevelNumbers(const fs::path& assets) {
 }
 
 // A LEVEL argument: a number, or a level file of the assets folder (or of the assets folder it
-// lies in, when none was given).
-bool ResolveLevel(const std::string& arg, EngineConfig& config, bool assetsGiven, int& number) {
+// lies in, when none was given). Returns what is wrong with it, or "".
+std::string ResolveLevel(const std::string& arg, EngineConfig& config, bool assetsGiven, int& number) {
   const std::regex digits("[1-9][0-9]{0,5}");
   if (std::regex_match(arg, digits)) {
     number = std::stoi(arg);
-    return true;
+    return "";
   }
   const fs::path file = fs::absolute(arg).lexically_normal();
   std::smatch m;
   const std::string leaf = file.filename().string();
   if (!std::regex_match(leaf, m, std::regex("Level([1-9][0-9]{0,5})\\.json")) ||
       file.parent_path().filename() != "AllLevels")
-    return false;
+    return "expected a level number or a level file (AllLevels/LevelN.json)";
   const fs::path assets = file.parent_path().parent_path();
   if (!assetsGiven) config.assetsDir = assets;
-  if (fs::absolute(config.assetsDir).lexically_normal() != assets) return false;
+  if (fs::absolute(config.assetsDir).lexically_normal() != assets)
+    return "is not a level of the game data at " + config.assetsDir.string();
   number = std::stoi(m[1]);
-  return true;
+  return "";
 }
 
 }  // namespace
@@ -366,11 +367,11 @@ int CheckLevels(const EngineConfig& base, const std::vector<std::string>& args, 
   std::vector<int> numbers;
   for (const std::string& arg : args) {
     int n = 0;
-    if (!ResolveLevel(arg, config, assetsGiven, n)) {
-      std::fprintf(stderr, "boatrace: --check %s: expected a level number or a level file (AllLevels/LevelN.json)\n",
-                   arg.c_str());
+    if (const std::string problem = ResolveLevel(arg, config, assetsGiven, n); !problem.empty()) {
+      std::fprintf(stderr, "boatrace: --check %s: %s\n", arg.c_str(), problem.c_str());
       return 2;
     }
+    assetsGiven = true;  // the first level file fixes the game data for the others
     numbers.push_back(n);
   }
   if (args.empty()) numbers = AllLevelNumbers(config.assetsDir);

@@ -135,6 +135,11 @@ TEST(LevelCheckTest, WhatIsNotALevelIsRefused) {
   const auto missing = Check("99 " + assets);
   EXPECT_EQ(missing.code, 2) << missing.output;
   EXPECT_NE(missing.output.find("Level99"), std::string::npos) << missing.output;
+  // A level file of other game data than the data checked: its course would be built from
+  // templates it was not made with.
+  const auto elsewhere = Check("/tmp/other/assets/AllLevels/Level3.json " + assets);
+  EXPECT_EQ(elsewhere.code, 2) << elsewhere.output;
+  EXPECT_NE(elsewhere.output.find("is not a level of the game data at"), std::string::npos) << elsewhere.output;
 }
 
 }  // namespace

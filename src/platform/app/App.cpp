@@ -169,6 +169,8 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
       if (x == std::string::npos || !ParseInt(v.substr(0, x), 64, 8192, w) || !ParseInt(v.substr(x + 1), 64, 8192, h))
         return bad("--size needs WIDTHxHEIGHT, each 64 to 8192");
       o.size = {static_cast<int>(w), static_cast<int>(h)};
+    } else if (o.check && arg.rfind("--", 0) != 0) {
+      o.checkItems.push_back(arg);  // what to check may follow other options too
     } else {
       return bad("unknown option \"" + arg + "\"");
     }
