@@ -110,6 +110,8 @@ int PlayerControl::DropForHeight(float h) {
   return static_cast<int>(std::nearbyint(std::fabs(static_cast<double>(h)) / kHeightPerDrop));
 }
 
+int PlayerControl::LandingDrop(float h) { return h > kSplashHeight ? DropForHeight(h) : 0; }
+
 void PlayerControl::Land() {
   DifferancePos = CollidePos - transform()->position();
   const float h = DifferancePos.y;

@@ -129,6 +129,8 @@ class PlayerControl : public Behaviour {
 
   // Passengers thrown off at a landing from fall height h (halves go to the even neighbour).
   static int DropForHeight(float h);
+  // Passengers a landing from fall height h throws overboard from a boat with room for them all.
+  static int LandingDrop(float h);
 
  private:
   LayerMask groundLayer;

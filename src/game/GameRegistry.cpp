@@ -4,6 +4,7 @@
 
 #include "bot/Bot.h"
 #include "game/RaceReport.h"
+#include "race/LevelChecker.h"
 
 namespace game {
 
@@ -34,6 +35,9 @@ engine::GameHooks Hooks() {
     return options.races > 0 && recorder->decided() >= options.races;
   };
   hooks.onFinish = [recorder](engine::Engine& engine) { recorder->Finish(engine); };
+  hooks.checkData = [](const engine::EngineConfig& config, const engine::AppOptions& options) {
+    return CheckLevels(config, options.checkItems, !options.assetsDir.empty());
+  };
   return hooks;
 }
 

@@ -190,12 +190,13 @@ TEST_F(GameE2eTest, ATapAndADragInARealWindowStartAndSteerTheRace) {
 
   testing_support::TempDir dir;
   const fs::path data = dir.path() / "data", report = dir.path() / "report.json", shot = dir.path() / "race.png";
-  const fs::path log = dir.path() / "program.log";
+  const fs::path log = dir.path() / "program.log", recording = dir.path() / "race.replay.json";
   dir.Write("data/prefs.json", R"({"CurrentLevelIndex": 1, "TotalCoins": 0, "isHapticOn": 1})");
-  Program game({BOATRACE_BINARY, "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--data-dir",
-                data.string(), "--report", report.string(), "--screenshot", shot.string(), "--at",
-                std::to_string(kScreenshotAt), "--exit-after-screenshot", "--max-seconds", "60", "--log"},
-               log);
+  Program game(
+      {BOATRACE_BINARY, "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--data-dir", data.string(),
+       "--report", report.string(), "--screenshot", shot.string(), "--at", std::to_string(kScreenshotAt),
+       "--exit-after-screenshot", "--max-seconds", "60", "--log", "--record", recording.string()},
+      log);
   ASSERT_TRUE(game.started()) << "could not start " << BOATRACE_BINARY;
   const std::optional<WindowGeometry> window = FindWindow();
   ASSERT_TRUE(window) << "no \"boatrace\" window appeared; program output:\n" << ReadText(log);
@@ -247,6 +248,19 @@ TEST_F(GameE2eTest, ATapAndADragInARealWindowStartAndSteerTheRace) {
   ASSERT_EQ(events.size(), 1u) << ReadText(data / "analytics.jsonl");
   EXPECT_EQ(events[0].value("name", ""), "1Level_Start");
   EXPECT_EQ(events[0].value("status", ""), "Start");
+
+  // The person's race, replayed headless from its recording (the window's frame times with it),
+  // is the same race to the frame.
+  const fs::path replayReport = dir.path() / "replay.json";
+  const auto replay =
+      testing_support::RunProgram("--headless --input " + recording.string() + " --data-dir " +
+                                  (dir.path() / "replay").string() + " --report " + replayReport.string() + " 2>&1");
+  ASSERT_EQ(replay.code, 0) << replay.output;
+  auto withoutMemory = [](nlohmann::json r) {
+    for (auto& entry : r["races"]) entry.erase("rssKb");
+    return r;
+  };
+  EXPECT_EQ(withoutMemory(nlohmann::json::parse(ReadText(replayReport), nullptr, false)), withoutMemory(summary));
 
   // The screenshot: the course's floor runs through the lower two thirds (ramps and walls cover
   // some of it), and the player's boat is in view below the horizon (where exactly depends on the

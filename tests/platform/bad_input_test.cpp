@@ -37,6 +37,9 @@ TEST(BadInputTest, UnusableDataFoldersAndReportFoldersAreRefusedBeforeTheRun) {
       {"--data-dir " + (notAFolder / "below").string(), "is not a folder and cannot be made one"},
       {"--data-dir " + dir.path().string() + " --report " + (dir.path() / "no/such/r.json").string(),
        "folder " + (dir.path() / "no/such").string() + " does not exist"},
+      {"--data-dir " + dir.path().string() + " --record " + (dir.path() / "no/such/rec.json").string(),
+       "--record " + (dir.path() / "no/such/rec.json").string() + ": folder " + (dir.path() / "no/such").string() +
+           " does not exist"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

@@ -16,8 +16,10 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputRecorder.h"
 #include "platform/io/DataError.h"
 #include "platform/io/DataLock.h"
+#include "platform/io/Prefs.h"
 #include "platform/services/Services.h"
 
 namespace engine {
@@ -33,7 +35,8 @@ std::string UsageText() {
          "  --assets-dir DIR        game data folder (default: the installed assets)\n"
          "  --seed N                seed of the game's random numbers\n"
          "  --bot                   an autopilot plays through the pointer\n"
-         "  --input FILE            timed pointer/key events (JSON)\n"
+         "  --input FILE            timed pointer/key events (JSON), or a recording to replay\n"
+         "  --record FILE           write the run's input as a recording (an --input file)\n"
          "  --races N               with --bot: restart until N races are decided\n"
          "  --max-seconds T         stop after T seconds of game time\n"
          "  --realtime              pace a headless run to the clock\n"
@@ -43,6 +46,8 @@ std::string UsageText() {
          "  --exit-after-screenshot stop once the screenshot is saved\n"
          "  --size WxH              window size (default 540x960)\n"
          "  --log                   keep the game's log on\n"
+         "  --check [LEVEL...]      check levels (numbers or level files; none: all) without\n"
+         "                          playing: one line per finding, exit 1 when any\n"
          "  --help, --version\n";
 }
 
@@ -122,6 +127,9 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
       o.realtime = true;
     } else if (arg == "--log") {
       o.log = true;
+    } else if (arg == "--check") {
+      o.check = true;
+      while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) o.checkItems.push_back(argv[++i]);
     } else if (arg == "--exit-after-screenshot") {
       o.exitAfterScreenshot = true;
     } else if (arg == "--scene") {
@@ -132,6 +140,8 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
       if (!value(o.assetsDir) || o.assetsDir.empty()) return bad("--assets-dir needs a folder");
     } else if (arg == "--input") {
       if (!value(o.inputFile) || o.inputFile.empty()) return bad("--input needs a file");
+    } else if (arg == "--record") {
+      if (!value(o.recordFile) || o.recordFile.empty()) return bad("--record needs a file");
     } else if (arg == "--report") {
       if (!value(o.reportFile) || o.reportFile.empty()) return bad("--report needs a file or -");
     } else if (arg == "--screenshot") {
@@ -160,6 +170,8 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
       if (x == std::string::npos || !ParseInt(v.substr(0, x), 64, 8192, w) || !ParseInt(v.substr(x + 1), 64, 8192, h))
         return bad("--size needs WIDTHxHEIGHT, each 64 to 8192");
       o.size = {static_cast<int>(w), static_cast<int>(h)};
+    } else if (o.check && arg.rfind("--", 0) != 0) {
+      o.checkItems.push_back(arg);  // what to check may follow other options too
     } else {
       return bad("unknown option \"" + arg + "\"");
     }
@@ -239,6 +251,13 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
                  config.assetsDir.string().c_str());
     return 2;
   }
+  if (o.check) {
+    if (!hooks.checkData) {
+      std::fprintf(stderr, "boatrace: --check: this program has nothing to check\n");
+      return 2;
+    }
+    return hooks.checkData(config, o);
+  }
   // Refused before anything runs: a race whose progress cannot be kept, or whose report has
   // nowhere to go, would otherwise be played to the end and then lost.
   if (std::string problem = UnusableDataDir(config.dataDir); !problem.empty()) {
@@ -251,19 +270,36 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     std::fprintf(stderr, "boatrace: data folder %s %s\n", config.dataDir.string().c_str(), lockProblem.c_str());
     return 2;
   }
-  if (!o.reportFile.empty() && o.reportFile != "-") {
-    const fs::path folder = fs::absolute(fs::path(o.reportFile)).parent_path();
+  for (const auto& [flag, file] : {std::pair{"--report", o.reportFile}, std::pair{"--record", o.recordFile}}) {
+    if (file.empty() || file == "-") continue;
+    const fs::path folder = fs::absolute(fs::path(file)).parent_path();
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-      std::fprintf(stderr, "boatrace: --report %s: folder %s does not exist\n", o.reportFile.c_str(),
-                   folder.string().c_str());
+      std::fprintf(stderr, "boatrace: %s %s: folder %s does not exist\n", flag, file.c_str(), folder.string().c_str());
       return 2;
     }
   }
   try {
+    const auto script = o.inputFile.empty() ? nullptr : ScriptedInput::FromFile(o.inputFile);
+    const ReplayHeader* replay = script && script->replay() ? &*script->replay() : nullptr;
+    if (replay && replay->seed) {
+      if (o.seedGiven && o.seed != *replay->seed) {
+        std::fprintf(stderr, "boatrace: --seed %llu differs from the seed %s was recorded with (%llu)\n",
+                     static_cast<unsigned long long>(o.seed), o.inputFile.c_str(),
+                     static_cast<unsigned long long>(*replay->seed));
+        return 2;
+      }
+      config.seed = *replay->seed;
+    }
     Engine engine(config);
     if (o.headless) engine.services().SetHaptics(std::make_unique<SilentHaptics>());
-    if (!o.inputFile.empty()) engine.input().AddSource(ScriptedInput::FromFile(o.inputFile));
+    if (replay) engine.prefs().KeepInMemory(replay->prefs);
+    if (script) engine.input().AddSource(script);
+    std::unique_ptr<InputRecorder> recorder;
+    if (!o.recordFile.empty())
+      recorder = std::make_unique<InputRecorder>(engine.input(), config.seed, engine.prefs().values());
+    // A replay lasts as many frames as its recording, each as long as it was then.
+    auto frameTime = [replay](float measured) { return replay ? replay->FrameTime(Time::frameCount()) : measured; };
     auto start = [&] {
       engine.LoadScene(o.scene.empty() ? std::string("0") : o.scene);
       if (hooks.onStart) hooks.onStart(engine, o);
@@ -272,6 +308,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     size_t racesStamped = 0;
     auto done = [&] {
       if (!engine.dataFault().empty()) return true;  // a level or template was refused mid-run
+      if (replay && Time::frameCount() >= replay->frames) return true;
       if (o.maxSeconds && Time::time() + 0.5 / 60.0 >= *o.maxSeconds) return true;  // within half a frame
       const bool gameDone = hooks.isDone && hooks.isDone(engine, o);
       StampNewRaces(engine.report, racesStamped);
@@ -281,19 +318,25 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     if (o.headless) {
       start();
       engine.input().SetScreenSize(o.size.x, o.size.y);
-      const float dt = 1.0f / 60.0f;
       auto next = std::chrono::steady_clock::now();
       while (!done()) {
-        engine.RunFrame(dt);
+        engine.RunFrame(frameTime(1.0f / 60.0f));
         if (o.realtime) {
           next += std::chrono::microseconds(16667);
           std::this_thread::sleep_until(next);
         }
       }
     } else {
-      code = RunWindowed(engine, o, start, done);
+      code = RunWindowed(engine, o, start, done, frameTime);
     }
     if (hooks.onFinish) hooks.onFinish(engine);
+    if (recorder) {
+      if (const std::string problem = recorder->Save(o.recordFile); !problem.empty()) {
+        std::fprintf(stderr, "boatrace: --record %s %s\n", o.recordFile.c_str(), problem.c_str());
+        code = 1;
+      }
+      recorder.reset();
+    }
     StampNewRaces(engine.report, racesStamped);
     engine.report["scene"] = engine.scene() ? engine.scene()->name() : "";
     engine.report["frames"] = Time::frameCount();

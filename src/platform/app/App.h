@@ -1,14 +1,15 @@
 #pragma once
 // The program: command line, headless or windowed run, report and exit codes.
 #include <functional>
+#include <glm/vec2.hpp>
 #include <optional>
 #include <string>
-
-#include <glm/vec2.hpp>
+#include <vector>
 
 namespace engine {
 
 class Engine;
+struct EngineConfig;
 
 struct AppOptions {
   bool headless = false;
@@ -19,6 +20,7 @@ struct AppOptions {
   bool seedGiven = false;
   bool bot = false;
   std::string inputFile;
+  std::string recordFile;  // the run's input, written as an --input file that replays it
   int races = 0;
   std::optional<double> maxSeconds;
   bool realtime = false;
@@ -28,6 +30,8 @@ struct AppOptions {
   bool exitAfterScreenshot = false;
   glm::ivec2 size{540, 960};
   bool log = false;
+  bool check = false;                   // check the game's data instead of playing
+  std::vector<std::string> checkItems;  // what --check was given to check (none: everything)
 };
 
 // What the game adds to the program: its components, and its say in when a run is done.
@@ -39,6 +43,8 @@ struct GameHooks {
   std::function<bool(Engine&, const AppOptions&)> isDone;
   // When the run ends, before the report is written.
   std::function<void(Engine&)> onFinish;
+  // --check: checks the game's data without playing and returns the exit code.
+  std::function<int(const EngineConfig&, const AppOptions&)> checkData;
 };
 
 // Parses the command line; on a bad one prints a message and returns nothing (exit code 2).

@@ -34,8 +34,10 @@ bool StartTimesWanted() { return std::getenv("BOATRACE_LOAD_TIMES") != nullptr; 
 // Linked shader programs kept between runs: $XDG_CACHE_HOME/boatrace/programs, else under
 // ~/.cache; nowhere when neither is known.
 std::filesystem::path ProgramCacheFolder() {
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "boatrace/programs";
-  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".cache/boatrace/programs";
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
+    return std::filesystem::path(xdg) / "boatrace/programs";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".cache/boatrace/programs";
   return {};
 }
 
@@ -50,7 +52,7 @@ std::string OverlayText(const Renderer& renderer, double frameMs, double drawMs)
 }  // namespace
 
 int RunWindowed(Engine& engine, const AppOptions& options, const std::function<void()>& start,
-                const std::function<bool()>& done) {
+                const std::function<bool()>& done, const std::function<float(float)>& frameTime) {
   const bool timed = StartTimesWanted();
   const auto begin = Clock::now();
   // Opening a window is mostly the driver loading: the font bakes the glyphs the first frame
@@ -111,7 +113,7 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
     // Real frame time, held to a sane range so a stall does not fling the boats.
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
-    dt = std::clamp(dt, 1.0f / 240.0f, 0.1f);
+    dt = frameTime(std::clamp(dt, 1.0f / 240.0f, 0.1f));
     frameMs = dt * 1000.0;
     engine.RunFrame(dt);
     if (!window->minimized()) window->Present();

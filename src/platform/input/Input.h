@@ -4,13 +4,15 @@
 // this frame's state at the start of the frame.
 #include <cstdint>
 #include <functional>
+#include <glm/vec2.hpp>
+#include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
-
-#include <glm/vec2.hpp>
 
 namespace engine {
 
@@ -24,7 +26,8 @@ constexpr int F1 = 282, F11 = 292, F12 = 293;
 }  // namespace Key
 
 struct InputEvent {
-  enum class Type : uint8_t { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Axis };
+  // Resize carries the new screen size in `position` (a replay's record of the window's size).
+  enum class Type : uint8_t { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Axis, Resize };
   Type type = Type::PointerMove;
   glm::vec2 position{0.0f};  // screen pixels, origin top-left
   int key = 0;
@@ -54,6 +57,10 @@ class Input {
 
   // Start of a frame: gathers events and computes the frame's state.
   void Poll(float now, float dt);
+  // Sees every frame's events, from all sources, in the order they are applied, before they
+  // are (a recording of the run's input).
+  using FrameObserver = std::function<void(const std::vector<InputEvent>&)>;
+  void SetFrameObserver(FrameObserver observer) { observer_ = std::move(observer); }
 
   // Pointer.
   bool GetMouseButtonDown(int button = 0) const { return button == 0 && pressedThisFrame_; }
@@ -105,10 +112,25 @@ class Input {
   };
   std::vector<Subscriber> dragSubscribers_;
   int nextToken_ = 1;
+  FrameObserver observer_;
 };
 
-// Plays a JSON list of timed events: [{"t": 0.5, "type": "down", "x": 270, "y": 800}, ...]
-// Types: "down", "move", "up" (pointer, x/y in screen pixels), "keydown"/"keyup" with "key".
+// What a recorded run (--record) says beside its events: enough to play the same run again.
+struct ReplayHeader {
+  std::string version;  // the build that recorded it
+  std::optional<uint64_t> seed;
+  std::map<std::string, int> prefs;  // the stored values the run started from
+  int64_t frames = 0;                // how many frames the run lasted
+  std::vector<float> frameTimes;     // each frame's dt; one value when every frame had the same
+  // The dt of frame `index` (0-based).
+  float FrameTime(int64_t index) const;
+};
+
+// Plays timed events: either a JSON list [{"t": 0.5, "type": "down", "x": 270, "y": 800}, ...]
+// or a recording, {"version": ..., "seed": ..., "prefs": {...}, "frames": N, "frameTimes": ...,
+// "events": [...]}, whose events also carry the "frame" they were applied in (1-based) and play
+// in that frame. Types: "down", "move", "up" (pointer, x/y in screen pixels), "keydown"/"keyup"
+// with "key", "axis" with "axis" and "value", "screen" with "w" and "h".
 class ScriptedInput : public InputSource {
  public:
   // Throws DataError naming the file and the event on a malformed entry.
@@ -116,15 +138,23 @@ class ScriptedInput : public InputSource {
   static std::shared_ptr<ScriptedInput> FromJson(const std::string& json, const std::string& displayName);
   void Collect(float now, std::vector<InputEvent>& out) override;
   size_t remaining() const { return events_.size() - next_; }
+  // Set when the file is a recording.
+  const std::optional<ReplayHeader>& replay() const { return replay_; }
 
  private:
   struct Timed {
     float t;
+    int64_t frame;  // 0: played by time
     InputEvent e;
   };
+  void ParseEvents(const nlohmann::json& list, const std::string& name, const std::string& pointer);
   std::vector<Timed> events_;
   size_t next_ = 0;
+  std::optional<ReplayHeader> replay_;
 };
+
+// The --input file entry for one applied event, as a recording writes it.
+nlohmann::json InputEventToJson(const InputEvent& e);
 
 // The current engine's input, for game code.
 Input& CurrentInput();

@@ -136,6 +136,11 @@ void PrefsStore::DeleteKey(const std::string& key) {
   if (values_.erase(key)) Save();
 }
 
+void PrefsStore::KeepInMemory(std::map<std::string, int> values) {
+  file_.clear();
+  values_ = std::move(values);
+}
+
 // temp file, fsync, keep the last good file as .bak, rename into place, fsync the folder.
 void PrefsStore::Save() const {
   if (file_.empty()) return;

@@ -20,6 +20,9 @@ class PrefsStore {
   bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
   void SetInt(const std::string& key, int value);
   void DeleteKey(const std::string& key);
+  // From now on holds exactly `values` and saves nothing: a replay starts from the stored values
+  // it was recorded with and must not overwrite the player's own progress.
+  void KeepInMemory(std::map<std::string, int> values);
   const std::map<std::string, int>& values() const { return values_; }
   const std::filesystem::path& file() const { return file_; }
 
