@@ -6,6 +6,7 @@
 #include "boats/BoatTrigger.h"
 #include "boats/PlayerControl.h"
 #include "game/Common.h"
+#include "movement/PlatfromController.h"
 #include "movement/WalkerController.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/io/Prefs.h"
@@ -306,6 +307,39 @@ TEST_F(BoatFallTest, HighFallEmptiesTheBoatAndSinksItOnce) {
   EXPECT_FLOAT_EQ(pc->CW->movementSpeed, 0.0f);
   EXPECT_LT(pc->transform()->position().y, -212.0f);
   EXPECT_EQ(gm_->currentGameState, GameStat::PLAYING) << "a rival sinking changes no screen";
+}
+
+TEST_F(BoatFallTest, SunkBoatStaysStoppedWhileTheSurfaceProbeStillHits) {
+  gm_->StartingAiCharacter = 2;
+  auto* pc = MakeBoat("Rival", false);
+  pc->transform()->SetPosition({0, -210, 0});
+  MakeGround("Ground", {0, -210, 0}, {4, 20, 4});
+  // The boat model's alignment probe sees a tilted course piece below all the way down.
+  GameObject* piece = Make("Piece");
+  piece->SetLayer(8);
+  piece->transform()->SetPosition({0, -217, 0});
+  piece->transform()->SetRotation(QuatFromEuler({20, 0, 0}));
+  piece->AddComponent<BoxCollider>()->SetSize({6, 1, 6});
+  auto* plat = pc->gameObject()->AddComponent<game::PlatfromController>();
+  plat->PC = pc;
+  plat->PlayerWalkBody = Make("Walk", pc->transform())->transform();
+  plat->PlayerTurnBody = Make("Turn", pc->transform())->transform();
+  plat->mask.value = 1u << 8;
+  Step(1, 0.02f);
+  Play();
+  pc->isFallen = true;
+  Step(1, 0.02f);
+  ASSERT_EQ(pc->data_itemcount, 0);
+  ASSERT_TRUE(pc->IsSinking());
+  const float sunk = Time::time() + 2.5f;  // the speed has been taken to 0
+  RunUntil(sunk, 0.02f);
+  ASSERT_FLOAT_EQ(pc->CW->movementSpeed, 0.0f);
+  // The sinking move lasts 3 s from 0.5 s after the landing; a little past it, still stopped.
+  while (Time::time() < sunk + 1.5f) {
+    Step(1, 0.02f);
+    ASSERT_FLOAT_EQ(pc->CW->movementSpeed, 0.0f) << "at " << Time::time();
+  }
+  EXPECT_NEAR(plat->XRotation, 20.0f, 1e-3f) << "the probe kept hitting";
 }
 
 TEST_F(BoatFallTest, LowLandingStillSlowsTheBoat) {

@@ -412,6 +412,70 @@ TEST_F(MovementTest, PushStartsAtTheMultiplierReadWhenItStarts) {
   EXPECT_EQ(cw->AdditionalForce, glm::vec3(0.0f));
 }
 
+TEST_F(MovementTest, PushDirectionAndLogAreDecidedWhenThePushRuns) {
+  auto* cw = MakeWalker("Boat", {2, 50, 0});
+  auto* rock = Make("Rock");
+  rock->transform()->SetPosition({0, 50, 0});
+  game::Sequence push = cw->AddRockCollideForceForce(rock->transform());
+  EXPECT_FALSE(LogContains("AddRockCollideForceForce")) << "asked for, not yet running";
+  cw->transform()->SetPosition({-2, 50, 0});  // the walker has passed the rock when the push runs
+  cw->StartSequence(std::move(push));
+  EXPECT_TRUE(LogContains("AddRockCollideForceForce"));
+  Step(1);
+  ASSERT_GT(glm::length(cw->AdditionalForce), 0.0f);
+  ExpectVec(glm::normalize(cw->AdditionalForce), glm::normalize(glm::vec3(1, 0, 1)), 1e-5f);
+}
+
+TEST_F(MovementTest, OverlappingPushesOnOneWalkerTakeTheLastWriteAndTheFirstEndZeroes) {
+  auto* cw = MakeWalker("Boat", {0, 50, 0});
+  auto* left = Make("Left");
+  left->transform()->SetPosition({-1, 50, 0});
+  auto* right = Make("Right");
+  right->transform()->SetPosition({1, 50, 0});
+  gm->AdditionalForceTime = 0.5f;
+  cw->StartSequence(cw->AddAdditionalForce(left->transform()));  // x greater: (-1, 0, +1)
+  RunUntil(0.2f);
+  ASSERT_LT(cw->AdditionalForce.x, 0.0f);
+  cw->StartSequence(cw->AddAdditionalForce(right->transform()));  // (+1, 0, +1), tweened after the first
+  float last = 1e9f;
+  while (Time::time() < 0.68f) {
+    Step(1);
+    // The later push's tween updates after the earlier one's every frame, so its write wins;
+    // the earlier push's end (at 0.5 s) zeroes the force and the later one writes it again.
+    ASSERT_GT(cw->AdditionalForce.x, 0.0f) << "at " << Time::time();
+    EXPECT_FLOAT_EQ(cw->AdditionalForce.z, cw->AdditionalForce.x);
+    EXPECT_LE(cw->AdditionalForce.x, last);
+    last = cw->AdditionalForce.x;
+  }
+  RunUntil(0.72f);
+  EXPECT_EQ(cw->AdditionalForce, glm::vec3(0.0f)) << "the later push ends at 0.7 s";
+}
+
+TEST_F(MovementTest, BumpDuringARivalsPacePushWinsUntilItEndsThenThePaceHoldsAgain) {
+  auto* cw = MakeWalker("Rival", {0, 50, 0});
+  auto* pc = cw->pc.get();
+  pc->CW = cw;
+  auto tuning = std::make_shared<game::AiCapability>();
+  tuning->SpeedUpPercentage = 4.0f;
+  pc->aiProprties = tuning;
+  gm->AdditionalSpeedUpDownTime = 1.0f;
+  auto* other = Make("Other");
+  other->transform()->SetPosition({1, 50, 0});
+  pc->StartSequence(pc->SpeedUpDownTheBoat(1));
+  RunUntil(0.3f);
+  ASSERT_EQ(cw->AdditionalForce.x, 0.0f);
+  ASSERT_GT(cw->AdditionalForce.z, 0.0f);
+  cw->StartSequence(cw->AddAdditionalForce(other->transform()));  // created after the pace tween
+  Step(1);
+  EXPECT_GT(cw->AdditionalForce.x, 0.0f) << "the bump's write comes last";
+  RunUntil(0.3f + 0.25f + 0.04f);
+  EXPECT_EQ(cw->AdditionalForce.x, 0.0f) << "after the bump the pace tween writes alone";
+  EXPECT_GT(cw->AdditionalForce.z, 0.0f);
+  EXPECT_LT(cw->AdditionalForce.z, 4.0f);
+  RunUntil(1.5f);
+  EXPECT_EQ(cw->AdditionalForce, glm::vec3(0, 0, 4.0f)) << "the pace push is left at its full value";
+}
+
 class BumpTest : public MovementTest {
  protected:
   // Two racers whose colliders overlap, so they touch at the first physics step.
@@ -442,8 +506,7 @@ TEST_F(BumpTest, RacerAheadIsPushedTwiceAndTheOneBehindNot) {
     ASSERT_GT(glm::length(A->AdditionalForce), 0.0f);
     ExpectVec(glm::normalize(A->AdditionalForce), glm::normalize(c.d), 1e-5f);
     EXPECT_EQ(B->AdditionalForce, glm::vec3(0.0f));
-    const size_t played = Haptics() - hapticsBefore;
-    EXPECT_TRUE(played == 0 || played == 2) << "one soft haptic per side of the contact";
+    EXPECT_EQ(Haptics() - hapticsBefore, 2u) << "one soft haptic per side of the contact";
     Destroy(A->gameObject());
     Destroy(B->gameObject());
     Step(1);
