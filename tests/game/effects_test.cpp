@@ -126,6 +126,18 @@ TEST_F(EffectsTest, ConfettiCreatesNothing) {
   EXPECT_EQ(scene().RootObjects().size(), before);
 }
 
+TEST_F(EffectsTest, WinFallParticlesAreSwitchedOnNotSpawned) {
+  GameObject* particles = Make("WinFall");
+  particles->SetActive(false);
+  fx->TextUpEffect = Record(MakeTemplate("Plus"), nullptr, {}, 1.0f);
+  const size_t before = scene().RootObjects().size();
+  fx->ExecuteWinEffectFallParticle();  // none named yet: nothing to switch on
+  fx->WinParticleEffect = particles;
+  fx->ExecuteWinEffectFallParticle();
+  EXPECT_TRUE(particles->activeSelf());
+  EXPECT_EQ(scene().RootObjects().size(), before);
+}
+
 TEST_F(EffectsTest, FlightCountTable) {
   struct Case {
     int n, flights;
