@@ -5,6 +5,9 @@
 #include "boats/BoatHumans.h"
 #include "boats/BoatTrigger.h"
 #include "boats/PlayerControl.h"
+#include "camera/CameraAnimator.h"
+#include "effects/EffectManager.h"
+#include "effects/HapticManager.h"
 #include "game/Common.h"
 #include "movement/PlatfromController.h"
 #include "movement/WalkerController.h"
@@ -17,6 +20,8 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/TriggerSensor.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/services/Services.h"
 #include "race/GameManager.h"
 #include "race/LevelManager.h"
 #include "race/SetPhysicsLayersMatrix.h"
@@ -100,6 +105,37 @@ class BoatTest : public testing_support::EngineFixture {
   }
 
   static glm::vec3 Local(const Ref<Transform>& t) { return t->localPosition(); }
+
+  static TemplateRef EmptyTemplate(const std::string& name) {
+    TemplateRef ref;
+    ref.path = "test/" + name;
+    ref.tmpl = std::make_shared<Template>(ref.path, name + ".json", nlohmann::json{{"name", name}});
+    return ref;
+  }
+
+  // A state machine with one state per name, each a second long.
+  static std::shared_ptr<AnimatorController> Machine(std::initializer_list<const char*> states,
+                                                     std::initializer_list<const char*> bools = {}) {
+    auto machine = std::make_shared<AnimatorController>();
+    for (const char* b : bools) machine->parameters.push_back({b, AnimatorParameter::Type::Bool, false});
+    for (const char* name : states) {
+      AnimatorState st;
+      st.name = name;
+      machine->states.push_back(st);
+    }
+    return machine;
+  }
+
+  size_t Haptics() {
+    auto* rec = dynamic_cast<RecordingHaptics*>(&CurrentServices().haptics());
+    return rec ? rec->played.size() : 0;
+  }
+
+  // A new run of the program for the next case of a table.
+  void Fresh() {
+    Restart();
+    SetUp();
+  }
 
   GameManager* gm_ = nullptr;
 };
@@ -264,25 +300,41 @@ class BoatFallTest : public BoatTest {
   void Play() { gm_->currentGameState = GameStat::PLAYING; }
 };
 
-TEST_F(BoatFallTest, LandingThrowsPassengersByFallHeight) {
+TEST_F(BoatFallTest, LandingThrowsPassengersAndSplashesByFallHeight) {
+  enum class Splash { None, Soft, Sharp };
   struct Case {
     float h;
     int thrown;
+    Splash splash;
   };
-  for (const Case c : {Case{10, 0}, Case{30, 0}, Case{36, 1}, Case{50, 1}, Case{105, 2}, Case{245, 4}}) {
+  // The splash point's effects: each kind spawns under its own parent.
+  auto* effects = Make("Effects")->AddComponent<game::EffectManager>();
+  Transform* soft = Make("SoftSplashes")->transform();
+  Transform* sharp = Make("SharpSplashes")->transform();
+  effects->WaterSplashSoftEffect.EffectTemplate = EmptyTemplate("Soft");
+  effects->WaterSplashSoftEffect.EffectParent = soft;
+  effects->WaterSplashSharpEffect.EffectTemplate = EmptyTemplate("Sharp");
+  effects->WaterSplashSharpEffect.EffectParent = sharp;
+  for (const Case c : {Case{10, 0, Splash::None}, Case{30, 0, Splash::Soft}, Case{36, 1, Splash::Soft},
+                       Case{49.9f, 1, Splash::Soft}, Case{50, 1, Splash::Sharp}, Case{105, 2, Splash::Sharp},
+                       Case{120, 2, Splash::Sharp}, Case{245, 4, Splash::Sharp}}) {
     gm_->StartingAiCharacter = 5;
     auto* pc = MakeBoat("Rival", false);
+    pc->WaterSplashPoint = Make("SplashPoint", pc->transform());
     pc->transform()->SetPosition({0, -c.h, 0});
     MakeGround("Ground", {0, -c.h, 0});
     Step(1, 0.02f);
     Play();
     pc->isFallen = true;
     ClearLog();
+    const int softBefore = soft->childCount(), sharpBefore = sharp->childCount();
     Step(1, 0.02f);
     EXPECT_FALSE(pc->isFallen) << "height " << c.h;
     EXPECT_EQ(pc->data_itemcount, 5 - c.thrown) << "height " << c.h;
     EXPECT_EQ(static_cast<int>(pc->CreatedHumans.size()), 5 - c.thrown);
     EXPECT_EQ(LogContains("Drop :" + std::to_string(c.thrown)), c.h > 10) << "height " << c.h;
+    EXPECT_EQ(soft->childCount() - softBefore, c.splash == Splash::Soft ? 1 : 0) << "height " << c.h;
+    EXPECT_EQ(sharp->childCount() - sharpBefore, c.splash == Splash::Sharp ? 1 : 0) << "height " << c.h;
     gm_->currentGameState = GameStat::START;
     Destroy(pc->gameObject());
     Step(1, 0.02f);
@@ -340,6 +392,93 @@ TEST_F(BoatFallTest, SunkBoatStaysStoppedWhileTheSurfaceProbeStillHits) {
     ASSERT_FLOAT_EQ(pc->CW->movementSpeed, 0.0f) << "at " << Time::time();
   }
   EXPECT_NEAR(plat->XRotation, 20.0f, 1e-3f) << "the probe kept hitting";
+}
+
+TEST_F(BoatFallTest, EveryLandingShakesThePlayersTurnBodyAndLeavesItAtRest) {
+  for (const bool rivalLands : {false, true}) {
+    Fresh();
+    gm_->BoatFallAnimation = {{"", 0, 0.5f, 10, 90.0f, {1, 1, 1}}};
+    auto* player = MakeBoat("Player", true, 0.0f);
+    auto* plat = player->gameObject()->AddComponent<game::PlatfromController>();
+    plat->PC = player;
+    plat->PlayerWalkBody = Make("Walk", player->transform())->transform();
+    Transform* body = Make("Turn", player->transform())->transform();
+    plat->PlayerTurnBody = body;
+    PlayerControl* lander = player;
+    if (rivalLands) {
+      player->transform()->SetPosition({0, 100, 0});  // in the air, far from the rival's landing
+      lander = MakeBoat("Rival", false, 50.0f);
+    }
+    lander->transform()->SetPosition({0, -20, lander->transform()->position().z});
+    MakeGround("Ground", lander->transform()->position());
+    Step(1, 0.02f);
+    ASSERT_EQ(game::PlatfromController::Instance(), plat);
+    Play();
+    body->SetLocalPosition({0.3f, 0, 0});  // off its rest, so the reset shows
+    lander->isFallen = true;
+    float furthest = 0.0f;
+    while (Time::time() < 0.6f) {
+      Step(1, 0.02f);
+      furthest = std::max(furthest, glm::distance(body->localPosition(), glm::vec3(0.3f, 0, 0)));
+    }
+    EXPECT_GT(furthest, 0.2f) << (rivalLands ? "a rival's landing" : "the player's landing") << " shakes it";
+    EXPECT_EQ(body->localPosition(), glm::vec3(0.0f)) << "back at rest after the shake";
+  }
+}
+
+TEST_F(BoatFallTest, WakeBoatAnimatorAndCameraFollowTheGroundBelow) {
+  enum class Below { Ground, MidLand, Air };
+  struct Case {
+    Below below;
+    bool isPlayer;
+    bool wake;
+    bool fallCamera;  // after the frame, starting from the opposite shot
+  };
+  for (const Case c : {Case{Below::Ground, true, true, false}, Case{Below::MidLand, true, true, true},
+                       Case{Below::Air, true, false, true}, Case{Below::Air, false, false, false},
+                       Case{Below::Ground, false, true, true}}) {
+    Fresh();
+    GameObject* director = Make("Director");
+    auto* shots = director->AddComponent<Animator>();
+    shots->controller = Machine({"Main"}, {"Fall"});
+    auto* camera = Make("Camera")->AddComponent<game::CameraAnimator>();
+    camera->Cameraanimator = shots;
+    auto* pc = MakeBoat(c.isPlayer ? "Player" : "Rival", c.isPlayer);
+    GameObject* wake = Make("Wake", pc->transform());
+    auto* bubbles = wake->AddComponent<ParticleSystem>();
+    pc->BubbleEffectArray = {wake};
+    auto* bob = Make("Hull", pc->transform())->AddComponent<Animator>();
+    bob->controller = Machine({"Bob"});
+    pc->BoatAnimator = bob;
+    if (c.below != Below::Air) MakeGround(c.below == Below::Ground ? "Ground" : "Ground1", {0, 0, 0});
+    Step(1, 0.02f);
+    Play();
+    const bool fallBefore = c.isPlayer ? !c.fallCamera : c.fallCamera;
+    shots->SetBool("Fall", fallBefore);
+    bubbles->SetEmission(!c.wake);
+    bob->SetEnabled(!c.wake);
+    Step(1, 0.02f);
+    const char* where = c.below == Below::Ground ? "ground" : c.below == Below::MidLand ? "mid-land" : "air";
+    EXPECT_EQ(bubbles->emissionEnabled, c.wake) << where << (c.isPlayer ? " player" : " rival");
+    EXPECT_EQ(bob->enabled(), c.wake) << where;
+    EXPECT_EQ(shots->GetBool("Fall"), c.fallCamera) << where << (c.isPlayer ? " player" : " rival, untouched");
+  }
+}
+
+TEST_F(BoatFallTest, ALandingLeavesTheAirtimeSoTheNextAirborneFrameIsAFallAtOnce) {
+  auto* pc = MakeBoat("Player", true);
+  pc->isFallenTime = 0.1f;
+  Step(1, 0.02f);
+  Play();
+  RunUntil(Time::time() + 0.2f, 0.02f);
+  ASSERT_TRUE(pc->isFallen);
+  GameObject* ground = MakeGround("Ground", {0, 0, 0});
+  Step(1, 0.02f);
+  ASSERT_FALSE(pc->isFallen) << "landed";
+  EXPECT_GT(pc->isFallenCounter, pc->isFallenTime) << "the landing keeps the airtime";
+  ground->SetActive(false);
+  Step(1, 0.02f);
+  EXPECT_TRUE(pc->isFallen) << "one frame off the ground is a fall again";
 }
 
 TEST_F(BoatFallTest, LowLandingStillSlowsTheBoat) {
