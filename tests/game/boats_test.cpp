@@ -6,6 +6,7 @@
 #include "boats/BoatTrigger.h"
 #include "boats/PlayerControl.h"
 #include "camera/CameraAnimator.h"
+#include "camera/CameraFollower.h"
 #include "effects/EffectManager.h"
 #include "effects/HapticManager.h"
 #include "game/Common.h"
@@ -587,22 +588,145 @@ TEST_F(BoatTest, EachRockCostsPassengersOnce) {
   EXPECT_EQ(pc->RockTrans.size(), 2u);
 }
 
-TEST_F(BoatTest, RivalCrossingTheLineCoastsToAStopWithoutAScreen) {
+TEST_F(BoatTest, CrossingTheLinePlaysTheRankTextAndCoastsToAStopInTheSeededThreeOrFourSeconds) {
+  std::set<int> seen;
+  for (uint64_t seed = 1; seed <= 12 && seen.size() < 2; ++seed) {
+    Fresh();
+    auto* pc = MakeBoat("Rival", false);
+    auto* rankAnim = pc->RankText->gameObject()->AddComponent<Animator>();
+    rankAnim->controller = Machine({"Idle", "RankText"});
+    rankAnim->SetEnabled(false);
+    GameObject* line = Make("Finish");
+    line->SetTag("FinishLine");
+    auto* trigger = line->AddComponent<BoxCollider>();
+    trigger->SetIsTrigger(true);
+    Step(1);
+    gm_->currentGameState = GameStat::PLAYING;
+    Random::Seed(seed);
+    const int stop = Random::Range(3, 5);  // the coast's own draw, made the same way
+    seen.insert(stop);
+    Random::Seed(seed);
+    const float crossed = Time::time();
+    pc->OnTriggerEnter(*trigger);
+    EXPECT_TRUE(LogContains("FINISH LINE"));
+    EXPECT_TRUE(LogContains("AI PLAYER FINISH THE LINE"));
+    RunUntil(crossed + 0.45f);
+    EXPECT_FALSE(rankAnim->enabled()) << "the rank label waits half a second";
+    RunUntil(crossed + 0.55f);
+    EXPECT_TRUE(rankAnim->enabled());
+    EXPECT_EQ(rankAnim->currentStateName(), "RankText");
+    RunUntil(crossed + 0.5f + static_cast<float>(stop) - 0.1f);
+    EXPECT_GT(pc->ForwardSpeed, 0.0f) << "seed " << seed << ": still coasting before " << stop << " s";
+    RunUntil(crossed + 0.5f + static_cast<float>(stop) + 0.05f);
+    EXPECT_FLOAT_EQ(pc->ForwardSpeed, 0.0f) << "seed " << seed << ": stopped after " << stop << " s";
+    EXPECT_EQ(gm_->currentGameState, GameStat::PLAYING) << "a rival crossing shows no screen";
+  }
+  EXPECT_EQ(seen, (std::set<int>{3, 4})) << "both lengths of the coast were drawn";
+}
+
+TEST_F(BoatTest, BumpHalvesTheSpeedAtOnceAndGivesItBackOverOneAndAHalfSeconds) {
   auto* pc = MakeBoat("Rival", false);
-  GameObject* line = Make("Finish");
-  line->SetTag("FinishLine");
-  auto* trigger = line->AddComponent<BoxCollider>();
-  trigger->SetIsTrigger(true);
   Step(1);
-  gm_->currentGameState = GameStat::PLAYING;
-  pc->OnTriggerEnter(*trigger);
-  EXPECT_TRUE(LogContains("FINISH LINE"));
-  EXPECT_TRUE(LogContains("AI PLAYER FINISH THE LINE"));
-  RunUntil(Time::time() + 2.0f);
-  EXPECT_GT(pc->ForwardSpeed, 0.0f);
-  RunUntil(Time::time() + 3.0f);
-  EXPECT_FLOAT_EQ(pc->ForwardSpeed, 0.0f);
-  EXPECT_EQ(gm_->currentGameState, GameStat::PLAYING);
+  pc->CW->movementSpeed = 10.0f;
+  const float bumped = Time::time();
+  pc->CollideWithOtherPlayer();
+  EXPECT_FLOAT_EQ(pc->CW->movementSpeed, 5.0f);
+  RunUntil(bumped + 1.4f);
+  EXPECT_GT(pc->CW->movementSpeed, 5.0f);
+  EXPECT_LT(pc->CW->movementSpeed, 10.0f);
+  RunUntil(bumped + 1.55f);
+  EXPECT_FLOAT_EQ(pc->CW->movementSpeed, 10.0f);
+}
+
+TEST_F(BoatTest, PassengersBoardingOnceTheRaceIsOnNeverShowTheirDummyOars) {
+  struct Case {
+    GameStat state;
+    bool dummyShown;
+  };
+  for (const Case c : {Case{GameStat::START, true}, Case{GameStat::TRANSITION, true}, Case{GameStat::PLAYING, false}}) {
+    Fresh();
+    auto* pc = MakeBoat("Player", true);
+    Step(1);
+    gm_->currentGameState = c.state;
+    pc->UpdateItemCount(0, 1);
+    auto* figure = pc->CreatedHumans.back()->gameObject()->GetComponent<game::BoatHumans>();
+    ASSERT_NE(figure, nullptr);
+    // Checked before the next frame: a figure boarding in a physics step is drawn in that frame.
+    EXPECT_EQ(figure->BoatDummyOre->activeSelf(), c.dummyShown) << "state " << static_cast<int>(c.state);
+    Step(2);
+    EXPECT_EQ(figure->BoatDummyOre->activeSelf(), c.dummyShown) << "state " << static_cast<int>(c.state);
+  }
+}
+
+TEST_F(BoatTest, APassengerLeavingTheWaterSplashesSoftlyWhereItIs) {
+  auto* effects = Make("Effects")->AddComponent<game::EffectManager>();
+  Transform* splashes = Make("Splashes")->transform();
+  effects->WaterSplashSoftEffect.EffectTemplate = EmptyTemplate("Soft");
+  effects->WaterSplashSoftEffect.EffectParent = splashes;
+  gm_->StartingCharacter = 1;
+  auto* pc = MakeBoat("Player", true);
+  Step(1);
+  auto* figure = pc->CreatedHumans[0]->gameObject()->GetComponent<game::BoatHumans>();
+  figure->transform()->SetPosition({3, 1, 7});
+  for (const auto& [tag, splashed] :
+       {std::pair{"Ground", false}, std::pair{"water", false}, std::pair{"Water", true}}) {
+    GameObject* left = Make("Left");
+    left->SetTag(tag);
+    Collision c;
+    c.gameObject = left;
+    c.transform = left->transform();
+    const int before = splashes->childCount();
+    figure->OnCollisionExit(c);
+    ASSERT_EQ(splashes->childCount() - before, splashed ? 1 : 0) << tag;
+    if (splashed) {
+      Transform* splash = splashes->GetChild(before);
+      EXPECT_EQ(splash->position(), glm::vec3(3, 1, 7));
+      EXPECT_EQ(splash->localScale(), glm::vec3(1.0f));
+    }
+  }
+}
+
+TEST_F(BoatTest, PickupShowsItsTextSpeedsTheCameraPlaysAHapticAndRestartsTheOars) {
+  auto* effects = Make("Effects")->AddComponent<game::EffectManager>();
+  effects->TextUpEffect.EffectTemplate = EmptyTemplate("SpeedUpText");
+  effects->TextUpFullEffect.EffectTemplate = EmptyTemplate("FullText");
+  effects->TextUpEffect.DestroyTime = effects->TextUpFullEffect.DestroyTime = 100.0f;  // all counted at the end
+  auto* follower = Make("Follower")->AddComponent<game::CameraFollower>();
+  Make("Haptics")->AddComponent<game::HapticManager>();
+  gm_->FullBoatAmount = 3;
+  gm_->StartingCharacter = 1;
+  auto* pc = MakeBoat("Player", true);
+  for (const auto& oar : pc->OreList) oar->AddComponent<Animator>()->controller = Machine({"Ore"});
+  Step(1);
+  RunUntil(Time::time() + 0.5f);
+  Animator* firstOar = pc->OreList[0]->GetComponent<Animator>();
+  const auto texts = [&](const char* name) {
+    int n = 0;
+    for (Transform* child : pc->transform()->children()) n += child->gameObject()->name() == name;
+    return n;
+  };
+  for (int taken = 1; taken <= 3; ++taken) {
+    const size_t haptics = Haptics();
+    const bool boards = taken <= 2;
+    GameObject* pickup = MakePickup("PickUp");
+    pc->GOnTriggerEnter(*pickup->GetComponent<Collider>());
+    EXPECT_EQ(pc->data_itemcount, boards ? 1 + taken : 3) << "pickup " << taken;
+    EXPECT_EQ(texts("SpeedUpText"), boards ? taken : 2) << "pickup " << taken;
+    EXPECT_EQ(texts("FullText"), boards ? 0 : 1) << "pickup " << taken;
+    EXPECT_EQ(Haptics() - haptics, boards ? 1u : 0u) << "pickup " << taken;
+    if (boards) {
+      // The oar already rowing starts its stroke again, and the new passenger's oar joins in.
+      EXPECT_EQ(firstOar->currentStateName(), "Ore");
+      EXPECT_NEAR(firstOar->normalizedTime(), 0.0f, 1e-6f) << "pickup " << taken;
+      EXPECT_TRUE(pc->OreList[static_cast<size_t>(taken)]->activeSelf());
+      EXPECT_TRUE(pc->OreList[static_cast<size_t>(taken)]->GetComponent<Animator>()->enabled());
+      Step(1);
+      EXPECT_LT(follower->tSpeed, follower->Speed) << "the camera follows slower, then eases back";
+    }
+    RunUntil(Time::time() + 2.1f);
+    EXPECT_FLOAT_EQ(follower->tSpeed, follower->Speed);
+    EXPECT_GT(firstOar->normalizedTime(), 0.5f);
+  }
 }
 
 // ---- Rival pace --------------------------------------------------------------------------------
