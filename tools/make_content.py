@@ -590,8 +590,11 @@ def button(name, label, method, size, pos, anchor, color, font=64, extra_childre
 COIN_SPRITE = badge(rgba(1.0, 0.8, 0.15), "circle", "$", rgba(0.55, 0.35, 0.0))
 LEVEL_DONE = badge(rgba(1.0, 0.78, 0.15), "circle")
 LEVEL_TODO = badge(rgba(0.55, 0.65, 0.8), "circle")
-HAPTIC_ON = badge(rgba(0.25, 0.8, 0.4), "roundedSquare", "ON")
-HAPTIC_OFF = badge(rgba(0.55, 0.58, 0.65), "roundedSquare", "OFF")
+# The settings switch shows the sprite named for "off" while haptics are on (tapping it turns them
+# off) and the one named for "on" while they are off. A player reads the switch as its state, so
+# the "off" sprite carries the on state's art and the "on" sprite the off state's.
+HAPTICS_READ_ON = badge(rgba(0.25, 0.8, 0.4), "roundedSquare", "ON")
+HAPTICS_READ_OFF = badge(rgba(0.55, 0.58, 0.65), "roundedSquare", "OFF")
 
 
 def coin_pill(name, text_name):
@@ -676,7 +679,7 @@ def canvas():
             obj("HapticsLabel", [rect([380, 120], [90, 10], (0, 0.5), (0, 0.5)),
                                  text("Haptics", 60, rgba(0.15, 0.25, 0.45), "MiddleLeft", outline=False)]),
             obj("HapticButton", [rect([220, 120], [-90, 10], (1, 0.5), (1, 0.5)),
-                                 image(rgba(1, 1, 1), 20, sprite=HAPTIC_OFF, raycast=True),
+                                 image(rgba(1, 1, 1), 20, sprite=HAPTICS_READ_ON, raycast=True),  # a fresh install has them on
                                  {"type": "Button", "target": UI, "method": "OnHapticPressed"}]),
             button("CloseButton", "Close", "TapToSettingClose", [360, 120], [0, 50], (0.5, 0),
                    rgba(0.25, 0.5, 0.95), 56),
@@ -699,8 +702,8 @@ def canvas():
         "CountDownScreen": ref("Canvas/CountDown"),
         "CountDowntext": ref("Canvas/CountDown/Number", "UiText"),
         "HapticImg": ref("Canvas/SettingScreen/Panel/HapticButton", "UiImage"),
-        "HapticOnSprite": HAPTIC_ON,
-        "HapticOffSprite": HAPTIC_OFF,
+        "HapticOnSprite": HAPTICS_READ_OFF,
+        "HapticOffSprite": HAPTICS_READ_ON,
         "CoinTxtHeader": [ref("Canvas/StartScreen/CoinPill/CoinText", "UiText"),
                           ref("Canvas/GamePlayScreen/CoinPill/CoinText", "UiText")],
         "CoinTxtScreen": [],

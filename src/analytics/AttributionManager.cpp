@@ -1,5 +1,6 @@
 #include "analytics/AttributionManager.h"
 
+#include "platform/io/Project.h"
 #include "platform/services/Services.h"
 
 namespace game {
@@ -15,9 +16,12 @@ void AttributionManager::Awake() {
     sdk.ActivateApp();
     return;
   }
-  sdk.Init("");
-  // The stand-in SDK finishes initialising inside Init, on this thread.
-  AttributionInitCallback();
+  // The SDK may answer after this scene (and this behaviour) is gone.
+  const Ref<AttributionManager> self(this);
+  const auto initialized = [self] {
+    if (self) self->AttributionInitCallback();
+  };
+  sdk.Init(CurrentProject().attributionAppId, initialized, [](bool /*shown*/) {});
 }
 
 void AttributionManager::AttributionInitCallback() {

@@ -1,6 +1,6 @@
 #pragma once
 // A rival's tuning: how keen it is on pickups and how it keeps pace with the player.
-// A shared data asset: "ai/Cautious" (assets/ai/Cautious.json) or an inline object.
+// Levels write it inline; a resource path under assets/ (a shared tuning file) loads the same way.
 #include <memory>
 #include <string>
 

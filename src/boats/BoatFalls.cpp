@@ -183,6 +183,7 @@ void PlayerControl::DropPlayer(int count, int eventIndex) {
 }
 
 Sequence PlayerControl::SinkTheBoat() {
+  sinking_ = true;
   co_await Wait(0.5f);
   Log::Error("Sink the Boat");
   if (CW) {

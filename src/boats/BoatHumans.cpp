@@ -12,8 +12,9 @@ namespace game {
 
 void BoatHumans::Reflect(Reflector& r) { r.Field("BoatAnim", BoatAnim).Field("BoatDummyOre", BoatDummyOre); }
 
-void BoatHumans::Start() {
-  // Figures boarding once the race is on never show the pre-race dummy oar.
+void BoatHumans::OnEnable() {
+  // Figures boarding once the race is on never show the pre-race dummy oar, not even for the frame
+  // they board in (their Start would come a frame after they are first drawn).
   const auto* gm = GameManager::Instance();
   const GameStat state = gm ? gm->currentGameState : GameStat::START;
   if (state != GameStat::START && state != GameStat::TRANSITION && BoatDummyOre) BoatDummyOre->SetActive(false);

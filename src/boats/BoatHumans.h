@@ -12,7 +12,7 @@ class BoatHumans : public Behaviour {
   Ref<GameObject> BoatDummyOre;
 
   void Reflect(Reflector& r) override;
-  void Start() override;
+  void OnEnable() override;
   void OnCollisionExit(const Collision& other) override;
 };
 

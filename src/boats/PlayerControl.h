@@ -119,6 +119,8 @@ class PlayerControl : public Behaviour {
   void BubbleEffect(bool active);
   void DropPlayer(int count, int eventIndex);
   Sequence SinkTheBoat();
+  // True from the moment an emptied boat starts going down.
+  bool IsSinking() const { return sinking_; }
 
   // Rivals.
   Sequence SpeedUpDownTheBoat(int UpDown);
@@ -135,6 +137,7 @@ class PlayerControl : public Behaviour {
  private:
   LayerMask groundLayer;
   LayerMask groundLayerMidLand;
+  bool sinking_ = false;
 
   void ReserveForRace(const GameManager& gm);
   void BoardOne(int seatIndex);

@@ -96,8 +96,9 @@ void EffectManager::ExecutewaterdripEffect(glm::vec3 Position) {
 }
 
 void EffectManager::ExecuteWinEffectFallParticle() {
-  // The text-up record names a template, which is an asset rather than a live scene object:
-  // there is nothing in the scene to switch on, and no instance is wanted here.
+  // The falling win particles live in the scene (under the camera), so they are switched on
+  // rather than spawned; a scene event may call this whether or not the scene names any.
+  if (WinParticleEffect) WinParticleEffect->SetActive(true);
 }
 
 void EffectManager::ExecuteHeartSliderEffect() {

@@ -3,10 +3,23 @@
 #include <cmath>
 
 #include "boats/PlayerControl.h"
+#include "movement/PlayerMovementDragSpline.h"
 #include "race/GameManager.h"
 #include "race/LevelManager.h"
+#include "runner/CourseCarrier.h"
+#include "runner/PlayerController.h"
 
 namespace game {
+
+namespace {
+double Tenths(float seconds) { return std::round(seconds * 10.0) / 10.0; }
+
+// The carrier a drag ride's rider stands on, if the scene has one.
+const CourseCarrier* RideCarrier() {
+  const PlayerMovementDragSpline* rider = PlayerMovementDragSpline::Instance();
+  return rider ? rider->gameObject()->GetComponentInParent<CourseCarrier>() : nullptr;
+}
+}  // namespace
 
 void RaceRecorder::Observe(Engine& engine) {
   GameManager* gm = GameManager::Instance();
@@ -15,15 +28,12 @@ void RaceRecorder::Observe(Engine& engine) {
     lastManager_ = gm;
     lastState_ = -1;
   }
+  if (racing_) Track();
   const int state = static_cast<int>(gm->currentGameState);
   if (state == lastState_) return;
   lastState_ = state;
   if (gm->currentGameState == GameStat::PLAYING) {
-    racing_ = true;
-    raceStart_ = Time::time();
-    const LevelManager* lm = LevelManager::Instance();
-    level_ = lm ? lm->CurrentLevelIndex() : 0;
-    template_ = lm ? lm->loadedTemplateNumber() : 0;
+    StartRace();
   } else if (racing_ && gm->currentGameState == GameStat::COMPLETED) {
     Record(engine, "win");
   } else if (racing_ && gm->currentGameState == GameStat::OVER) {
@@ -37,18 +47,79 @@ void RaceRecorder::Finish(Engine& engine) {
   if (!engine.report.contains("races")) engine.report["races"] = nlohmann::json::array();
 }
 
-void RaceRecorder::Record(Engine& engine, const char* result) {
-  racing_ = false;
-  if (std::string(result) != "undecided") ++decided_;
+void RaceRecorder::StartRace() {
+  racing_ = true;
+  raceStart_ = Time::time();
+  const LevelManager* lm = LevelManager::Instance();
+  level_ = lm ? lm->CurrentLevelIndex() : 0;
+  template_ = lm ? lm->loadedTemplateNumber() : 0;
+  // The scene decides the way to play by the controller it carries.
+  const PlayerController* runner = PlayerController::Instance();
+  const CourseCarrier* carrier = RideCarrier();
+  mode_ = runner ? Mode::Runner : carrier ? Mode::DragRide : Mode::Boats;
+  if (runner) runnerZ_ = runner->transform()->position().z;
+  runnerMoved_ = raceStart_;
+  if (carrier) carrierAt_ = carrier->transform()->position();
+  rideDistance_ = 0.0f;
+  arrivedAt_ = -1.0f;
+}
+
+void RaceRecorder::Track() {
+  if (mode_ == Mode::Runner) {
+    const PlayerController* runner = PlayerController::Instance();
+    if (!runner) return;
+    const float z = runner->transform()->position().z;
+    if (z - runnerZ_ > kRestDistance) {
+      runnerZ_ = z;
+      runnerMoved_ = Time::time();
+    }
+  } else if (mode_ == Mode::DragRide) {
+    const CourseCarrier* carrier = RideCarrier();
+    if (!carrier) return;
+    const glm::vec3 at = carrier->transform()->position();
+    rideDistance_ += glm::distance(at, carrierAt_);
+    carrierAt_ = at;
+    if (carrier->reachedEnd() && arrivedAt_ < 0.0f) arrivedAt_ = Time::time();
+  }
+}
+
+float RaceRecorder::RaceSeconds(float until) const { return until - raceStart_; }
+
+nlohmann::json RaceRecorder::BoatFields() const {
   const GameManager* gm = GameManager::Instance();
   const PlayerControl* player = nullptr;
   if (gm && gm->playerObject) player = gm->playerObject->gameObject()->GetComponent<PlayerControl>();
-  nlohmann::json race{{"level", level_},
-                      {"template", template_},
-                      {"result", result},
-                      {"rank", player ? player->Rank : 0},
-                      {"passengers", player ? player->data_itemcount : 0},
-                      {"seconds", std::round((Time::time() - raceStart_) * 10.0) / 10.0}};
+  return {{"level", level_},
+          {"template", template_},
+          {"rank", player ? player->Rank : 0},
+          {"passengers", player ? player->data_itemcount : 0},
+          {"seconds", Tenths(RaceSeconds(Time::time()))}};
+}
+
+nlohmann::json RaceRecorder::RunnerFields() const {
+  const PlayerController* runner = PlayerController::Instance();
+  // The course ends against a wall: a runner that has stopped moving forward has run it out.
+  const bool atRest = Time::time() - runnerMoved_ >= kRestSeconds;
+  return {{"level", level_},
+          {"items", runner ? runner->data_itemcount : 0},
+          {"ended", atRest ? "stopped" : "running"},
+          {"seconds", Tenths(RaceSeconds(atRest ? runnerMoved_ : Time::time()))}};
+}
+
+nlohmann::json RaceRecorder::DragRideFields() const {
+  const bool arrived = arrivedAt_ >= 0.0f;
+  return {{"distance", std::round(rideDistance_ * 10.0) / 10.0},
+          {"arrived", arrived},
+          {"seconds", Tenths(RaceSeconds(arrived ? arrivedAt_ : Time::time()))}};
+}
+
+void RaceRecorder::Record(Engine& engine, const char* result) {
+  racing_ = false;
+  if (std::string(result) != "undecided") ++decided_;
+  nlohmann::json race = mode_ == Mode::Runner     ? RunnerFields()
+                        : mode_ == Mode::DragRide ? DragRideFields()
+                                                  : BoatFields();
+  race["result"] = result;
   engine.report["races"].push_back(std::move(race));
 }
 

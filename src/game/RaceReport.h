@@ -1,7 +1,9 @@
 #pragma once
 // Watches the race manager's state from outside the scene (so it survives restarts) and writes
-// one report entry per race: the stored level, the template loaded, the result, rank, passengers
-// aboard and race time.
+// one report entry per race. Each way to play reports what it has: a boat race the stored level,
+// the template loaded, the result, rank, passengers aboard and race time; a gate run the items
+// carried and whether the runner came to rest at the course's end; a drag ride the distance its
+// carrier covered, the ride's time and whether it arrived.
 #include <nlohmann/json.hpp>
 
 #include "game/Common.h"
@@ -16,16 +18,36 @@ class RaceRecorder {
   void Finish(Engine& engine);
   int decided() const { return decided_; }
 
+  // A runner whose forward position moves less than this over kRestSeconds of the race is at rest.
+  static constexpr float kRestDistance = 0.05f;
+  static constexpr float kRestSeconds = 1.0f;
+
  private:
+  enum class Mode { Boats, Runner, DragRide };
+
+  void StartRace();
+  void Track();
   void Record(Engine& engine, const char* result);
+  nlohmann::json BoatFields() const;
+  nlohmann::json RunnerFields() const;
+  nlohmann::json DragRideFields() const;
+  float RaceSeconds(float until) const;
 
   int lastState_ = -1;
   const void* lastManager_ = nullptr;
   bool racing_ = false;
+  Mode mode_ = Mode::Boats;
   float raceStart_ = 0.0f;
   int level_ = 0;
   int template_ = 0;
   int decided_ = 0;
+  // Runner: where it last moved forward, and when.
+  float runnerZ_ = 0.0f;
+  float runnerMoved_ = 0.0f;
+  // Drag ride: the carrier's path so far, and when it reached its last waypoint (< 0: not yet).
+  glm::vec3 carrierAt_{0.0f};
+  float rideDistance_ = 0.0f;
+  float arrivedAt_ = -1.0f;
 };
 
 }  // namespace game

@@ -78,6 +78,8 @@ void PlatfromController::GetAlignment() {
   if (!Physics::Raycast(origin, -transform()->up(), 10.0f, mask, hit)) return;
   // The course piece's own pitch, not the surface normal.
   XRotation = hit.transform->eulerAngles().x;
+  // An emptied boat on its way down has had its speed taken to 0; the table would give it back.
+  if (PC->data_itemcount <= 0 && PC->IsSinking()) return;
   PC->RefreshSpeedpeed();
 }
 

@@ -311,33 +311,31 @@ void BasicWalkerController::OnCollisionEnter(const Collision& collision) {
 }
 
 Sequence BasicWalkerController::AddAdditionalForce(Transform* opponene) {
-  const bool right = transform()->position().x > opponene->position().x;
-  const glm::vec3 d = right ? glm::vec3(-1.0f, 0.0f, 1.0f) : glm::vec3(1.0f, 0.0f, 1.0f);
-  return PushSequence(d, AdditionForceMultiplier, false);
+  return PushSequence(Ref<BasicWalkerController>(this), Ref<Transform>(opponene), false);
 }
 
 Sequence BasicWalkerController::AddRockCollideForceForce(Transform* opponene) {
-  Log::Info("AddRockCollideForceForce");
-  const bool right = transform()->position().x > opponene->position().x;
-  const glm::vec3 d = right ? glm::vec3(-1.0f, 0.0f, -1.0f) : glm::vec3(1.0f, 0.0f, 1.0f);
-  return PushSequence(d, AdditionForceRockMultiplier, true);
+  return PushSequence(Ref<BasicWalkerController>(this), Ref<Transform>(opponene), true);
 }
 
-Sequence BasicWalkerController::PushSequence(glm::vec3 direction, float strength, bool rock) {
-  // The strength eases from `strength` to nothing; each step of it sets the push. The tween
-  // lives on this walker's object, so its setter never outlives `this`. Pushes are level, so
+Sequence BasicWalkerController::PushSequence(Ref<BasicWalkerController> pushed, Ref<Transform> opponene, bool rock) {
+  // A push started later than it was asked for shoves the walker by where both parties are now.
+  if (rock) Log::Info("AddRockCollideForceForce");
+  if (!pushed || !opponene) co_return;  // nobody left to push, or nothing to push away from
+  const bool right = pushed->transform()->position().x > opponene->position().x;
+  const glm::vec2 level = !right ? glm::vec2(1.0f, 1.0f) : rock ? glm::vec2(-1.0f, -1.0f) : glm::vec2(-1.0f, 1.0f);
+  // The strength eases from the multiplier to nothing; each step of it sets the push. The tween
+  // lives on the walker's object, so its setter never outlives the walker. Pushes are level, so
   // the setter keeps only x and z of the direction (small enough to need no heap storage).
-  GameManager* gm = GameManager::Instance();
+  BasicWalkerController* walker = pushed.get();
+  const float strength = rock ? walker->AdditionForceRockMultiplier : walker->AdditionForceMultiplier;
+  const GameManager* gm = GameManager::Instance();
   const float duration = rock ? gm->AdditionalRockCollideForceTime : gm->AdditionalForceTime;
-  Ref<BasicWalkerController> self(this);
   const auto get = [strength] { return strength; };
-  const glm::vec2 level(direction.x, direction.z);
-  const auto set = [this, level](float v) { AdditionalForce = glm::vec3(level.x, 0.0f, level.y) * v; };
-  tween::To(gameObject(), get, set, 0.0f, duration);
-  const float wait =
-      rock ? GameManager::Instance()->AdditionalRockCollideForceTime : GameManager::Instance()->AdditionalForceTime;
-  co_await Wait(wait);
-  if (self) self->AdditionalForce = glm::vec3(0.0f);
+  const auto set = [walker, level](float v) { walker->AdditionalForce = glm::vec3(level.x, 0.0f, level.y) * v; };
+  tween::To(walker->gameObject(), get, set, 0.0f, duration);
+  co_await Wait(duration);
+  if (pushed) pushed->AdditionalForce = glm::vec3(0.0f);
 }
 
 }  // namespace game

@@ -150,8 +150,10 @@ class BasicWalkerController : public Behaviour {
   static glm::vec3 LimitToUnit(const glm::vec3& v);
 
  private:
-  // One push: direction d times a strength tweened from f to 0 over T seconds, then zero.
-  Sequence PushSequence(glm::vec3 direction, float strength, bool rock);
+  // One push away from `opponene`: a direction times a strength tweened from its multiplier to 0
+  // over its time, then zero. Everything is read when the push runs, not when it is asked for.
+  // Both parties are held weakly: either may be gone by the time a push runs.
+  static Sequence PushSequence(Ref<BasicWalkerController> pushed, Ref<Transform> opponene, bool rock);
   void FireOnLand() { OnLand.Fire(momentum); }
 
   int dragToken_ = 0;

@@ -1,7 +1,6 @@
 #include "ui/UiManager.h"
 
 #include <limits>
-
 #include <string>
 
 #include "analytics/EventManagerSDK.h"
@@ -211,7 +210,8 @@ void UiManager::UpdateCointxtHeader(int amount) {
 }
 
 void UiManager::OnGameStartHapticIcons() {
-  // The icon shows what a press would switch to: "off" while haptics are on.
+  // While haptics are on the switch shows the sprite named for "off" (a press turns them off); the
+  // scene gives that sprite the on state's art, so the switch reads as its state.
   HapticImg->sprite = isHapticOn() != 0 ? HapticOffSprite : HapticOnSprite;
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -272,6 +273,75 @@ TEST_F(GameE2eTest, ATapAndADragInARealWindowStartAndSteerTheRace) {
   ASSERT_EQ(img->height, kHeight);
   EXPECT_GT(Share(*img, CourseFloor, 0, kHeight / 3, kWidth, kHeight), 0.1) << "no course on screen";
   EXPECT_GT(Share(*img, PlayerHull, 0, kHeight / 3, kWidth, kHeight), 0.005) << "no player's boat on screen";
+}
+
+// The haptics switch in the settings panel, as a person sees it: on a fresh install haptics are on
+// and the switch must read "on"; after a tap on it they are off and it must read "off". The colour
+// carries the reading (green for on, grey for off), so the check is a pixel count over the switch.
+bool SwitchReadsOn(glm::vec4 c) { return c.g > 0.6f && c.g > c.r + 0.3f && c.g > c.b + 0.2f; }
+bool SwitchReadsOff(glm::vec4 c) {
+  return c.r > 0.4f && c.r < 0.75f && std::abs(c.r - c.g) < 0.08f && c.b > c.g && c.b - c.g < 0.12f;
+}
+
+TEST_F(GameE2eTest, TheHapticsSwitchReadsAsItsStateOnAFreshInstallAndAfterATap) {
+  if (!Shell("command -v xdotool >/dev/null 2>&1")) GTEST_SKIP() << "xdotool is not installed";
+  if (!std::getenv("DISPLAY") || !Shell("xdotool getdisplaygeometry >/dev/null 2>&1"))
+    GTEST_SKIP() << "no X display to open a window on (run under xvfb-run)";
+  const std::optional<glm::vec2> settings = ButtonCentre("TapToSetting", {kWidth, kHeight});
+  ASSERT_TRUE(settings) << "the game scene has no settings button";
+  const std::optional<glm::vec2> haptics = ButtonCentre("OnHapticPressed", {kWidth, kHeight});
+  ASSERT_TRUE(haptics) << "the settings panel has no haptics switch";
+  const auto tap = [](glm::ivec2 at) {
+    return Shell("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                 " sleep 0.1 mousedown 1 sleep 0.15 mouseup 1");
+  };
+
+  struct Case {
+    const char* state;
+    bool switchOff;
+    bool (*reads)(glm::vec4);
+    int storedAfter;
+  };
+  for (const Case c : {Case{"fresh install", false, SwitchReadsOn, 1}, Case{"switched off", true, SwitchReadsOff, 0}}) {
+    SCOPED_TRACE(c.state);
+    testing_support::TempDir dir;  // no prefs file: a fresh install
+    const fs::path data = dir.path() / "data", shot = dir.path() / "haptics.png", log = dir.path() / "program.log";
+    Program game(
+        {BOATRACE_BINARY, "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--data-dir", data.string(),
+         "--screenshot", shot.string(), "--at", "7", "--exit-after-screenshot", "--max-seconds", "60", "--log"},
+        log);
+    ASSERT_TRUE(game.started()) << "could not start " << BOATRACE_BINARY;
+    const std::optional<WindowGeometry> window = FindWindow();
+    ASSERT_TRUE(window) << "no \"boatrace\" window appeared; program output:\n" << ReadText(log);
+    // Opening the panel twice is harmless, and covers a first tap that came before the screen was live.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      std::this_thread::sleep_for(1s);
+      ASSERT_TRUE(tap(window->origin + glm::ivec2(*settings)));
+    }
+    if (c.switchOff) {
+      std::this_thread::sleep_for(1s);
+      ASSERT_TRUE(tap(window->origin + glm::ivec2(*haptics)));
+      for (int i = 0; i < 30 && ReadText(log).find("Haptic on") == std::string::npos; ++i)
+        std::this_thread::sleep_for(100ms);
+    }
+    const std::optional<int> code = game.Wait(120s);
+    ASSERT_TRUE(code) << "the program did not exit after its screenshot";
+    ASSERT_EQ(*code, 0) << ReadText(log);
+    if (const char* keep = std::getenv("BOATRACE_KEEP_SCREENSHOTS"))
+      fs::copy_file(shot, fs::path(keep) / (std::string(c.switchOff ? "haptics-off" : "haptics-fresh") + ".png"),
+                    fs::copy_options::overwrite_existing);
+
+    const auto prefs = nlohmann::json::parse(ReadText(data / "prefs.json"), nullptr, false);
+    EXPECT_EQ(prefs.is_object() ? prefs.value("isHapticOn", -1) : 1, c.storedAfter) << ReadText(data / "prefs.json");
+    std::string error;
+    const auto img = engine::LoadImageFile(shot, error);
+    ASSERT_TRUE(img) << error;
+    // The switch's face, inside its rounded corners; its letters are white and count for neither.
+    const glm::ivec2 centre(*haptics);
+    const int x0 = centre.x - 40, x1 = centre.x + 40, y0 = centre.y - 22, y1 = centre.y + 22;
+    EXPECT_GT(Share(*img, c.reads, x0, y0, x1, y1), 0.4) << "the switch does not read as " << c.state;
+    EXPECT_LT(Share(*img, c.reads == SwitchReadsOn ? SwitchReadsOff : SwitchReadsOn, x0, y0, x1, y1), 0.05);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // Analytics and attribution: progression event names and statuses, the attribution start-up
-// on a fresh launch and after a scene reload.
+// on a fresh launch, after a scene reload and when the SDK answers late or fails.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "analytics/AttributionManager.h"
 #include "analytics/EventManagerSDK.h"
+#include "platform/io/Project.h"
 #include "platform/services/Services.h"
 #include "support/EngineFixture.h"
 
@@ -48,25 +49,109 @@ TEST_F(AnalyticsTest, EventsNameTheLevelWithNoSeparator) {
 
 class AttributionTest : public testing_support::EngineFixture {
  protected:
-  Attribution& sdk() { return engine().services().attribution(); }
+  LocalAttribution& sdk() { return dynamic_cast<LocalAttribution&>(engine().services().attribution()); }
 };
 
-TEST_F(AttributionTest, FreshLaunchInitialisesActivatesSetsFlagsAndSchedulesRegistration) {
+TEST_F(AttributionTest, FreshLaunchInitialisesWithTheProjectsAppIdActivatesSetsFlagsAndSchedulesRegistration) {
+  const std::string appId = CurrentProject().attributionAppId;
+  ASSERT_FALSE(appId.empty()) << "the project names the attribution app id";
   Make("Attribution")->AddComponent<AttributionManager>();
   EXPECT_TRUE(sdk().IsInitialized());
-  ASSERT_EQ(sdk().calls.size(), 4u);
-  EXPECT_EQ(sdk().calls[0].rfind("Init", 0), 0u);
-  EXPECT_EQ(sdk().calls[1], "ActivateApp");
-  EXPECT_EQ(sdk().calls[2], "SetAdvertiserTracking true");
-  EXPECT_EQ(sdk().calls[3], "SetAutoLogAppEvents true");
+  EXPECT_EQ(sdk().calls, (std::vector<std::string>{"Init " + appId, "ActivateApp", "SetAdvertiserTracking true",
+                                                   "SetAutoLogAppEvents true"}));
   RunUntil(1.2f);
   // The delayed call by name found its method.
   EXPECT_TRUE(LogLines(Log::Channel::Diagnostic).empty());
   EXPECT_EQ(sdk().calls.size(), 4u);
 }
 
+TEST_F(AttributionTest, StandInWithoutAnAppIdFailsToStartAndSaysSoThroughItsCallback) {
+  LocalAttribution local({});
+  bool answered = false;
+  local.Init(
+      "", [&] { answered = true; }, [](bool) {});
+  EXPECT_TRUE(answered);
+  EXPECT_FALSE(local.IsInitialized());
+}
+
+// An SDK that answers its start-up only when told to, as a real one does some frames later.
+class LaterAttribution : public Attribution {
+ public:
+  bool IsInitialized() const override { return initialized; }
+  void Init(const std::string& appId, Completion onInitialized, Visibility onVisibility) override {
+    calls.push_back("Init " + appId);
+    completion = std::move(onInitialized);
+    visibility = std::move(onVisibility);
+  }
+  void ActivateApp() override { calls.push_back("ActivateApp"); }
+  void SetAutoLogAppEvents(bool on) override {
+    calls.push_back(std::string("SetAutoLogAppEvents ") + (on ? "true" : "false"));
+  }
+  void SetAdvertiserTracking(bool on) override {
+    calls.push_back(std::string("SetAdvertiserTracking ") + (on ? "true" : "false"));
+  }
+  void Answer(bool started) {
+    initialized = started;
+    completion();
+  }
+  bool initialized = false;
+  Completion completion;
+  Visibility visibility;
+  std::vector<std::string> calls;
+};
+
+TEST_F(AttributionTest, AnAnswerThatComesLaterDecidesActivationWhenItComes) {
+  struct Case {
+    bool started;
+    std::vector<std::string> after;
+    bool failureLogged;
+  };
+  const Case cases[] = {
+      {false, {"SetAdvertiserTracking true", "SetAutoLogAppEvents true"}, true},
+      {true, {"ActivateApp", "SetAdvertiserTracking true", "SetAutoLogAppEvents true"}, false},
+  };
+  for (const Case& c : cases) {
+    auto owned = std::make_unique<LaterAttribution>();
+    LaterAttribution& later = *owned;
+    engine().services().SetAttribution(std::move(owned));
+    GameObject* go = Make("Attribution");
+    go->AddComponent<AttributionManager>();
+    ASSERT_TRUE(later.completion && later.visibility);
+    later.visibility(false);  // the game's visibility changes nothing of the start-up
+    Step(5);
+    EXPECT_EQ(later.calls, std::vector<std::string>{"Init " + CurrentProject().attributionAppId})
+        << "nothing is decided before the SDK answers";
+    ClearLog();
+    later.Answer(c.started);
+    const std::vector<std::string> expected = [&] {
+      std::vector<std::string> all{"Init " + CurrentProject().attributionAppId};
+      all.insert(all.end(), c.after.begin(), c.after.end());
+      return all;
+    }();
+    EXPECT_EQ(later.calls, expected) << "started " << c.started;
+    EXPECT_EQ(LogContains("Failed to Initialize the attribution SDK"), c.failureLogged) << "started " << c.started;
+    RunUntil(Time::time() + 1.1f);
+    EXPECT_TRUE(LogLines(Log::Channel::Diagnostic).empty()) << "the registration call ran by name";
+    Destroy(go);
+    Step(1);
+  }
+}
+
+TEST_F(AttributionTest, AnAnswerAfterTheSceneIsGoneIsIgnored) {
+  auto owned = std::make_unique<LaterAttribution>();
+  LaterAttribution& later = *owned;
+  engine().services().SetAttribution(std::move(owned));
+  GameObject* go = Make("Attribution");
+  go->AddComponent<AttributionManager>();
+  Destroy(go);
+  Step(1);
+  later.Answer(false);
+  EXPECT_EQ(later.calls.size(), 1u);
+  EXPECT_FALSE(LogContains("Failed to Initialize the attribution SDK"));
+}
+
 TEST_F(AttributionTest, AlreadyInitialisedOnlyActivates) {
-  sdk().Init("earlier");
+  sdk().Init("earlier", {}, {});
   sdk().calls.clear();
   Make("Attribution")->AddComponent<AttributionManager>();
   RunUntil(1.5f);

@@ -5,7 +5,12 @@
 #include "boats/BoatHumans.h"
 #include "boats/BoatTrigger.h"
 #include "boats/PlayerControl.h"
+#include "camera/CameraAnimator.h"
+#include "camera/CameraFollower.h"
+#include "effects/EffectManager.h"
+#include "effects/HapticManager.h"
 #include "game/Common.h"
+#include "movement/PlatfromController.h"
 #include "movement/WalkerController.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/io/Prefs.h"
@@ -16,6 +21,8 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/TriggerSensor.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/services/Services.h"
 #include "race/GameManager.h"
 #include "race/LevelManager.h"
 #include "race/SetPhysicsLayersMatrix.h"
@@ -99,6 +106,37 @@ class BoatTest : public testing_support::EngineFixture {
   }
 
   static glm::vec3 Local(const Ref<Transform>& t) { return t->localPosition(); }
+
+  static TemplateRef EmptyTemplate(const std::string& name) {
+    TemplateRef ref;
+    ref.path = "test/" + name;
+    ref.tmpl = std::make_shared<Template>(ref.path, name + ".json", nlohmann::json{{"name", name}});
+    return ref;
+  }
+
+  // A state machine with one state per name, each a second long.
+  static std::shared_ptr<AnimatorController> Machine(std::initializer_list<const char*> states,
+                                                     std::initializer_list<const char*> bools = {}) {
+    auto machine = std::make_shared<AnimatorController>();
+    for (const char* b : bools) machine->parameters.push_back({b, AnimatorParameter::Type::Bool, false});
+    for (const char* name : states) {
+      AnimatorState st;
+      st.name = name;
+      machine->states.push_back(st);
+    }
+    return machine;
+  }
+
+  size_t Haptics() {
+    auto* rec = dynamic_cast<RecordingHaptics*>(&CurrentServices().haptics());
+    return rec ? rec->played.size() : 0;
+  }
+
+  // A new run of the program for the next case of a table.
+  void Fresh() {
+    Restart();
+    SetUp();
+  }
 
   GameManager* gm_ = nullptr;
 };
@@ -263,25 +301,41 @@ class BoatFallTest : public BoatTest {
   void Play() { gm_->currentGameState = GameStat::PLAYING; }
 };
 
-TEST_F(BoatFallTest, LandingThrowsPassengersByFallHeight) {
+TEST_F(BoatFallTest, LandingThrowsPassengersAndSplashesByFallHeight) {
+  enum class Splash { None, Soft, Sharp };
   struct Case {
     float h;
     int thrown;
+    Splash splash;
   };
-  for (const Case c : {Case{10, 0}, Case{30, 0}, Case{36, 1}, Case{50, 1}, Case{105, 2}, Case{245, 4}}) {
+  // The splash point's effects: each kind spawns under its own parent.
+  auto* effects = Make("Effects")->AddComponent<game::EffectManager>();
+  Transform* soft = Make("SoftSplashes")->transform();
+  Transform* sharp = Make("SharpSplashes")->transform();
+  effects->WaterSplashSoftEffect.EffectTemplate = EmptyTemplate("Soft");
+  effects->WaterSplashSoftEffect.EffectParent = soft;
+  effects->WaterSplashSharpEffect.EffectTemplate = EmptyTemplate("Sharp");
+  effects->WaterSplashSharpEffect.EffectParent = sharp;
+  for (const Case c : {Case{10, 0, Splash::None}, Case{30, 0, Splash::Soft}, Case{36, 1, Splash::Soft},
+                       Case{49.9f, 1, Splash::Soft}, Case{50, 1, Splash::Sharp}, Case{105, 2, Splash::Sharp},
+                       Case{120, 2, Splash::Sharp}, Case{245, 4, Splash::Sharp}}) {
     gm_->StartingAiCharacter = 5;
     auto* pc = MakeBoat("Rival", false);
+    pc->WaterSplashPoint = Make("SplashPoint", pc->transform());
     pc->transform()->SetPosition({0, -c.h, 0});
     MakeGround("Ground", {0, -c.h, 0});
     Step(1, 0.02f);
     Play();
     pc->isFallen = true;
     ClearLog();
+    const int softBefore = soft->childCount(), sharpBefore = sharp->childCount();
     Step(1, 0.02f);
     EXPECT_FALSE(pc->isFallen) << "height " << c.h;
     EXPECT_EQ(pc->data_itemcount, 5 - c.thrown) << "height " << c.h;
     EXPECT_EQ(static_cast<int>(pc->CreatedHumans.size()), 5 - c.thrown);
     EXPECT_EQ(LogContains("Drop :" + std::to_string(c.thrown)), c.h > 10) << "height " << c.h;
+    EXPECT_EQ(soft->childCount() - softBefore, c.splash == Splash::Soft ? 1 : 0) << "height " << c.h;
+    EXPECT_EQ(sharp->childCount() - sharpBefore, c.splash == Splash::Sharp ? 1 : 0) << "height " << c.h;
     gm_->currentGameState = GameStat::START;
     Destroy(pc->gameObject());
     Step(1, 0.02f);
@@ -306,6 +360,126 @@ TEST_F(BoatFallTest, HighFallEmptiesTheBoatAndSinksItOnce) {
   EXPECT_FLOAT_EQ(pc->CW->movementSpeed, 0.0f);
   EXPECT_LT(pc->transform()->position().y, -212.0f);
   EXPECT_EQ(gm_->currentGameState, GameStat::PLAYING) << "a rival sinking changes no screen";
+}
+
+TEST_F(BoatFallTest, SunkBoatStaysStoppedWhileTheSurfaceProbeStillHits) {
+  gm_->StartingAiCharacter = 2;
+  auto* pc = MakeBoat("Rival", false);
+  pc->transform()->SetPosition({0, -210, 0});
+  MakeGround("Ground", {0, -210, 0}, {4, 20, 4});
+  // The boat model's alignment probe sees a tilted course piece below all the way down.
+  GameObject* piece = Make("Piece");
+  piece->SetLayer(8);
+  piece->transform()->SetPosition({0, -217, 0});
+  piece->transform()->SetRotation(QuatFromEuler({20, 0, 0}));
+  piece->AddComponent<BoxCollider>()->SetSize({6, 1, 6});
+  auto* plat = pc->gameObject()->AddComponent<game::PlatfromController>();
+  plat->PC = pc;
+  plat->PlayerWalkBody = Make("Walk", pc->transform())->transform();
+  plat->PlayerTurnBody = Make("Turn", pc->transform())->transform();
+  plat->mask.value = 1u << 8;
+  Step(1, 0.02f);
+  Play();
+  pc->isFallen = true;
+  Step(1, 0.02f);
+  ASSERT_EQ(pc->data_itemcount, 0);
+  ASSERT_TRUE(pc->IsSinking());
+  const float sunk = Time::time() + 2.5f;  // the speed has been taken to 0
+  RunUntil(sunk, 0.02f);
+  ASSERT_FLOAT_EQ(pc->CW->movementSpeed, 0.0f);
+  // The sinking move lasts 3 s from 0.5 s after the landing; a little past it, still stopped.
+  while (Time::time() < sunk + 1.5f) {
+    Step(1, 0.02f);
+    ASSERT_FLOAT_EQ(pc->CW->movementSpeed, 0.0f) << "at " << Time::time();
+  }
+  EXPECT_NEAR(plat->XRotation, 20.0f, 1e-3f) << "the probe kept hitting";
+}
+
+TEST_F(BoatFallTest, EveryLandingShakesThePlayersTurnBodyAndLeavesItAtRest) {
+  for (const bool rivalLands : {false, true}) {
+    Fresh();
+    gm_->BoatFallAnimation = {{"", 0, 0.5f, 10, 90.0f, {1, 1, 1}}};
+    auto* player = MakeBoat("Player", true, 0.0f);
+    auto* plat = player->gameObject()->AddComponent<game::PlatfromController>();
+    plat->PC = player;
+    plat->PlayerWalkBody = Make("Walk", player->transform())->transform();
+    Transform* body = Make("Turn", player->transform())->transform();
+    plat->PlayerTurnBody = body;
+    PlayerControl* lander = player;
+    if (rivalLands) {
+      player->transform()->SetPosition({0, 100, 0});  // in the air, far from the rival's landing
+      lander = MakeBoat("Rival", false, 50.0f);
+    }
+    lander->transform()->SetPosition({0, -20, lander->transform()->position().z});
+    MakeGround("Ground", lander->transform()->position());
+    Step(1, 0.02f);
+    ASSERT_EQ(game::PlatfromController::Instance(), plat);
+    Play();
+    body->SetLocalPosition({0.3f, 0, 0});  // off its rest, so the reset shows
+    lander->isFallen = true;
+    float furthest = 0.0f;
+    while (Time::time() < 0.6f) {
+      Step(1, 0.02f);
+      furthest = std::max(furthest, glm::distance(body->localPosition(), glm::vec3(0.3f, 0, 0)));
+    }
+    EXPECT_GT(furthest, 0.2f) << (rivalLands ? "a rival's landing" : "the player's landing") << " shakes it";
+    EXPECT_EQ(body->localPosition(), glm::vec3(0.0f)) << "back at rest after the shake";
+  }
+}
+
+TEST_F(BoatFallTest, WakeBoatAnimatorAndCameraFollowTheGroundBelow) {
+  enum class Below { Ground, MidLand, Air };
+  struct Case {
+    Below below;
+    bool isPlayer;
+    bool wake;
+    bool fallCamera;  // after the frame, starting from the opposite shot
+  };
+  for (const Case c : {Case{Below::Ground, true, true, false}, Case{Below::MidLand, true, true, true},
+                       Case{Below::Air, true, false, true}, Case{Below::Air, false, false, false},
+                       Case{Below::Ground, false, true, true}}) {
+    Fresh();
+    GameObject* director = Make("Director");
+    auto* shots = director->AddComponent<Animator>();
+    shots->controller = Machine({"Main"}, {"Fall"});
+    auto* camera = Make("Camera")->AddComponent<game::CameraAnimator>();
+    camera->Cameraanimator = shots;
+    auto* pc = MakeBoat(c.isPlayer ? "Player" : "Rival", c.isPlayer);
+    GameObject* wake = Make("Wake", pc->transform());
+    auto* bubbles = wake->AddComponent<ParticleSystem>();
+    pc->BubbleEffectArray = {wake};
+    auto* bob = Make("Hull", pc->transform())->AddComponent<Animator>();
+    bob->controller = Machine({"Bob"});
+    pc->BoatAnimator = bob;
+    if (c.below != Below::Air) MakeGround(c.below == Below::Ground ? "Ground" : "Ground1", {0, 0, 0});
+    Step(1, 0.02f);
+    Play();
+    const bool fallBefore = c.isPlayer ? !c.fallCamera : c.fallCamera;
+    shots->SetBool("Fall", fallBefore);
+    bubbles->SetEmission(!c.wake);
+    bob->SetEnabled(!c.wake);
+    Step(1, 0.02f);
+    const char* where = c.below == Below::Ground ? "ground" : c.below == Below::MidLand ? "mid-land" : "air";
+    EXPECT_EQ(bubbles->emissionEnabled, c.wake) << where << (c.isPlayer ? " player" : " rival");
+    EXPECT_EQ(bob->enabled(), c.wake) << where;
+    EXPECT_EQ(shots->GetBool("Fall"), c.fallCamera) << where << (c.isPlayer ? " player" : " rival, untouched");
+  }
+}
+
+TEST_F(BoatFallTest, ALandingLeavesTheAirtimeSoTheNextAirborneFrameIsAFallAtOnce) {
+  auto* pc = MakeBoat("Player", true);
+  pc->isFallenTime = 0.1f;
+  Step(1, 0.02f);
+  Play();
+  RunUntil(Time::time() + 0.2f, 0.02f);
+  ASSERT_TRUE(pc->isFallen);
+  GameObject* ground = MakeGround("Ground", {0, 0, 0});
+  Step(1, 0.02f);
+  ASSERT_FALSE(pc->isFallen) << "landed";
+  EXPECT_GT(pc->isFallenCounter, pc->isFallenTime) << "the landing keeps the airtime";
+  ground->SetActive(false);
+  Step(1, 0.02f);
+  EXPECT_TRUE(pc->isFallen) << "one frame off the ground is a fall again";
 }
 
 TEST_F(BoatFallTest, LowLandingStillSlowsTheBoat) {
@@ -414,22 +588,145 @@ TEST_F(BoatTest, EachRockCostsPassengersOnce) {
   EXPECT_EQ(pc->RockTrans.size(), 2u);
 }
 
-TEST_F(BoatTest, RivalCrossingTheLineCoastsToAStopWithoutAScreen) {
+TEST_F(BoatTest, CrossingTheLinePlaysTheRankTextAndCoastsToAStopInTheSeededThreeOrFourSeconds) {
+  std::set<int> seen;
+  for (uint64_t seed = 1; seed <= 12 && seen.size() < 2; ++seed) {
+    Fresh();
+    auto* pc = MakeBoat("Rival", false);
+    auto* rankAnim = pc->RankText->gameObject()->AddComponent<Animator>();
+    rankAnim->controller = Machine({"Idle", "RankText"});
+    rankAnim->SetEnabled(false);
+    GameObject* line = Make("Finish");
+    line->SetTag("FinishLine");
+    auto* trigger = line->AddComponent<BoxCollider>();
+    trigger->SetIsTrigger(true);
+    Step(1);
+    gm_->currentGameState = GameStat::PLAYING;
+    Random::Seed(seed);
+    const int stop = Random::Range(3, 5);  // the coast's own draw, made the same way
+    seen.insert(stop);
+    Random::Seed(seed);
+    const float crossed = Time::time();
+    pc->OnTriggerEnter(*trigger);
+    EXPECT_TRUE(LogContains("FINISH LINE"));
+    EXPECT_TRUE(LogContains("AI PLAYER FINISH THE LINE"));
+    RunUntil(crossed + 0.45f);
+    EXPECT_FALSE(rankAnim->enabled()) << "the rank label waits half a second";
+    RunUntil(crossed + 0.55f);
+    EXPECT_TRUE(rankAnim->enabled());
+    EXPECT_EQ(rankAnim->currentStateName(), "RankText");
+    RunUntil(crossed + 0.5f + static_cast<float>(stop) - 0.1f);
+    EXPECT_GT(pc->ForwardSpeed, 0.0f) << "seed " << seed << ": still coasting before " << stop << " s";
+    RunUntil(crossed + 0.5f + static_cast<float>(stop) + 0.05f);
+    EXPECT_FLOAT_EQ(pc->ForwardSpeed, 0.0f) << "seed " << seed << ": stopped after " << stop << " s";
+    EXPECT_EQ(gm_->currentGameState, GameStat::PLAYING) << "a rival crossing shows no screen";
+  }
+  EXPECT_EQ(seen, (std::set<int>{3, 4})) << "both lengths of the coast were drawn";
+}
+
+TEST_F(BoatTest, BumpHalvesTheSpeedAtOnceAndGivesItBackOverOneAndAHalfSeconds) {
   auto* pc = MakeBoat("Rival", false);
-  GameObject* line = Make("Finish");
-  line->SetTag("FinishLine");
-  auto* trigger = line->AddComponent<BoxCollider>();
-  trigger->SetIsTrigger(true);
   Step(1);
-  gm_->currentGameState = GameStat::PLAYING;
-  pc->OnTriggerEnter(*trigger);
-  EXPECT_TRUE(LogContains("FINISH LINE"));
-  EXPECT_TRUE(LogContains("AI PLAYER FINISH THE LINE"));
-  RunUntil(Time::time() + 2.0f);
-  EXPECT_GT(pc->ForwardSpeed, 0.0f);
-  RunUntil(Time::time() + 3.0f);
-  EXPECT_FLOAT_EQ(pc->ForwardSpeed, 0.0f);
-  EXPECT_EQ(gm_->currentGameState, GameStat::PLAYING);
+  pc->CW->movementSpeed = 10.0f;
+  const float bumped = Time::time();
+  pc->CollideWithOtherPlayer();
+  EXPECT_FLOAT_EQ(pc->CW->movementSpeed, 5.0f);
+  RunUntil(bumped + 1.4f);
+  EXPECT_GT(pc->CW->movementSpeed, 5.0f);
+  EXPECT_LT(pc->CW->movementSpeed, 10.0f);
+  RunUntil(bumped + 1.55f);
+  EXPECT_FLOAT_EQ(pc->CW->movementSpeed, 10.0f);
+}
+
+TEST_F(BoatTest, PassengersBoardingOnceTheRaceIsOnNeverShowTheirDummyOars) {
+  struct Case {
+    GameStat state;
+    bool dummyShown;
+  };
+  for (const Case c : {Case{GameStat::START, true}, Case{GameStat::TRANSITION, true}, Case{GameStat::PLAYING, false}}) {
+    Fresh();
+    auto* pc = MakeBoat("Player", true);
+    Step(1);
+    gm_->currentGameState = c.state;
+    pc->UpdateItemCount(0, 1);
+    auto* figure = pc->CreatedHumans.back()->gameObject()->GetComponent<game::BoatHumans>();
+    ASSERT_NE(figure, nullptr);
+    // Checked before the next frame: a figure boarding in a physics step is drawn in that frame.
+    EXPECT_EQ(figure->BoatDummyOre->activeSelf(), c.dummyShown) << "state " << static_cast<int>(c.state);
+    Step(2);
+    EXPECT_EQ(figure->BoatDummyOre->activeSelf(), c.dummyShown) << "state " << static_cast<int>(c.state);
+  }
+}
+
+TEST_F(BoatTest, APassengerLeavingTheWaterSplashesSoftlyWhereItIs) {
+  auto* effects = Make("Effects")->AddComponent<game::EffectManager>();
+  Transform* splashes = Make("Splashes")->transform();
+  effects->WaterSplashSoftEffect.EffectTemplate = EmptyTemplate("Soft");
+  effects->WaterSplashSoftEffect.EffectParent = splashes;
+  gm_->StartingCharacter = 1;
+  auto* pc = MakeBoat("Player", true);
+  Step(1);
+  auto* figure = pc->CreatedHumans[0]->gameObject()->GetComponent<game::BoatHumans>();
+  figure->transform()->SetPosition({3, 1, 7});
+  for (const auto& [tag, splashed] :
+       {std::pair{"Ground", false}, std::pair{"water", false}, std::pair{"Water", true}}) {
+    GameObject* left = Make("Left");
+    left->SetTag(tag);
+    Collision c;
+    c.gameObject = left;
+    c.transform = left->transform();
+    const int before = splashes->childCount();
+    figure->OnCollisionExit(c);
+    ASSERT_EQ(splashes->childCount() - before, splashed ? 1 : 0) << tag;
+    if (splashed) {
+      Transform* splash = splashes->GetChild(before);
+      EXPECT_EQ(splash->position(), glm::vec3(3, 1, 7));
+      EXPECT_EQ(splash->localScale(), glm::vec3(1.0f));
+    }
+  }
+}
+
+TEST_F(BoatTest, PickupShowsItsTextSpeedsTheCameraPlaysAHapticAndRestartsTheOars) {
+  auto* effects = Make("Effects")->AddComponent<game::EffectManager>();
+  effects->TextUpEffect.EffectTemplate = EmptyTemplate("SpeedUpText");
+  effects->TextUpFullEffect.EffectTemplate = EmptyTemplate("FullText");
+  effects->TextUpEffect.DestroyTime = effects->TextUpFullEffect.DestroyTime = 100.0f;  // all counted at the end
+  auto* follower = Make("Follower")->AddComponent<game::CameraFollower>();
+  Make("Haptics")->AddComponent<game::HapticManager>();
+  gm_->FullBoatAmount = 3;
+  gm_->StartingCharacter = 1;
+  auto* pc = MakeBoat("Player", true);
+  for (const auto& oar : pc->OreList) oar->AddComponent<Animator>()->controller = Machine({"Ore"});
+  Step(1);
+  RunUntil(Time::time() + 0.5f);
+  Animator* firstOar = pc->OreList[0]->GetComponent<Animator>();
+  const auto texts = [&](const char* name) {
+    int n = 0;
+    for (Transform* child : pc->transform()->children()) n += child->gameObject()->name() == name;
+    return n;
+  };
+  for (int taken = 1; taken <= 3; ++taken) {
+    const size_t haptics = Haptics();
+    const bool boards = taken <= 2;
+    GameObject* pickup = MakePickup("PickUp");
+    pc->GOnTriggerEnter(*pickup->GetComponent<Collider>());
+    EXPECT_EQ(pc->data_itemcount, boards ? 1 + taken : 3) << "pickup " << taken;
+    EXPECT_EQ(texts("SpeedUpText"), boards ? taken : 2) << "pickup " << taken;
+    EXPECT_EQ(texts("FullText"), boards ? 0 : 1) << "pickup " << taken;
+    EXPECT_EQ(Haptics() - haptics, boards ? 1u : 0u) << "pickup " << taken;
+    if (boards) {
+      // The oar already rowing starts its stroke again, and the new passenger's oar joins in.
+      EXPECT_EQ(firstOar->currentStateName(), "Ore");
+      EXPECT_NEAR(firstOar->normalizedTime(), 0.0f, 1e-6f) << "pickup " << taken;
+      EXPECT_TRUE(pc->OreList[static_cast<size_t>(taken)]->activeSelf());
+      EXPECT_TRUE(pc->OreList[static_cast<size_t>(taken)]->GetComponent<Animator>()->enabled());
+      Step(1);
+      EXPECT_LT(follower->tSpeed, follower->Speed) << "the camera follows slower, then eases back";
+    }
+    RunUntil(Time::time() + 2.1f);
+    EXPECT_FLOAT_EQ(follower->tSpeed, follower->Speed);
+    EXPECT_GT(firstOar->normalizedTime(), 0.5f);
+  }
 }
 
 // ---- Rival pace --------------------------------------------------------------------------------

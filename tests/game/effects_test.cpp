@@ -55,20 +55,74 @@ class EffectsTest : public testing_support::EngineFixture {
   EffectManager* fx = nullptr;
 };
 
-TEST_F(EffectsTest, SoftSplashScaledPlacedParentedAndTimed) {
-  Transform* parent = Make("Splashes")->transform();
-  parent->SetPosition({100, 0, 0});
-  fx->WaterSplashSoftEffect = Record(MakeTemplate("Splash"), parent, {0, 1, 0}, 0.5f);
-  fx->ExecuteWaterSplashSoftEffect({2, 3, 4}, 5.0f);
-  ASSERT_EQ(parent->childCount(), 1);
-  Transform* splash = parent->GetChild(0);
-  ExpectVec(splash->localScale(), {5, 5, 5}, "scale");
-  ExpectVec(splash->position(), {2, 4, 4}, "position plus offset");
-  EXPECT_TRUE(LogContains("Water Soft Effect"));
-  RunUntil(0.45f);
-  EXPECT_EQ(parent->childCount(), 1);
-  RunUntil(0.55f);
-  EXPECT_EQ(parent->childCount(), 0) << "destroyed after its record's lifetime";
+TEST_F(EffectsTest, NamedSpawnersPlaceScaleParentAndTimeTheirOwnRecords) {
+  struct Case {
+    const char* name;
+    Effectclass EffectManager::*record;
+    void (*spawn)(EffectManager&, glm::vec3);
+    glm::quat rotation;
+    glm::vec3 scale;  // the template's own is 2
+    const char* log;
+  };
+  const glm::quat turned = QuatFromEuler({0, 90, 0});
+  const Case cases[] = {
+      {"soft splash",
+       &EffectManager::WaterSplashSoftEffect,
+       [](EffectManager& e, glm::vec3 p) { e.ExecuteWaterSplashSoftEffect(p, 5.0f); },
+       glm::quat(1, 0, 0, 0),
+       {5, 5, 5},
+       "Water Soft Effect"},
+      {"sharp splash",
+       &EffectManager::WaterSplashSharpEffect,
+       [](EffectManager& e, glm::vec3 p) { e.ExecuteWaterSplashSharpEffect(p, 3.0f); },
+       glm::quat(1, 0, 0, 0),
+       {3, 3, 3},
+       "Water Sharp Effect"},
+      {"drip",
+       &EffectManager::waterdripEffect,
+       [](EffectManager& e, glm::vec3 p) { e.ExecutewaterdripEffect(p); },
+       glm::quat(1, 0, 0, 0),
+       {2, 2, 2},
+       nullptr},
+      {"caught",
+       &EffectManager::CharacterCaughtEffect,
+       [](EffectManager& e, glm::vec3 p) { e.ExecuteCharacterCaughtEffect(p); },
+       glm::quat(1, 0, 0, 0),
+       {2, 2, 2},
+       nullptr},
+      {"step",
+       &EffectManager::CharacterStepsEffect,
+       [](EffectManager& e, glm::vec3 p) {
+         e.ExecuteCharacterStepEffect(p, QuatFromEuler({0, 90, 0}));
+       },
+       turned,
+       {2, 2, 2},
+       nullptr},
+  };
+  float t = 0.0f;
+  for (const Case& c : cases) {
+    Transform* parent = Make(std::string(c.name) + " parent")->transform();
+    parent->SetPosition({100, 0, 0});
+    TemplateRef tmpl;
+    tmpl.path = std::string("test/") + c.name;
+    tmpl.tmpl = std::make_shared<Template>(tmpl.path, "fx.json",
+                                           nlohmann::json{{"name", c.name}, {"transform", {{"scale", {2, 2, 2}}}}});
+    fx->*c.record = Record(tmpl, parent, {0, 1, 0}, 0.5f);
+    ClearLog();
+    c.spawn(*fx, {2, 3, 4});
+    ASSERT_EQ(parent->childCount(), 1) << c.name;
+    Transform* made = parent->GetChild(0);
+    ExpectVec(made->localScale(), c.scale, std::string(c.name) + " scale");
+    ExpectVec(made->position(), {2, 4, 4}, std::string(c.name) + " position plus offset");
+    EXPECT_NEAR(std::abs(glm::dot(made->rotation(), c.rotation)), 1.0f, 1e-5f) << c.name;
+    EXPECT_EQ(LogContains(c.log ? c.log : "Water"), c.log != nullptr) << c.name;
+    (fx->*c.record).DestroyTime = 9.0f;  // read when spawned: a later change does not move it
+    RunUntil(t + 0.45f);
+    EXPECT_EQ(parent->childCount(), 1) << c.name;
+    RunUntil(t + 0.55f);
+    EXPECT_EQ(parent->childCount(), 0) << c.name << " destroyed after its record's lifetime";
+    t = Time::time();
+  }
 }
 
 TEST_F(EffectsTest, TextUpShowsTheTemplatesOwnTextUnderTheGivenParent) {
@@ -123,6 +177,18 @@ TEST_F(EffectsTest, ConfettiCreatesNothing) {
   const size_t before = scene().RootObjects().size();
   fx->ExecuteConfettiBlastEffect({0, 0, 0});
   Step(1);
+  EXPECT_EQ(scene().RootObjects().size(), before);
+}
+
+TEST_F(EffectsTest, WinFallParticlesAreSwitchedOnNotSpawned) {
+  GameObject* particles = Make("WinFall");
+  particles->SetActive(false);
+  fx->TextUpEffect = Record(MakeTemplate("Plus"), nullptr, {}, 1.0f);
+  const size_t before = scene().RootObjects().size();
+  fx->ExecuteWinEffectFallParticle();  // none named yet: nothing to switch on
+  fx->WinParticleEffect = particles;
+  fx->ExecuteWinEffectFallParticle();
+  EXPECT_TRUE(particles->activeSelf());
   EXPECT_EQ(scene().RootObjects().size(), before);
 }
 

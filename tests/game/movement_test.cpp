@@ -139,6 +139,59 @@ INSTANTIATE_TEST_SUITE_P(Slopes, WalkerSlopeTest,
                                          SlopeCase{81.0f, ControllerState::Sliding, 1.0f - 81.0f / 90.0f},
                                          SlopeCase{85.0f, ControllerState::Sliding, 1.0f - 85.0f / 90.0f}));
 
+// A walker sliding down an 85-degree face, friction off so only the slide's own rules move it.
+class WalkerSlideTest : public MovementTest {
+ protected:
+  CharacterWalkerController* Slide(float slideGravity) {
+    constexpr float kTilt = 85.0f;
+    MakeGround(kTilt, {400, 2, 400}, {0, -1, 0});
+    const float a = glm::radians(kTilt);
+    normal = glm::vec3(-std::sin(a), std::cos(a), 0);
+    auto* cw = MakeWalker("Boat", glm::vec3(0, -1, 0) + normal * 1.6f);
+    cw->GetComponent<Mover>()->stepHeight = 8.0f;
+    cw->groundFriction = 0.0f;
+    cw->slideGravity = slideGravity;
+    SetState(GameStat::PLAYING);
+    for (int i = 0; i < 100 && cw->currentControllerState != ControllerState::Sliding; ++i) Step(1, kStep);
+    EXPECT_EQ(cw->currentControllerState, ControllerState::Sliding);
+    return cw;
+  }
+  glm::vec3 normal{0.0f};
+};
+
+TEST_F(WalkerSlideTest, SlidingMomentumFallsBySlideGravityAlongTheFace) {
+  for (const float slideGravity : {10.0f, 50.0f}) {
+    auto* cw = Slide(slideGravity);
+    for (int i = 0; i < 3; ++i) {
+      const glm::vec3 before = cw->GetMomentum();
+      Step(1, kStep);
+      ASSERT_EQ(cw->currentControllerState, ControllerState::Sliding);
+      // Slide gravity (not gravity) pulls it down, and the face takes what points into it.
+      const glm::vec3 face = cw->GetComponent<Mover>()->GetGroundNormal();
+      ASSERT_NEAR(glm::dot(face, normal), 1.0f, 1e-4f);
+      const glm::vec3 pulled = before - glm::vec3(0, 1, 0) * slideGravity * kStep;
+      ExpectVec(cw->GetMomentum(), pulled - glm::dot(pulled, face) * face, 1e-5f);
+      EXPECT_NEAR(glm::dot(cw->GetMomentum(), face), 0.0f, 1e-5f);
+    }
+    Destroy(cw->gameObject());
+    Destroy(scene().Find("Ground"));
+    Step(1, kStep);
+  }
+}
+
+TEST_F(WalkerSlideTest, AFaceThatIsNoLongerTooSteepLandsTheSlideOnce) {
+  auto* cw = Slide(30.0f);
+  int landings = 0;
+  cw->OnLand.Add([&](const glm::vec3&) { ++landings; });
+  cw->slopeLimit = 89.0f;  // the same face now counts as ground
+  Step(1, kStep);
+  EXPECT_EQ(cw->currentControllerState, ControllerState::Grounded);
+  EXPECT_EQ(landings, 1);
+  Step(3, kStep);
+  EXPECT_EQ(landings, 1);
+  EXPECT_EQ(cw->GetMomentum().y, 0.0f) << "on the ground the vertical momentum is gone";
+}
+
 struct FrictionCase {
   const char* name;
   bool grounded;
@@ -246,6 +299,26 @@ TEST_F(MovementTest, HeldJumpKeyJumpsAtJumpSpeedAndEndsAfterJumpDuration) {
   EXPECT_EQ(cw->currentControllerState, ControllerState::Rising);
   EXPECT_TRUE(cw->OnJump.Remove(token));
   EXPECT_FALSE(cw->OnJump.Remove(token));
+}
+
+TEST_F(MovementTest, ReleasingTheJumpKeyEndsTheJumpOnTheSecondReleasedPoll) {
+  MakeGround();
+  auto* cw = MakeWalker("Boat", {0, 0.8f, 0});
+  cw->jumpDuration = 5.0f;  // only the release can end it here
+  SetState(GameStat::PLAYING);
+  Land(cw);
+  Send(InputEvent::Type::KeyDown, {}, Key::Space);
+  Step(2, kStep);
+  ASSERT_EQ(cw->currentControllerState, ControllerState::Jumping);
+  Send(InputEvent::Type::KeyUp, {}, Key::Space);
+  std::vector<ControllerState> after;
+  for (int i = 0; i < 3; ++i) {
+    Step(1, kStep);
+    after.push_back(cw->currentControllerState);
+  }
+  // The first poll sees the key go up; the second sees it stay up, and the next step ends the jump.
+  EXPECT_EQ(after, (std::vector<ControllerState>{ControllerState::Jumping, ControllerState::Jumping,
+                                                 ControllerState::Rising}));
 }
 
 // ---- Walker: steering and game states --------------------------------------------------------
@@ -412,6 +485,70 @@ TEST_F(MovementTest, PushStartsAtTheMultiplierReadWhenItStarts) {
   EXPECT_EQ(cw->AdditionalForce, glm::vec3(0.0f));
 }
 
+TEST_F(MovementTest, PushDirectionAndLogAreDecidedWhenThePushRuns) {
+  auto* cw = MakeWalker("Boat", {2, 50, 0});
+  auto* rock = Make("Rock");
+  rock->transform()->SetPosition({0, 50, 0});
+  game::Sequence push = cw->AddRockCollideForceForce(rock->transform());
+  EXPECT_FALSE(LogContains("AddRockCollideForceForce")) << "asked for, not yet running";
+  cw->transform()->SetPosition({-2, 50, 0});  // the walker has passed the rock when the push runs
+  cw->StartSequence(std::move(push));
+  EXPECT_TRUE(LogContains("AddRockCollideForceForce"));
+  Step(1);
+  ASSERT_GT(glm::length(cw->AdditionalForce), 0.0f);
+  ExpectVec(glm::normalize(cw->AdditionalForce), glm::normalize(glm::vec3(1, 0, 1)), 1e-5f);
+}
+
+TEST_F(MovementTest, OverlappingPushesOnOneWalkerTakeTheLastWriteAndTheFirstEndZeroes) {
+  auto* cw = MakeWalker("Boat", {0, 50, 0});
+  auto* left = Make("Left");
+  left->transform()->SetPosition({-1, 50, 0});
+  auto* right = Make("Right");
+  right->transform()->SetPosition({1, 50, 0});
+  gm->AdditionalForceTime = 0.5f;
+  cw->StartSequence(cw->AddAdditionalForce(left->transform()));  // x greater: (-1, 0, +1)
+  RunUntil(0.2f);
+  ASSERT_LT(cw->AdditionalForce.x, 0.0f);
+  cw->StartSequence(cw->AddAdditionalForce(right->transform()));  // (+1, 0, +1), tweened after the first
+  float last = 1e9f;
+  while (Time::time() < 0.68f) {
+    Step(1);
+    // The later push's tween updates after the earlier one's every frame, so its write wins;
+    // the earlier push's end (at 0.5 s) zeroes the force and the later one writes it again.
+    ASSERT_GT(cw->AdditionalForce.x, 0.0f) << "at " << Time::time();
+    EXPECT_FLOAT_EQ(cw->AdditionalForce.z, cw->AdditionalForce.x);
+    EXPECT_LE(cw->AdditionalForce.x, last);
+    last = cw->AdditionalForce.x;
+  }
+  RunUntil(0.72f);
+  EXPECT_EQ(cw->AdditionalForce, glm::vec3(0.0f)) << "the later push ends at 0.7 s";
+}
+
+TEST_F(MovementTest, BumpDuringARivalsPacePushWinsUntilItEndsThenThePaceHoldsAgain) {
+  auto* cw = MakeWalker("Rival", {0, 50, 0});
+  auto* pc = cw->pc.get();
+  pc->CW = cw;
+  auto tuning = std::make_shared<game::AiCapability>();
+  tuning->SpeedUpPercentage = 4.0f;
+  pc->aiProprties = tuning;
+  gm->AdditionalSpeedUpDownTime = 1.0f;
+  auto* other = Make("Other");
+  other->transform()->SetPosition({1, 50, 0});
+  pc->StartSequence(pc->SpeedUpDownTheBoat(1));
+  RunUntil(0.3f);
+  ASSERT_EQ(cw->AdditionalForce.x, 0.0f);
+  ASSERT_GT(cw->AdditionalForce.z, 0.0f);
+  cw->StartSequence(cw->AddAdditionalForce(other->transform()));  // created after the pace tween
+  Step(1);
+  EXPECT_GT(cw->AdditionalForce.x, 0.0f) << "the bump's write comes last";
+  RunUntil(0.3f + 0.25f + 0.04f);
+  EXPECT_EQ(cw->AdditionalForce.x, 0.0f) << "after the bump the pace tween writes alone";
+  EXPECT_GT(cw->AdditionalForce.z, 0.0f);
+  EXPECT_LT(cw->AdditionalForce.z, 4.0f);
+  RunUntil(1.5f);
+  EXPECT_EQ(cw->AdditionalForce, glm::vec3(0, 0, 4.0f)) << "the pace push is left at its full value";
+}
+
 class BumpTest : public MovementTest {
  protected:
   // Two racers whose colliders overlap, so they touch at the first physics step.
@@ -442,8 +579,7 @@ TEST_F(BumpTest, RacerAheadIsPushedTwiceAndTheOneBehindNot) {
     ASSERT_GT(glm::length(A->AdditionalForce), 0.0f);
     ExpectVec(glm::normalize(A->AdditionalForce), glm::normalize(c.d), 1e-5f);
     EXPECT_EQ(B->AdditionalForce, glm::vec3(0.0f));
-    const size_t played = Haptics() - hapticsBefore;
-    EXPECT_TRUE(played == 0 || played == 2) << "one soft haptic per side of the contact";
+    EXPECT_EQ(Haptics() - hapticsBefore, 2u) << "one soft haptic per side of the contact";
     Destroy(A->gameObject());
     Destroy(B->gameObject());
     Step(1);
@@ -509,16 +645,23 @@ class PlatformTest : public MovementTest {
   Transform* turn = nullptr;
 };
 
-TEST_F(PlatformTest, AlignmentTakesTheCoursePiecePitch) {
+TEST_F(PlatformTest, AlignmentTakesTheCoursePiecePitchAndRefreshesTheSpeedOnAHit) {
   struct Case {
     float tilt;
     bool mask;
     float expect;
+    float speed;  // the table gives 8; the walker starts at 3
   };
-  for (const Case c : {Case{20, true, 20}, Case{-20, true, 340}, Case{-20, false, 0}}) {
+  gm->playerSpeedSetup = {{"", 0, 8}};
+  for (const Case c : {Case{20, true, 20, 8}, Case{-20, true, 340, 8}, Case{-20, false, 0, 3}}) {
     Build(c.tilt, c.mask);
+    auto* walker = racer->AddComponent<CharacterWalkerController>();
+    walker->SetEnabled(false);
+    walker->movementSpeed = 3.0f;
+    pc->CW = walker;
     Step(1);
     EXPECT_NEAR(plat->XRotation, c.expect, 1e-3f) << c.tilt << " mask " << c.mask;
+    EXPECT_FLOAT_EQ(walker->movementSpeed, c.speed) << c.tilt << " mask " << c.mask;
     Destroy(racer);
     Destroy(scene().Find("Piece"));
     Step(1);

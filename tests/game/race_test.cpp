@@ -419,6 +419,34 @@ TEST_F(LevelLoadingTest, LevelsBreakingTheirLimitsAreRefusedNamingTheField) {
 
 // ---- Rival spawning ----------------------------------------------------------------------------
 
+TEST_F(RaceTest, LoadGroundLaysCopiesOneOffSetApartAlongTheLevelParentsForwardAxis) {
+  GameObject* level = Make("Level");
+  level->transform()->SetPosition({0, 0, 10});
+  level->transform()->SetRotation(QuatFromEuler({0, 90, 0}));  // its forward axis is world +x
+  GameObject* ground = Make("GroundPiece");
+  ground->transform()->SetPosition({1, -2, 3});
+  Make("Deck", ground->transform());
+  auto* details = Make("Details")->AddComponent<game::LevelDetails>();
+  details->LevelParent = level;
+  details->OffSet = 40.0f;
+  details->Ground = ground;
+  for (int k = 1; k <= 3; ++k) {
+    details->LoadGround();
+    ASSERT_EQ(level->transform()->childCount(), k);
+    Transform* copy = level->transform()->GetChild(k - 1);
+    EXPECT_EQ(details->Ground.get(), copy->gameObject()) << "the next copy is made from this one";
+    const glm::vec3 at = copy->position();
+    EXPECT_NEAR(at.x, 1.0f + 40.0f * k, 1e-3f) << "copy " << k;
+    EXPECT_NEAR(at.y, -2.0f, 1e-3f) << "copy " << k;
+    EXPECT_NEAR(at.z, 3.0f, 1e-3f) << "copy " << k;
+    EXPECT_NE(copy->Find("Deck"), nullptr) << "a whole copy, children included";
+  }
+  EXPECT_EQ(ground->transform()->parent(), nullptr) << "the original stays where it was";
+  details->Ground = nullptr;
+  details->LoadGround();
+  EXPECT_EQ(level->transform()->childCount(), 3) << "nothing to copy";
+}
+
 class RivalSpawnTest : public RaceTest {
  protected:
   void SetUp() override {

@@ -210,6 +210,14 @@ TEST_F(ScreensTest, CountdownShowsThreeTwoOneAndStartsRaceAfterThreePointTwoSeco
   }
   EXPECT_TRUE(ui->GamePlayScreen.ScreenObject->activeSelf());
   EXPECT_EQ(CountLog(Log::Channel::Error, "playerSetup"), 2) << "every racer gets its race start once";
+  // A rival that joins once the race is on (awake, so it registers itself) gets no race start.
+  gm->StartingAiCharacter = 0;
+  GameObject* late = Make("Late");
+  auto* rival = late->AddComponent<PlayerControl>();
+  rival->isPlayer = false;
+  RunUntil(Time::time() + 2.0f);
+  ASSERT_EQ(gm->allPlayers.back().get(), late);
+  EXPECT_EQ(CountLog(Log::Channel::Error, "playerSetup"), 2);
 }
 
 TEST_F(ScreensTest, SecondTapDoesNothing) {

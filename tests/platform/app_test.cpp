@@ -49,11 +49,21 @@ TEST_F(AppTest, BadCommandLinesExitTwoWithOneMessage) {
 }
 
 TEST_F(AppTest, ABrokenDataFileExitsTwoNamingTheFile) {
-  testing_support::TempDir assets;
-  assets.Write("project.json", R"({"layers": {"0": "Default"}, "scenes": ["scenes/X"], "colour": 1})");
-  const Result r = RunProgram("--headless --max-seconds 1 --assets-dir " + assets.path().string() + " " + DataArg());
-  EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.out.find("assets/project.json at /colour: unknown field \"colour\""), std::string::npos) << r.out;
+  struct Case {
+    const char* extra;
+    const char* expected;
+  };
+  for (const Case c :
+       {Case{R"("colour": 1)", "assets/project.json at /colour: unknown field \"colour\""},
+        Case{R"("attribution": {"appId": 7})", "assets/project.json at /attribution/appId: expected"},
+        Case{R"("attribution": {"key": "x"})", "assets/project.json at /attribution/key: unknown field"}}) {
+    testing_support::TempDir assets;
+    assets.Write("project.json",
+                 std::string(R"({"layers": {"0": "Default"}, "scenes": ["scenes/X"], )") + c.extra + "}");
+    const Result r = RunProgram("--headless --max-seconds 1 --assets-dir " + assets.path().string() + " " + DataArg());
+    EXPECT_EQ(r.code, 2) << c.extra;
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(AppTest, HeadlessRunPrintsItsReport) {

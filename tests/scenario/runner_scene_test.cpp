@@ -6,6 +6,7 @@
 
 #include "bot/Bot.h"
 #include "bot/RunnerStrategy.h"
+#include "game/RaceReport.h"
 #include "movement/PlayerMovementDragSpline.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
@@ -132,6 +133,81 @@ TEST_F(SceneRunTest, TheBotRunsTheGateCourseToTheFinishPickingTheLargerCounts) {
   EXPECT_GT(runner->data_itemcount, GameManager::Instance()->StartingCharacter);
   // The big drop threw figures off on the way.
   EXPECT_TRUE(threwOff);
+}
+
+// The report's entry for a run of the loaded scene, observed frame by frame as the program does.
+class SceneReportTest : public SceneRunTest {
+ protected:
+  template <class Done>
+  nlohmann::json RunAndReport(float seconds, Done done) {
+    const float end = Time::time() + seconds;
+    while (Time::time() < end && !done()) {
+      recorder.Observe(engine());
+      Step();
+    }
+    recorder.Finish(engine());
+    const auto& races = engine().report["races"];
+    return races.size() == 1 ? races[0] : nlohmann::json();
+  }
+  static void ExpectNoBoatFields(const nlohmann::json& entry) {
+    for (const char* boat : {"rank", "passengers", "template"}) EXPECT_FALSE(entry.contains(boat)) << boat;
+  }
+  game::RaceRecorder recorder;
+};
+
+TEST_F(SceneReportTest, RunnerReportsItsItemsAndWhetherItRanTheCourseOut) {
+  struct Case {
+    float seconds;
+    const char* ended;
+  };
+  for (const Case c : {Case{8.0f, "running"}, Case{80.0f, "stopped"}}) {
+    Restart();
+    Load("Runner");
+    AddBot();
+    PlayerController* runner = PlayerController::Instance();
+    const float startZ = runner->transform()->position().z;
+    float racingFrom = -1.0f, lastMove = -1.0f, lastZ = startZ;
+    const nlohmann::json entry = RunAndReport(c.seconds, [&] {
+      if (racingFrom < 0.0f && GameManager::Instance()->currentGameState == GameStat::PLAYING)
+        racingFrom = Time::time();
+      const float z = runner->transform()->position().z;
+      if (z - lastZ > game::RaceRecorder::kRestDistance) lastZ = z, lastMove = Time::time();
+      return false;
+    });
+    ASSERT_TRUE(entry.is_object()) << engine().report.dump();
+    EXPECT_EQ(entry["items"], runner->data_itemcount) << c.ended;
+    EXPECT_EQ(entry["ended"], c.ended);
+    EXPECT_EQ(entry["result"], "undecided");
+    ExpectNoBoatFields(entry);
+    if (std::string(c.ended) == "stopped") {
+      EXPECT_GT(runner->data_itemcount, GameManager::Instance()->StartingCharacter);
+      EXPECT_GT(runner->transform()->position().z, scene().Find("Course/Finish")->transform()->position().z);
+      // Its time is the run up to where it came to rest, not the whole program's.
+      EXPECT_NEAR(entry["seconds"].get<double>(), lastMove - racingFrom, 0.15);
+      EXPECT_LT(entry["seconds"].get<double>(), c.seconds - 5.0);
+    }
+  }
+}
+
+TEST_F(SceneReportTest, DragRideReportsTheDistanceItsCarrierCoveredAndTheRideTime) {
+  Load("DragRide");
+  AddBot();
+  auto* carrier = game::PlayerMovementDragSpline::Instance()->gameObject()->GetComponentInParent<CourseCarrier>();
+  // The course's length: from where the carrier stands through every waypoint.
+  float course = 0.0f;
+  glm::vec3 from = carrier->transform()->position();
+  for (const auto& w : carrier->waypoints) {
+    course += glm::distance(from, w->position());
+    from = w->position();
+  }
+  const nlohmann::json entry = RunAndReport(90.0f, [&] { return false; });
+  ASSERT_TRUE(entry.is_object()) << engine().report.dump();
+  ASSERT_TRUE(carrier->reachedEnd());
+  EXPECT_EQ(entry["arrived"], true);
+  EXPECT_NEAR(entry["distance"].get<double>(), course, 0.1);
+  EXPECT_NEAR(entry["seconds"].get<double>(), course / carrier->speed, 0.15);
+  EXPECT_EQ(entry["result"], "undecided");
+  ExpectNoBoatFields(entry);
 }
 
 TEST_F(SceneRunTest, DragRideLoadsWithItsCarrierRiderAndSpinButton) {

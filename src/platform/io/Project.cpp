@@ -1,10 +1,10 @@
 #include "platform/io/Project.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Engine.h"
 #include "platform/io/DataError.h"
 #include "platform/io/Resources.h"
-
-#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -55,7 +55,8 @@ Project Project::Load(const std::filesystem::path& file) {
   if (!data.is_object()) throw DataError(name, "", "expected an object");
   Project p;
   for (auto it = data.begin(); it != data.end(); ++it)
-    if (it.key() != "layers" && it.key() != "ignoreCollisions" && it.key() != "scenes" && it.key() != "physics")
+    if (it.key() != "layers" && it.key() != "ignoreCollisions" && it.key() != "scenes" && it.key() != "physics" &&
+        it.key() != "attribution")
       throw DataError(name, "/" + it.key(), "unknown field \"" + it.key() + "\"");
   if (auto layers = data.find("layers"); layers != data.end()) {
     if (!layers->is_object()) throw DataError(name, "/layers", "expected {\"index\": \"name\"}");
@@ -104,6 +105,15 @@ Project Project::Load(const std::filesystem::path& file) {
       } else {
         throw DataError(name, at, "unknown field \"" + it.key() + "\"");
       }
+    }
+  }
+  if (auto attribution = data.find("attribution"); attribution != data.end()) {
+    if (!attribution->is_object()) throw DataError(name, "/attribution", "expected an object");
+    for (auto it = attribution->begin(); it != attribution->end(); ++it) {
+      const std::string at = "/attribution/" + it.key();
+      if (it.key() != "appId") throw DataError(name, at, "unknown field \"" + it.key() + "\"");
+      if (!it->is_string()) throw DataError(name, at, "expected the attribution SDK's app id as a string");
+      p.attributionAppId = it->get<std::string>();
     }
   }
   return p;

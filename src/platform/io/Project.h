@@ -1,11 +1,11 @@
 #pragma once
-// assets/project.json: layer names, the collision matrix, the scenes in build order, physics.
+// assets/project.json: layer names, the collision matrix, the scenes in build order, physics, and
+// the outside services' settings.
 #include <array>
 #include <filesystem>
+#include <glm/vec3.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 namespace engine {
 
@@ -21,6 +21,8 @@ class Project {
   std::vector<std::string> scenes;  // resource paths, e.g. "scenes/Game"
   glm::vec3 gravity{0.0f, -9.81f, 0.0f};
   float fixedTimestep = 0.02f;
+  // The app id the attribution SDK starts with; empty when the build has none, and then it cannot start.
+  std::string attributionAppId;
 
   int NameToLayer(const std::string& name) const;
   int SceneIndex(const std::string& nameOrIndex) const;  // -1 when unknown

@@ -53,27 +53,30 @@ void Analytics::Write(Status status, const std::string& name) {
   log_.Append(line.dump());
 }
 
-Attribution::Attribution(std::filesystem::path file) : log_(std::move(file)) {}
+LocalAttribution::LocalAttribution(std::filesystem::path file) : log_(std::move(file)) {}
 
-void Attribution::Record(const std::string& call, const std::string& detail) {
+void LocalAttribution::Record(const std::string& call, const std::string& detail) {
   calls.push_back(detail.empty() ? call : call + " " + detail);
   nlohmann::json line{{"time", UnixSeconds()}, {"call", call}};
   if (!detail.empty()) line["detail"] = detail;
   log_.Append(line.dump());
 }
 
-void Attribution::Init(const std::string& appId) {
-  initialized_ = true;
+void LocalAttribution::Init(const std::string& appId, Completion onInitialized, Visibility /*onVisibility*/) {
+  // There is no app to hide or show behind the stand-in: the visibility callback never runs.
+  initialized_ = !appId.empty();
   Record("Init", appId);
+  if (onInitialized) onInitialized();
 }
-void Attribution::ActivateApp() { Record("ActivateApp"); }
-void Attribution::SetAutoLogAppEvents(bool on) { Record("SetAutoLogAppEvents", on ? "true" : "false"); }
-void Attribution::SetAdvertiserTracking(bool on) { Record("SetAdvertiserTracking", on ? "true" : "false"); }
+void LocalAttribution::ActivateApp() { Record("ActivateApp"); }
+void LocalAttribution::SetAutoLogAppEvents(bool on) { Record("SetAutoLogAppEvents", on ? "true" : "false"); }
+void LocalAttribution::SetAdvertiserTracking(bool on) { Record("SetAdvertiserTracking", on ? "true" : "false"); }
 
 Services::Services(const std::filesystem::path& dataDir)
     : haptics_(std::make_unique<RecordingHaptics>()),
       analytics_(dataDir.empty() ? std::filesystem::path() : dataDir / "analytics.jsonl"),
-      attribution_(dataDir.empty() ? std::filesystem::path() : dataDir / "attribution.jsonl") {}
+      attribution_(std::make_unique<LocalAttribution>(dataDir.empty() ? std::filesystem::path()
+                                                                      : dataDir / "attribution.jsonl")) {}
 
 Services& CurrentServices() { return Engine::Get().services(); }
 

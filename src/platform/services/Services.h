@@ -1,6 +1,7 @@
 #pragma once
 // Outside services the game talks to, behind interfaces chosen at start-up.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,16 +78,35 @@ class Analytics {
   std::vector<Pending> queue_;
 };
 
-// Stand-in for the social/attribution SDK: keeps its state, records calls as JSON lines in
-// <data-dir>/attribution.jsonl.
+// The social/attribution SDK. A real one answers its initialisation later (on the main thread),
+// so the start-up hands it callbacks rather than asking it straight after.
 class Attribution {
  public:
-  explicit Attribution(std::filesystem::path file);
-  bool IsInitialized() const { return initialized_; }
-  void Init(const std::string& appId);
-  void ActivateApp();
-  void SetAutoLogAppEvents(bool on);
-  void SetAdvertiserTracking(bool on);
+  // Runs once the SDK has finished starting, or failed to: IsInitialized tells which.
+  using Completion = std::function<void()>;
+  // Runs when the game is hidden (false) or shown again (true).
+  using Visibility = std::function<void(bool shown)>;
+  virtual ~Attribution() = default;
+  virtual bool IsInitialized() const = 0;
+  virtual void Init(const std::string& appId, Completion onInitialized, Visibility onVisibility) = 0;
+  virtual void ActivateApp() = 0;
+  virtual void SetAutoLogAppEvents(bool on) = 0;
+  virtual void SetAdvertiserTracking(bool on) = 0;
+  // Whether a call could not be kept where this SDK keeps its record of them.
+  virtual bool RecordsLost() const { return false; }
+};
+
+// Stand-in for the SDK: keeps its state, records calls as JSON lines in
+// <data-dir>/attribution.jsonl. Like the SDK it needs an app id to start; it answers inside Init.
+class LocalAttribution : public Attribution {
+ public:
+  explicit LocalAttribution(std::filesystem::path file);
+  bool IsInitialized() const override { return initialized_; }
+  void Init(const std::string& appId, Completion onInitialized, Visibility onVisibility) override;
+  void ActivateApp() override;
+  void SetAutoLogAppEvents(bool on) override;
+  void SetAdvertiserTracking(bool on) override;
+  bool RecordsLost() const override { return log_.failed(); }
   const EventLog& log() const { return log_; }
   std::vector<std::string> calls;
 
@@ -102,14 +122,15 @@ class Services {
   Haptics& haptics() { return *haptics_; }
   void SetHaptics(std::unique_ptr<Haptics> h) { haptics_ = std::move(h); }
   Analytics& analytics() { return analytics_; }
-  Attribution& attribution() { return attribution_; }
+  Attribution& attribution() { return *attribution_; }
+  void SetAttribution(std::unique_ptr<Attribution> a) { attribution_ = std::move(a); }
   // Whether an event of this run could not be written to its log.
-  bool eventsLost() const { return analytics_.log().failed() || attribution_.log().failed(); }
+  bool eventsLost() const { return analytics_.log().failed() || attribution_->RecordsLost(); }
 
  private:
   std::unique_ptr<Haptics> haptics_;
   Analytics analytics_;
-  Attribution attribution_;
+  std::unique_ptr<Attribution> attribution_;
 };
 
 Services& CurrentServices();
