@@ -31,9 +31,10 @@ engine::GameHooks Hooks() {
   };
   hooks.isDone = [recorder](engine::Engine& engine, const engine::AppOptions& options) {
     recorder->Observe(engine);
-    return options.races > 0 && recorder->decided() >= options.races;
+    return options.races > 0 && recorder->reported() >= options.races;
   };
   hooks.onFinish = [recorder](engine::Engine& engine) { recorder->Finish(engine); };
+  hooks.summary = [recorder] { return recorder->Summary(); };
   return hooks;
 }
 
