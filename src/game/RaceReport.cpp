@@ -72,8 +72,8 @@ std::string RaceRecorder::Summary() const {
   if (last_.is_null()) return "no race was started";
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", last_.value("seconds", 0.0));
-  std::string line = "level " + std::to_string(last_.value("level", 0)) + ": " + last_.value("result", "") +
-                     ", rank " + std::to_string(last_.value("rank", 0)) + ", " + seconds + " s";
+  std::string line = "level " + std::to_string(last_.value("level", 0)) + ": " + last_.value("result", "") + ", rank " +
+                     std::to_string(last_.value("rank", 0)) + ", " + seconds + " s";
   if (decided_ > 1)
     line = std::to_string(decided_) + " races decided (" + std::to_string(wins_) + " won, " +
            std::to_string(decided_ - wins_) + " lost); the last: " + line;

@@ -62,8 +62,8 @@ TEST_F(AppTest, BadCommandLinesExitTwoWithOneMessage) {
 // The whole range of a seed is a seed, and no time limit is a run of no frames.
 TEST_F(AppTest, FlagValuesAtTheEndsOfTheirRangesAreTaken) {
   for (const char* args : {"--seed 18446744073709551615 --max-seconds 0", "--seed 0 --max-seconds 10000000 --bot"}) {
-    const auto r = testing_support::RunProgram(std::string("--headless --report - ") + args + " " + DataArg() +
-                                               " 2>/dev/null");
+    const auto r =
+        testing_support::RunProgram(std::string("--headless --report - ") + args + " " + DataArg() + " 2>/dev/null");
     ASSERT_EQ(r.code, 0) << args << "\n" << r.output;
     EXPECT_TRUE(nlohmann::json::parse(r.output, nullptr, false).is_object()) << args << "\n" << r.output;
   }
@@ -74,13 +74,14 @@ TEST_F(AppTest, FlagValuesAtTheEndsOfTheirRangesAreTaken) {
 TEST_F(AppTest, AHeadlessBotRunPlaysOneRaceAndEndsWithASummaryLine) {
   const auto quiet = testing_support::RunProgram("--headless --bot --seed 3 " + DataArg() + " 2>&1 >/dev/null");
   ASSERT_EQ(quiet.code, 0) << quiet.output;
-  EXPECT_TRUE(std::regex_match(quiet.output, std::regex("boatrace: level 1: (win|loss), rank [1-9], [0-9]+\\.[0-9] s\n")))
+  EXPECT_TRUE(
+      std::regex_match(quiet.output, std::regex("boatrace: level 1: (win|loss), rank [1-9], [0-9]+\\.[0-9] s\n")))
       << quiet.output;
   EXPECT_EQ(testing_support::ReadJsonLines(data.path() / "analytics.jsonl").size(), 2u);  // one start, one result
 
   testing_support::TempDir again;
-  const auto reported = testing_support::RunProgram("--headless --bot --seed 3 --report - --data-dir " +
-                                                    again.path().string() + " 2>&1");
+  const auto reported =
+      testing_support::RunProgram("--headless --bot --seed 3 --report - --data-dir " + again.path().string() + " 2>&1");
   ASSERT_EQ(reported.code, 0) << reported.output;
   const auto report = nlohmann::json::parse(reported.output, nullptr, false);
   ASSERT_TRUE(report.is_object()) << "stderr got more than the report:\n" << reported.output;

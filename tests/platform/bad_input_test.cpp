@@ -1,7 +1,6 @@
 // Bad files and flags met at start-up: refused before anything runs, with one message naming what
 // is wrong and exit code 2, and nothing in the data folder lost.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -189,10 +188,10 @@ TEST(BadInputTest, AReportOnAFullDiskFailsTheRunAndLeavesNoShortFile) {
   const fs::path disk = dir.path() / "disk";
   fs::create_directories(disk);
   const fs::path report = disk / "report.json";
-  const auto r = RunOnOwnDisk(disk, "size=64k", "{ cat /dev/zero >" + (disk / "filler").string() + "; true; } 2>/dev/null && ",
-                              "--headless --max-seconds 0.5 --data-dir " + dir.path().string() + " --report " +
-                                  report.string() + "; code=$?; test -e " + report.string() +
-                                  " && echo left a report >&2; exit $code");
+  const auto r =
+      RunOnOwnDisk(disk, "size=64k", "{ cat /dev/zero >" + (disk / "filler").string() + "; true; } 2>/dev/null && ",
+                   "--headless --max-seconds 0.5 --data-dir " + dir.path().string() + " --report " + report.string() +
+                       "; code=$?; test -e " + report.string() + " && echo left a report >&2; exit $code");
   if (!r) GTEST_SKIP() << "no user namespaces to mount a disk in";
   EXPECT_EQ(r->code, 1);
   ExpectOneStoppingMessage(r->err, "cannot write the report to " + report.string() + ": No space left on device");
@@ -208,7 +207,8 @@ TEST(BadInputTest, StoppingMessagesStartWithTheProgramNameAndShowOddBytesEscaped
   std::ofstream(full / "AllLevels/Level1.json", std::ios::trunc) << R"({"objects": [)";
   fs::create_directories(tiny / "scenes");
   std::ofstream(tiny / "project.json") << R"({"scenes": ["scenes/Tiny"]})";
-  std::ofstream(tiny / "scenes/Tiny.json") << R"({"objects": [{"name": "A", "template": "templates/Hu\u0000man\u001b[31m"}]})";
+  std::ofstream(tiny / "scenes/Tiny.json")
+      << R"({"objects": [{"name": "A", "template": "templates/Hu\u0000man\u001b[31m"}]})";
   struct Case {
     std::string args, message;
     int code;

@@ -97,7 +97,8 @@ TEST(RepeatRacesTest, ARunEndsOnlyOnceItsLastRaceHasSentItsResultEvent) {
     for (const auto& event : testing_support::ReadJsonLines(data.path() / "analytics.jsonl"))
       seen.push_back(event.is_object() ? event.value("name", "(no name)") : "(not an event)");
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(StoredLevel(data.path()), races.back().value("level", 0) + (races.back().value("result", "") == "win" ? 1 : 0));
+    EXPECT_EQ(StoredLevel(data.path()),
+              races.back().value("level", 0) + (races.back().value("result", "") == "win" ? 1 : 0));
   }
   EXPECT_TRUE(sawWin && sawLoss) << "the cases no longer hold both a win and a loss: pick other levels or seeds";
 }

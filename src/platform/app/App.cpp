@@ -166,7 +166,8 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
     } else if (arg == "--screenshot") {
       if (!value(o.screenshotFile) || o.screenshotFile.empty()) return bad("--screenshot needs a file");
     } else if (arg == "--seed") {
-      if (!value(v) || !ParseUnsigned(v, o.seed)) return bad("--seed needs a whole number from 0 to 18446744073709551615");
+      if (!value(v) || !ParseUnsigned(v, o.seed))
+        return bad("--seed needs a whole number from 0 to 18446744073709551615");
       o.seedGiven = true;
     } else if (arg == "--races") {
       long long n = 0;
@@ -174,7 +175,8 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
       o.races = static_cast<int>(n);
     } else if (arg == "--max-seconds") {
       double t = 0;
-      if (!value(v) || !ParseNumber(v, t) || t < 0 || t > 1e7) return bad("--max-seconds needs seconds from 0 to 10000000");
+      if (!value(v) || !ParseNumber(v, t) || t < 0 || t > 1e7)
+        return bad("--max-seconds needs seconds from 0 to 10000000");
       o.maxSeconds = t;
     } else if (arg == "--at") {
       double t = 0;
@@ -195,8 +197,8 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
   if (o.exitAfterScreenshot && o.screenshotFile.empty()) return bad("--exit-after-screenshot needs --screenshot");
   if (!o.screenshotFile.empty() && o.headless) return bad("--screenshot needs a window (drop --headless)");
   if (!o.screenshotFile.empty() && o.maxSeconds && o.screenshotAt > *o.maxSeconds)
-    return bad("--at " + Seconds(o.screenshotAt) + " is after the run's end at --max-seconds " + Seconds(*o.maxSeconds) +
-               ": the screenshot could never be taken");
+    return bad("--at " + Seconds(o.screenshotAt) + " is after the run's end at --max-seconds " +
+               Seconds(*o.maxSeconds) + ": the screenshot could never be taken");
   // Headless, nobody is there to tap play or close a window: something must end the run.
   if (o.headless && !o.bot && o.inputFile.empty() && !o.maxSeconds)
     return bad("--headless needs --bot, --input or --max-seconds to end (nothing else would tap play)");
@@ -219,7 +221,8 @@ bool WriteReport(const AppOptions& o, const nlohmann::json& report) {
   const std::string text = report.dump(2) + "\n";
   const std::string error = o.reportFile == "-" ? WriteStdout(text) : WriteWholeFile(o.reportFile, text);
   if (error.empty()) return true;
-  ReportStop("cannot write the report to " + (o.reportFile == "-" ? std::string("stdout") : o.reportFile) + ": " + error);
+  ReportStop("cannot write the report to " + (o.reportFile == "-" ? std::string("stdout") : o.reportFile) + ": " +
+             error);
   return false;
 }
 
