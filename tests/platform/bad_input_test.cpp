@@ -226,7 +226,11 @@ TEST(BadInputTest, StoppingMessagesStartWithTheProgramNameAndShowOddBytesEscaped
     ExpectOneStoppingMessage(r.err, c.message);
   }
   // A display that is named but cannot be reached is not an unset one.
-  const ScopedEnv display{{"DISPLAY", ":77"}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}};
+  // (A sanitized program's leak check would add its report on what the display library keeps.)
+  const ScopedEnv display{{"DISPLAY", ":77"},
+                          {"WAYLAND_DISPLAY", nullptr},
+                          {"SDL_VIDEODRIVER", nullptr},
+                          {"ASAN_OPTIONS", "detect_leaks=0"}};
   const Result r = RunWith("--max-seconds 2 --data-dir " + data.string());
   EXPECT_EQ(r.code, 1);
   ExpectOneStoppingMessage(r.err, "cannot open the display DISPLAY=:77");
