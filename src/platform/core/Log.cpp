@@ -11,9 +11,10 @@ std::vector<Log::Entry>* g_capture = nullptr;
 
 void Emit(Log::Channel channel, std::string_view text) {
   // Diagnostics quote file names and values from data files; the game's lines are its own.
-  const std::string line = channel == Log::Channel::Diagnostic ? Printable(text) : std::string(text);
+  const std::string escaped = channel == Log::Channel::Diagnostic ? Printable(text) : std::string();
+  const std::string_view line = channel == Log::Channel::Diagnostic ? std::string_view(escaped) : text;
   if (g_capture) {
-    g_capture->push_back({channel, line});
+    g_capture->push_back({channel, std::string(line)});
     return;
   }
   std::FILE* out = channel == Log::Channel::Info ? stdout : stderr;
