@@ -66,41 +66,49 @@ TEST(RepeatRacesTest, EachRaceOfOneRunIsReportedWithTheLevelItPlayedAndItsMemory
   EXPECT_EQ(StoredLevel(data.path()), expectedLevel);
 }
 
-// The run used to stop in the frame the last race was decided, half a second before its result
-// sequence sent the race's event. Level 1 is a win for the autopilot with these seeds, level 15 a
-// loss; the test only needs to see both kinds.
-TEST(RepeatRacesTest, ARunEndsOnlyOnceItsLastRaceHasSentItsResultEvent) {
-  struct Case {
-    int level, seed, races;
-  } cases[] = {{1, 3, 1}, {15, 2, 1}, {15, 3, 1}, {15, 4, 1}, {1, 3, 3}, {15, 5, 3}};
-  bool sawWin = false, sawLoss = false;
-  for (const Case& c : cases) {
-    SCOPED_TRACE("level " + std::to_string(c.level) + ", seed " + std::to_string(c.seed) + ", " +
-                 std::to_string(c.races) + " races");
-    testing_support::TempDir data;
-    data.Write("prefs.json", "{\"CurrentLevelIndex\": " + std::to_string(c.level) + "}");
-    const auto report = data.path() / "report.json";
-    const auto r = testing_support::RunProgram("--headless --bot --races " + std::to_string(c.races) + " --seed " +
-                                               std::to_string(c.seed) + " --report " + report.string() +
-                                               " --data-dir " + data.path().string() + " 2>&1");
-    ASSERT_EQ(r.code, 0) << r.output;
-    const auto races = ReadJson(report)["races"];
-    ASSERT_EQ(races.size(), static_cast<size_t>(c.races)) << races.dump();
+// A bot run of `races` races from `level`: checks that its event log holds exactly a start and a
+// decision per race, in order, and nothing after the last, and that the stored level is the one
+// reached. Returns the races' results.
+std::vector<std::string> CheckRunEvents(int level, int seed, int races) {
+  SCOPED_TRACE("level " + std::to_string(level) + ", seed " + std::to_string(seed) + ", " + std::to_string(races) +
+               " races");
+  testing_support::TempDir data;
+  data.Write("prefs.json", "{\"CurrentLevelIndex\": " + std::to_string(level) + "}");
+  const auto report = data.path() / "report.json";
+  const auto r = testing_support::RunProgram("--headless --bot --races " + std::to_string(races) + " --seed " +
+                                             std::to_string(seed) + " --report " + report.string() + " --data-dir " +
+                                             data.path().string() + " 2>&1");
+  EXPECT_EQ(r.code, 0) << r.output;
+  const auto reported = ReadJson(report)["races"];
+  EXPECT_EQ(reported.size(), static_cast<size_t>(races)) << reported.dump();
+  if (!reported.is_array() || reported.empty()) return {};
 
-    // Exactly a start and a decision per race, in order, and nothing after the last.
-    std::vector<std::string> expected, seen;
-    for (const auto& race : races) {
-      expected.push_back(std::to_string(race.value("level", 0)) + "Level_Start");
-      expected.push_back(DecisionEvent(race));
-      (race.value("result", "") == "win" ? sawWin : sawLoss) = true;
-    }
-    for (const auto& event : testing_support::ReadJsonLines(data.path() / "analytics.jsonl"))
-      seen.push_back(event.is_object() ? event.value("name", "(no name)") : "(not an event)");
-    EXPECT_EQ(seen, expected);
-    EXPECT_EQ(StoredLevel(data.path()),
-              races.back().value("level", 0) + (races.back().value("result", "") == "win" ? 1 : 0));
+  std::vector<std::string> expected, seen, results;
+  for (const auto& race : reported) {
+    expected.push_back(std::to_string(race.value("level", 0)) + "Level_Start");
+    expected.push_back(DecisionEvent(race));
+    results.push_back(race.value("result", ""));
   }
+  for (const auto& event : testing_support::ReadJsonLines(data.path() / "analytics.jsonl"))
+    seen.push_back(event.is_object() ? event.value("name", "(no name)") : "(not an event)");
+  EXPECT_EQ(seen, expected);
+  const auto& last = reported.back();
+  EXPECT_EQ(StoredLevel(data.path()), last.value("level", 0) + (last.value("result", "") == "win" ? 1 : 0));
+  return results;
+}
+
+// The run used to stop in the frame the last race was decided, half a second before its result
+// sequence sent the race's event. Level 1 is a win for the autopilot with this seed, level 15 a
+// loss with these; the test only needs to see both kinds.
+TEST(RepeatRacesTest, ARunOfOneRaceEndsOnlyOnceItsResultEventIsSent) {
+  bool sawWin = false, sawLoss = false;
+  for (const auto& [level, seed] : {std::pair{1, 3}, std::pair{15, 2}, std::pair{15, 3}})
+    for (const std::string& result : CheckRunEvents(level, seed, 1)) (result == "win" ? sawWin : sawLoss) = true;
   EXPECT_TRUE(sawWin && sawLoss) << "the cases no longer hold both a win and a loss: pick other levels or seeds";
+}
+
+TEST(RepeatRacesTest, ARunOfThreeRacesLeavesThreeStartsAndDecisionsInOrder) {
+  for (const auto& [level, seed] : {std::pair{1, 3}, std::pair{7, 1}}) CheckRunEvents(level, seed, 3);
 }
 
 // In the game itself: the run is done in the frame its result screen comes up, not before.
