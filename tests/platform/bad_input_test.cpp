@@ -227,13 +227,17 @@ TEST(BadInputTest, StoppingMessagesStartWithTheProgramNameAndShowOddBytesEscaped
   }
   // A display that is named but cannot be reached is not an unset one.
   // (A sanitized program's leak check would add its report on what the display library keeps.)
-  const ScopedEnv display{{"DISPLAY", ":77"},
-                          {"WAYLAND_DISPLAY", nullptr},
-                          {"SDL_VIDEODRIVER", nullptr},
-                          {"ASAN_OPTIONS", "detect_leaks=0"}};
-  const Result r = RunWith("--max-seconds 2 --data-dir " + data.string());
-  EXPECT_EQ(r.code, 1);
-  ExpectOneStoppingMessage(r.err, "cannot open the display DISPLAY=:77");
+  for (const auto& [display, message] :
+       {std::pair{":77", "cannot open the display DISPLAY=:77"},
+        std::pair{"", "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)"}}) {
+    const ScopedEnv env{{"DISPLAY", display},
+                        {"WAYLAND_DISPLAY", nullptr},
+                        {"SDL_VIDEODRIVER", nullptr},
+                        {"ASAN_OPTIONS", "detect_leaks=0"}};
+    const Result r = RunWith("--max-seconds 2 --data-dir " + data.string());
+    EXPECT_EQ(r.code, 1);
+    ExpectOneStoppingMessage(r.err, message);
+  }
 }
 
 }  // namespace
