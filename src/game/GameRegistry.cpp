@@ -32,12 +32,13 @@ engine::GameHooks Hooks() {
   };
   hooks.isDone = [recorder](engine::Engine& engine, const engine::AppOptions& options) {
     recorder->Observe(engine);
-    return options.races > 0 && recorder->decided() >= options.races;
+    return options.races > 0 && recorder->reported() >= options.races;
   };
   hooks.onFinish = [recorder](engine::Engine& engine) { recorder->Finish(engine); };
   hooks.checkData = [](const engine::EngineConfig& config, const engine::AppOptions& options) {
     return CheckLevels(config, options.checkItems, !options.assetsDir.empty());
   };
+  hooks.summary = [recorder] { return recorder->Summary(); };
   return hooks;
 }
 

@@ -1,6 +1,7 @@
 #include "game/RaceReport.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "boats/PlayerControl.h"
 #include "movement/PlayerMovementDragSpline.h"
@@ -8,6 +9,7 @@
 #include "race/LevelManager.h"
 #include "runner/CourseCarrier.h"
 #include "runner/PlayerController.h"
+#include "ui/UiManager.h"
 
 namespace game {
 
@@ -19,9 +21,19 @@ const CourseCarrier* RideCarrier() {
   const PlayerMovementDragSpline* rider = PlayerMovementDragSpline::Instance();
   return rider ? rider->gameObject()->GetComponentInParent<CourseCarrier>() : nullptr;
 }
+
+// Longer than any result sequence takes to show its screen: one whose host went away or that
+// faulted is not waited for past this.
+constexpr float kResultSlackSeconds = 1.0f;
+
+bool ResultScreenUp(const UiManager& ui, bool won) {
+  const UIScreenClass& screen = won ? ui.GameWinScreen : ui.GameOverScreen;
+  return screen.ScreenObject && screen.ScreenObject->activeSelf();
+}
 }  // namespace
 
 void RaceRecorder::Observe(Engine& engine) {
+  CheckResultShown();
   GameManager* gm = GameManager::Instance();
   if (!gm) return;
   if (gm != lastManager_) {  // a reloaded scene starts over in START
@@ -36,9 +48,44 @@ void RaceRecorder::Observe(Engine& engine) {
     StartRace();
   } else if (racing_ && gm->currentGameState == GameStat::COMPLETED) {
     Record(engine, "win");
+    AwaitResult(true);
   } else if (racing_ && gm->currentGameState == GameStat::OVER) {
     Record(engine, "loss");
+    AwaitResult(false);
   }
+}
+
+void RaceRecorder::AwaitResult(bool won) {
+  wins_ += won ? 1 : 0;
+  awaitingResult_ = true;
+  resultWon_ = won;
+  decidedAt_ = Time::time();
+  resultUi_ = UiManager::Instance();
+  CheckResultShown();
+}
+
+// The result sequence shows its screen and sends the race's event in the same step, so a screen
+// that is up means both are done. A screen manager that is gone (the scene reloaded) or a
+// sequence long overdue will show nothing more.
+void RaceRecorder::CheckResultShown() {
+  if (!awaitingResult_) return;
+  const UiManager* ui = resultUi_.get();
+  const bool overdue = ui && Time::time() - decidedAt_ > ui->GamePlayScreen.EndDelay + kResultSlackSeconds;
+  if (ui && !overdue && !ResultScreenUp(*ui, resultWon_)) return;
+  awaitingResult_ = false;
+  ++reported_;
+}
+
+std::string RaceRecorder::Summary() const {
+  if (last_.is_null()) return "no race was started";
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", last_.value("seconds", 0.0));
+  std::string line = "level " + std::to_string(last_.value("level", 0)) + ": " + last_.value("result", "") + ", rank " +
+                     std::to_string(last_.value("rank", 0)) + ", " + seconds + " s";
+  if (decided_ > 1)
+    line = std::to_string(decided_) + " races decided (" + std::to_string(wins_) + " won, " +
+           std::to_string(decided_ - wins_) + " lost); the last: " + line;
+  return line;
 }
 
 void RaceRecorder::Finish(Engine& engine) {
@@ -120,6 +167,7 @@ void RaceRecorder::Record(Engine& engine, const char* result) {
                         : mode_ == Mode::DragRide ? DragRideFields()
                                                   : BoatFields();
   race["result"] = result;
+  last_ = race;
   engine.report["races"].push_back(std::move(race));
 }
 

@@ -10,6 +10,8 @@
 
 namespace game {
 
+class UiManager;
+
 class RaceRecorder {
  public:
   // Call once per frame.
@@ -17,6 +19,13 @@ class RaceRecorder {
   // Call when the run ends: a race still running is reported as undecided.
   void Finish(Engine& engine);
   int decided() const { return decided_; }
+  // Decided races whose result sequence has run to its end: the result screen is up and the
+  // race's last analytics event sent. A run asked for N races ends at N of these, not at the
+  // N-th decision, which comes half a second before either.
+  int reported() const { return reported_; }
+  // One line on how the run went: the last race's level, result, rank and time, and the count
+  // of wins and losses when there were several.
+  std::string Summary() const;
 
   // A runner whose forward position moves less than this over kRestSeconds of the race is at rest.
   static constexpr float kRestDistance = 0.05f;
@@ -32,6 +41,8 @@ class RaceRecorder {
   nlohmann::json RunnerFields() const;
   nlohmann::json DragRideFields() const;
   float RaceSeconds(float until) const;
+  void AwaitResult(bool won);
+  void CheckResultShown();
 
   int lastState_ = -1;
   const void* lastManager_ = nullptr;
@@ -48,6 +59,14 @@ class RaceRecorder {
   glm::vec3 carrierAt_{0.0f};
   float rideDistance_ = 0.0f;
   float arrivedAt_ = -1.0f;
+  int reported_ = 0;
+  int wins_ = 0;
+  nlohmann::json last_;
+  // The decided race whose result screen has not shown yet.
+  bool awaitingResult_ = false;
+  bool resultWon_ = false;
+  float decidedAt_ = 0.0f;
+  Ref<UiManager> resultUi_;
 };
 
 }  // namespace game

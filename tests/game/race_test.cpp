@@ -399,8 +399,9 @@ TEST_F(LevelLoadingTest, BrokenTemplateIsRefusedWithItsFieldNamed) {
   auto* lm = MakeLevelManager(100);
   Step(1);
   EXPECT_EQ(lm->levelParent->childCount(), 0);
-  EXPECT_TRUE(LogContains("aiNumbr"));
   EXPECT_NE(engine().dataFault().find("aiNumbr"), std::string::npos);
+  // Kept for the program to stop with, as its one message: not told on the way as well.
+  EXPECT_FALSE(LogContains("aiNumbr"));
   EXPECT_EQ(AnalyticsText().find("Level_Start"), std::string::npos);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "support/EngineFixture.h"
 
@@ -36,15 +37,75 @@ TEST_F(AppTest, BadCommandLinesExitTwoWithOneMessage) {
     const char* args;
     const char* expected;
   };
-  for (const Case c :
-       {Case{"--bogus", "unknown option \"--bogus\""}, Case{"--seed -3", "--seed needs"},
-        Case{"--max-seconds abc", "--max-seconds needs"}, Case{"--size 12", "--size needs"},
-        Case{"--races 3", "--races needs --bot"}, Case{"--scene", "--scene needs"},
-        Case{"--record", "--record needs a file"}, Case{"--headless --scene Nowhere", "no scene named \"Nowhere\""},
-        Case{"--headless --input /nonexistent/input.json", "/nonexistent/input.json: cannot be read"}}) {
+  const char* seedRange = "boatrace: --seed needs a whole number from 0 to 18446744073709551615";
+  const char* secondsRange = "boatrace: --max-seconds needs seconds from 0 to 10000000";
+  for (const Case c : {Case{"--bogus", "unknown option \"--bogus\""}, Case{"--seed -3", seedRange},
+                       Case{"--seed 18446744073709551616", seedRange}, Case{"--seed 1e3", seedRange},
+                       Case{"--max-seconds abc", secondsRange}, Case{"--max-seconds 1e8", secondsRange},
+                       Case{"--max-seconds -1", secondsRange}, Case{"--size 12", "--size needs"},
+                       Case{"--races 3", "--races needs --bot"}, Case{"--scene", "--scene needs"},
+                       Case{"--record", "--record needs a file"},
+                       Case{"--headless --max-seconds 1 --scene Nowhere", "no scene named \"Nowhere\""},
+                       Case{"--headless --input /nonexistent/input.json", "/nonexistent/input.json: cannot be read"},
+                       // Nothing would tap play: the run would wait for ever.
+                       Case{"--headless", "boatrace: --headless needs --bot, --input or --max-seconds to end"},
+                       Case{"--headless --seed 4 --realtime", "--headless needs --bot, --input or --max-seconds"},
+                       // A screenshot due after the run's end could never be taken.
+                       Case{"--screenshot shot.png --at 1000 --max-seconds 3",
+                            "boatrace: --at 1000 is after the run's end at --max-seconds 3"}}) {
     const Result r = RunProgram(std::string(c.args) + " " + DataArg());
     EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_EQ(r.out.rfind("boatrace: ", 0), 0u) << c.args << "\n" << r.out;
+  }
+}
+
+// The whole range of a seed is a seed, and no time limit is a run of no frames.
+TEST_F(AppTest, FlagValuesAtTheEndsOfTheirRangesAreTaken) {
+  for (const char* args : {"--seed 18446744073709551615 --max-seconds 0", "--seed 0 --max-seconds 10000000 --bot"}) {
+    const auto r =
+        testing_support::RunProgram(std::string("--headless --report - ") + args + " " + DataArg() + " 2>/dev/null");
+    ASSERT_EQ(r.code, 0) << args << "\n" << r.output;
+    EXPECT_TRUE(nlohmann::json::parse(r.output, nullptr, false).is_object()) << args << "\n" << r.output;
+  }
+}
+
+// Typed by a new user, the autopilot plays one race and says how it went; with a report asked
+// for, the report says it instead.
+TEST_F(AppTest, AHeadlessBotRunPlaysOneRaceAndEndsWithASummaryLine) {
+  const auto quiet = testing_support::RunProgram("--headless --bot --seed 3 " + DataArg() + " 2>&1 >/dev/null");
+  ASSERT_EQ(quiet.code, 0) << quiet.output;
+  EXPECT_TRUE(
+      std::regex_match(quiet.output, std::regex("boatrace: level 1: (win|loss), rank [1-9], [0-9]+\\.[0-9] s\n")))
+      << quiet.output;
+  EXPECT_EQ(testing_support::ReadJsonLines(data.path() / "analytics.jsonl").size(), 2u);  // one start, one result
+
+  testing_support::TempDir again;
+  const auto reported =
+      testing_support::RunProgram("--headless --bot --seed 3 --report - --data-dir " + again.path().string() + " 2>&1");
+  ASSERT_EQ(reported.code, 0) << reported.output;
+  const auto report = nlohmann::json::parse(reported.output, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << "stderr got more than the report:\n" << reported.output;
+  EXPECT_EQ(report["races"].size(), 1u);
+}
+
+// A headless script with nothing else to end the run ends with its last event.
+TEST_F(AppTest, AHeadlessScriptedRunEndsAfterItsLastEvent) {
+  struct Case {
+    const char* script;
+    int frames;
+  } cases[] = {
+      {R"([{"t": 0.5, "type": "down", "x": 270, "y": 800}, {"t": 1.0, "type": "up", "x": 270, "y": 800}])", 60},
+      {"[]", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const auto script = data.Write("taps.json", c.script);
+    const auto r = testing_support::RunProgram("--headless --input " + script.string() + " --report - " + DataArg());
+    ASSERT_EQ(r.code, 0) << r.output;
+    const auto report = nlohmann::json::parse(r.output, nullptr, false);
+    ASSERT_TRUE(report.is_object()) << r.output;
+    EXPECT_NEAR(report["frames"].get<int>(), c.frames, 1);
   }
 }
 

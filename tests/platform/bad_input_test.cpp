@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "platform/io/DataLock.h"
 #include "support/EngineFixture.h"
@@ -21,32 +24,49 @@ struct Result {
   std::string err;
 };
 
-// A short headless run keeping only what the program says on stderr.
-Result RunProgram(const std::string& args) {
-  const auto r = testing_support::RunProgram("--headless --max-seconds 0.5 " + args + " 2>&1 >/dev/null");
+// The program keeping only what it says on stderr.
+Result RunWith(const std::string& args) {
+  const auto r = testing_support::RunProgram(args + " 2>&1 >/dev/null");
   return {r.code, r.output};
 }
 
-TEST(BadInputTest, UnusableDataFoldersAndReportFoldersAreRefusedBeforeTheRun) {
+// A short headless run.
+Result RunProgram(const std::string& args) { return RunWith("--headless --max-seconds 0.5 " + args); }
+
+// One message, the whole of stderr, saying it is the program that stopped.
+void ExpectOneStoppingMessage(const std::string& err, const std::string& message) {
+  EXPECT_EQ(err.rfind("boatrace: ", 0), 0u) << err;
+  EXPECT_NE(err.find(message), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST(BadInputTest, UnusableDataFoldersAndOutputFoldersAreRefusedBeforeTheRun) {
   testing_support::TempDir dir;
   const fs::path notAFolder = dir.Write("plain-file", "x");
+  const std::string data = " --data-dir " + dir.path().string();
   struct Case {
     std::string args, message;
   } cases[] = {
       {"--data-dir " + notAFolder.string(), "data folder " + notAFolder.string() + " is not a folder"},
-      {"--data-dir " + (notAFolder / "below").string(), "is not a folder and cannot be made one"},
-      {"--data-dir " + dir.path().string() + " --report " + (dir.path() / "no/such/r.json").string(),
-       "folder " + (dir.path() / "no/such").string() + " does not exist"},
-      {"--data-dir " + dir.path().string() + " --record " + (dir.path() / "no/such/rec.json").string(),
+      {"--data-dir " + (notAFolder / "below").string(),
+       "data folder " + (notAFolder / "below").string() + " cannot be created (Not a directory)"},
+      {"--report " + (dir.path() / "no/such/r.json").string() + data,
+       "--report " + (dir.path() / "no/such/r.json").string() + ": folder " + (dir.path() / "no/such").string() +
+           " does not exist"},
+      {"--record " + (dir.path() / "no/such/rec.json").string() + data,
        "--record " + (dir.path() / "no/such/rec.json").string() + ": folder " + (dir.path() / "no/such").string() +
+           " does not exist"},
+      // A screenshot needs a window, but its folder is looked at before one opens.
+      {"--screenshot " + (dir.path() / "no/such/s.png").string() + data,
+       "--screenshot " + (dir.path() / "no/such/s.png").string() + ": folder " + (dir.path() / "no/such").string() +
            " does not exist"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    const Result r = RunProgram(c.args);
+    // The screenshot row asks for a window: no headless run for it.
+    const Result r = c.args.rfind("--screenshot", 0) == 0 ? RunWith(c.args) : RunProgram(c.args);
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;  // one message
+    ExpectOneStoppingMessage(r.err, c.message);
   }
   std::ifstream in(notAFolder);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "x");
@@ -192,6 +212,161 @@ TEST(BadInputTest, ASecondGameOnTheSameDataFolderIsRefusedAndAKilledOneDoesNotBl
   // The lock went with the killed holder; its file, still naming it, stops nobody.
   const Result next = RunProgram("--data-dir " + dir.path().string());
   EXPECT_EQ(next.code, 0) << next.err;
+}
+
+// Environment variables set for a scope, then put back.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> vars) {
+    for (const auto& [name, value] : vars) {
+      const char* old = std::getenv(name);
+      saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+      if (value)
+        setenv(name, value, 1);
+      else
+        unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, old] : saved_) {
+      if (old)
+        setenv(name.c_str(), old->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A window with no display to show it: what the screenshot rows need. The graphics driver keeps
+// memory for the process's lifetime, which a sanitized program's leak check would count.
+class OffscreenWindow {
+ public:
+  OffscreenWindow()
+      : env_{{"SDL_VIDEODRIVER", "offscreen"},
+             {"LIBGL_ALWAYS_SOFTWARE", "1"},
+             {"XDG_CACHE_HOME", cache_.path().c_str()},
+             {"ASAN_OPTIONS", "detect_leaks=0"}} {}
+
+ private:
+  testing_support::TempDir cache_;
+  ScopedEnv env_;
+};
+
+// Outputs asked for and not written used to leave exit 0 and nothing, or a short file.
+TEST(BadInputTest, AnOutputThatCannotBeWrittenFailsTheRunNamingTheFileAndWhy) {
+  testing_support::TempDir dir;
+  const OffscreenWindow window;
+  const std::string data = " --data-dir " + dir.path().string();
+  const std::string shot = (dir.path() / "late.png").string();
+  struct Case {
+    std::string command, message;
+  } cases[] = {
+      {"--headless --max-seconds 0.5 --report /dev/full" + data + " 2>&1 >/dev/null",
+       "cannot write the report to /dev/full: No space left on device"},
+      {"--headless --max-seconds 0.5 --report -" + data + " 2>&1 >/dev/full",
+       "cannot write the report to stdout: No space left on device"},
+      {"--screenshot /dev/full --at 0.1 --max-seconds 0.3" + data + " 2>&1 >/dev/null",
+       "cannot save the screenshot to /dev/full: No space left on device"},
+      // Stopped (here by a signal) before the shot was due.
+      {"--screenshot " + shot + " --at 1000" + data + " 2>&1 >/dev/null & sleep 1; kill -TERM $!; wait $!",
+       "the screenshot " + shot + " was not taken: the run ended at "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const auto r = testing_support::RunProgram(c.command);
+    EXPECT_EQ(r.code, 1);
+    ExpectOneStoppingMessage(r.output, c.message);
+  }
+  EXPECT_FALSE(fs::exists(shot));
+}
+
+// The program run on a disk of our own at `at`, mounted with `mountOptions` in a user and mount
+// namespace after `setup` (shell commands) has run there; what it says on stderr. Nullopt where
+// the system allows no such namespace.
+std::optional<Result> RunOnOwnDisk(const fs::path& at, const std::string& mountOptions, const std::string& setup,
+                                   const std::string& args) {
+  const std::string mount = "mount -t tmpfs -o " + mountOptions + " tmpfs " + at.string();
+  if (std::system(("unshare -rm sh -c '" + mount + "' 2>/dev/null").c_str()) != 0) return std::nullopt;
+  const std::string inside = mount + " && " + setup + std::string(BOATRACE_BINARY) + " " + args;
+  FILE* pipe = popen(("unshare -rm sh -c '" + inside + "' 2>&1 >/dev/null").c_str(), "r");
+  if (!pipe) return std::nullopt;
+  Result r;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, pipe)) r.err.append(buf, n);
+  const int status = pclose(pipe);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+TEST(BadInputTest, ANewDataFolderOnAReadOnlyDiskIsSaidToBeUncreatable) {
+  testing_support::TempDir dir;
+  const fs::path disk = dir.path() / "disk";
+  fs::create_directories(disk);
+  const auto r = RunOnOwnDisk(disk, "ro", "", "--headless --max-seconds 0.5 --data-dir " + (disk / "new").string());
+  if (!r) GTEST_SKIP() << "no user namespaces to mount a disk in";
+  EXPECT_EQ(r->code, 2);
+  ExpectOneStoppingMessage(r->err,
+                           "data folder " + (disk / "new").string() + " cannot be created (Read-only file system)");
+}
+
+TEST(BadInputTest, AReportOnAFullDiskFailsTheRunAndLeavesNoShortFile) {
+  testing_support::TempDir dir;
+  const fs::path disk = dir.path() / "disk";
+  fs::create_directories(disk);
+  const fs::path report = disk / "report.json";
+  const auto r =
+      RunOnOwnDisk(disk, "size=64k", "{ cat /dev/zero >" + (disk / "filler").string() + "; true; } 2>/dev/null && ",
+                   "--headless --max-seconds 0.5 --data-dir " + dir.path().string() + " --report " + report.string() +
+                       "; code=$?; test -e " + report.string() + " && echo left a report >&2; exit $code");
+  if (!r) GTEST_SKIP() << "no user namespaces to mount a disk in";
+  EXPECT_EQ(r->code, 1);
+  ExpectOneStoppingMessage(r->err, "cannot write the report to " + report.string() + ": No space left on device");
+}
+
+// Every message the program stops with says it is the program's, and shows a name from a file
+// as it is, control bytes and all, written out.
+TEST(BadInputTest, StoppingMessagesStartWithTheProgramNameAndShowOddBytesEscaped) {
+  testing_support::TempDir dir;
+  const fs::path data = dir.path() / "data";
+  const fs::path full = dir.path() / "full", tiny = dir.path() / "tiny";
+  fs::copy(BOATRACE_TEST_ASSETS, full, fs::copy_options::recursive);
+  std::ofstream(full / "AllLevels/Level1.json", std::ios::trunc) << R"({"objects": [)";
+  fs::create_directories(tiny / "scenes");
+  std::ofstream(tiny / "project.json") << R"({"scenes": ["scenes/Tiny"]})";
+  std::ofstream(tiny / "scenes/Tiny.json")
+      << R"({"objects": [{"name": "A", "template": "templates/Hu\u0000man\u001b[31m"}]})";
+  struct Case {
+    std::string args, message;
+    int code;
+  } cases[] = {
+      // A level is loaded once the scene runs: refused mid-run, it used to be told bare.
+      {"--headless --max-seconds 2 --assets-dir " + full.string(), "assets/AllLevels/Level1.json: is not valid JSON",
+       2},
+      {"--headless --max-seconds 2 --assets-dir " + tiny.string(),
+       "assets/templates/Hu\\x00man\\x1b[31m: path is outside the assets folder or malformed", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = RunWith(c.args + " --data-dir " + data.string());
+    EXPECT_EQ(r.code, c.code);
+    ExpectOneStoppingMessage(r.err, c.message);
+  }
+  // A display that is named but cannot be reached is not an unset one.
+  // (A sanitized program's leak check would add its report on what the display library keeps.)
+  for (const auto& [display, message] :
+       {std::pair{":77", "cannot open the display DISPLAY=:77"},
+        std::pair{"", "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)"}}) {
+    const ScopedEnv env{{"DISPLAY", display},
+                        {"WAYLAND_DISPLAY", nullptr},
+                        {"SDL_VIDEODRIVER", nullptr},
+                        {"ASAN_OPTIONS", "detect_leaks=0"}};
+    const Result r = RunWith("--max-seconds 2 --data-dir " + data.string());
+    EXPECT_EQ(r.code, 1);
+    ExpectOneStoppingMessage(r.err, message);
+  }
 }
 
 }  // namespace

@@ -46,6 +46,13 @@ ProgramResult RunProgram(const std::string& args) {
   return r;
 }
 
+std::vector<nlohmann::json> ReadJsonLines(const fs::path& file) {
+  std::vector<nlohmann::json> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line, nullptr, false));
+  return lines;
+}
+
 EngineFixture::EngineFixture(fs::path assetsDir)
     : assetsDir_(assetsDir.empty() ? fs::path(BOATRACE_TEST_ASSETS) : std::move(assetsDir)) {}
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -37,6 +38,10 @@ struct ProgramResult {
   std::string output;
 };
 ProgramResult RunProgram(const std::string& args);
+
+// The lines of a JSON-lines file (an event log) as read back; a line that is not JSON comes back
+// discarded, so a test sees it.
+std::vector<nlohmann::json> ReadJsonLines(const std::filesystem::path& file);
 
 class EngineFixture : public ::testing::Test {
  protected:

@@ -2,15 +2,18 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <thread>
 
 #include "BuildInfo.h"
 #include "platform/app/PlatformComponents.h"
+#include "platform/app/StopSignal.h"
 #include "platform/app/WindowRun.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -20,6 +23,7 @@
 #include "platform/io/DataError.h"
 #include "platform/io/DataLock.h"
 #include "platform/io/Prefs.h"
+#include "platform/io/WholeFile.h"
 #include "platform/services/Services.h"
 
 namespace engine {
@@ -34,8 +38,10 @@ std::string UsageText() {
          "                          (default: $XDG_DATA_HOME/boatrace)\n"
          "  --assets-dir DIR        game data folder (default: the installed assets)\n"
          "  --seed N                seed of the game's random numbers\n"
-         "  --bot                   an autopilot plays through the pointer\n"
-         "  --input FILE            timed pointer/key events (JSON), or a recording to replay\n"
+         "  --bot                   an autopilot plays through the pointer (headless: one race)\n"
+         "  --input FILE            timed pointer/key events (JSON), or a recording to replay; a\n"
+         "                          headless run ends after the last one (a recording: at its\n"
+         "                          last frame) unless --bot or --max-seconds is given\n"
          "  --record FILE           write the run's input as a recording (an --input file)\n"
          "  --races N               with --bot: restart until N races are decided\n"
          "  --max-seconds T         stop after T seconds of game time\n"
@@ -68,6 +74,14 @@ bool ParseInt(const std::string& text, long long min, long long max, long long& 
   return errno == 0 && end && *end == '\0' && out >= min && out <= max;
 }
 
+// Digits only: strtoull would take "-1" as the largest value.
+bool ParseUnsigned(const std::string& text, uint64_t& out) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  out = std::strtoull(text.c_str(), nullptr, 10);
+  return errno == 0;
+}
+
 fs::path DefaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "boatrace";
   if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/boatrace";
@@ -87,10 +101,27 @@ fs::path DefaultAssetsDir(const char* argv0) {
 // Why the data folder cannot hold the player's files (created when missing), or "".
 std::string UnusableDataDir(const fs::path& dir) {
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir, ec)) return "is not a folder and cannot be made one";
+  if (!fs::exists(dir, ec)) {
+    fs::create_directories(dir, ec);
+    if (ec) return "cannot be created (" + ec.message() + ")";
+  }
+  if (!fs::is_directory(dir, ec)) return "is not a folder";
   if (::access(dir.c_str(), W_OK | X_OK) != 0) return "cannot be written";
   return "";
+}
+
+// Why an output asked for with `flag` could not be written where it is to go, or "".
+std::string MissingOutputFolder(const char* flag, const std::string& file) {
+  const fs::path folder = fs::absolute(fs::path(file)).parent_path();
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) return "";
+  return std::string(flag) + " " + file + ": folder " + folder.string() + " does not exist";
+}
+
+std::string Seconds(double t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", t);
+  return text;
 }
 
 }  // namespace
@@ -99,7 +130,7 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
   AppOptions o;
   exitCode = 2;
   auto bad = [&](const std::string& msg) -> std::optional<AppOptions> {
-    std::fprintf(stderr, "boatrace: %s\n(see boatrace --help)\n", msg.c_str());
+    std::fprintf(stderr, "boatrace: %s\n(see boatrace --help)\n", Printable(msg).c_str());
     exitCode = 2;
     return std::nullopt;
   };
@@ -147,9 +178,8 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
     } else if (arg == "--screenshot") {
       if (!value(o.screenshotFile) || o.screenshotFile.empty()) return bad("--screenshot needs a file");
     } else if (arg == "--seed") {
-      long long n = 0;
-      if (!value(v) || !ParseInt(v, 0, LLONG_MAX, n)) return bad("--seed needs a whole number, 0 or more");
-      o.seed = static_cast<uint64_t>(n);
+      if (!value(v) || !ParseUnsigned(v, o.seed))
+        return bad("--seed needs a whole number from 0 to 18446744073709551615");
       o.seedGiven = true;
     } else if (arg == "--races") {
       long long n = 0;
@@ -157,11 +187,12 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
       o.races = static_cast<int>(n);
     } else if (arg == "--max-seconds") {
       double t = 0;
-      if (!value(v) || !ParseNumber(v, t) || t <= 0 || t > 1e7) return bad("--max-seconds needs a positive number");
+      if (!value(v) || !ParseNumber(v, t) || t < 0 || t > 1e7)
+        return bad("--max-seconds needs seconds from 0 to 10000000");
       o.maxSeconds = t;
     } else if (arg == "--at") {
       double t = 0;
-      if (!value(v) || !ParseNumber(v, t) || t < 0 || t > 1e7) return bad("--at needs a time in seconds");
+      if (!value(v) || !ParseNumber(v, t) || t < 0 || t > 1e7) return bad("--at needs seconds from 0 to 10000000");
       o.screenshotAt = t;
     } else if (arg == "--size") {
       long long w = 0, h = 0;
@@ -179,26 +210,34 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
   if (o.races > 0 && !o.bot) return bad("--races needs --bot (someone has to press restart)");
   if (o.exitAfterScreenshot && o.screenshotFile.empty()) return bad("--exit-after-screenshot needs --screenshot");
   if (!o.screenshotFile.empty() && o.headless) return bad("--screenshot needs a window (drop --headless)");
+  if (!o.screenshotFile.empty() && o.maxSeconds && o.screenshotAt > *o.maxSeconds)
+    return bad("--at " + Seconds(o.screenshotAt) + " is after the run's end at --max-seconds " +
+               Seconds(*o.maxSeconds) + ": the screenshot could never be taken");
+  // Headless, nobody is there to tap play or close a window: something must end the run.
+  if (o.headless && !o.bot && o.inputFile.empty() && !o.maxSeconds)
+    return bad("--headless needs --bot, --input or --max-seconds to end (nothing else would tap play)");
+  if (o.headless && o.bot && o.races == 0) o.races = 1;
   exitCode = 0;
   return o;
 }
 
 namespace {
 
+// Why the text did not all reach stdout, or "".
+std::string WriteStdout(const std::string& text) {
+  errno = 0;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  return ok ? "" : errno ? std::strerror(errno) : "write error";
+}
+
 bool WriteReport(const AppOptions& o, const nlohmann::json& report) {
   if (o.reportFile.empty()) return true;
   const std::string text = report.dump(2) + "\n";
-  if (o.reportFile == "-") {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-    return true;
-  }
-  std::ofstream out(o.reportFile, std::ios::trunc);
-  if (!out || !(out << text)) {
-    std::fprintf(stderr, "boatrace: cannot write the report to %s\n", o.reportFile.c_str());
-    return false;
-  }
-  return true;
+  const std::string error = o.reportFile == "-" ? WriteStdout(text) : WriteWholeFile(o.reportFile, text);
+  if (error.empty()) return true;
+  ReportStop("cannot write the report to " + (o.reportFile == "-" ? std::string("stdout") : o.reportFile) + ": " +
+             error);
+  return false;
 }
 
 // Resident memory right now in kB (the pages actually held, not the peak), or -1 when the
@@ -229,7 +268,22 @@ class SilentHaptics : public Haptics {
   void PlayPattern(const Request&) override {}
 };
 
+// Exit code of a run that played to its end: a refused data file outranks an output not
+// written, which outranks a stop asked for by a signal.
+int ExitCode(const Engine& engine, int runCode, bool reportWritten) {
+  if (!engine.dataFault().empty()) return 2;
+  if (!reportWritten || runCode != 0) return 1;
+  if (const int signal = StopSignal()) return 128 + signal;
+  return 0;
+}
+
 }  // namespace
+
+void ReportStop(const std::string& message) {
+  const std::string line = "boatrace: " + Printable(message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
 
 int RunApp(int argc, char** argv, const GameHooks& hooks) {
   int exitCode = 0;
@@ -247,46 +301,44 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
   config.seed =
       o.seedGiven ? o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   if (!fs::exists(config.assetsDir / "project.json")) {
-    std::fprintf(stderr, "boatrace: no game data at %s (assets/project.json is missing)\n",
-                 config.assetsDir.string().c_str());
+    ReportStop("no game data at " + config.assetsDir.string() + " (assets/project.json is missing)");
     return 2;
   }
   if (o.check) {
     if (!hooks.checkData) {
-      std::fprintf(stderr, "boatrace: --check: this program has nothing to check\n");
+      ReportStop("--check: this program has nothing to check");
       return 2;
     }
     return hooks.checkData(config, o);
   }
-  // Refused before anything runs: a race whose progress cannot be kept, or whose report has
-  // nowhere to go, would otherwise be played to the end and then lost.
+  // Refused before anything runs: a race whose progress cannot be kept, or whose report,
+  // recording or screenshot has nowhere to go, would otherwise be played to the end and then lost.
   if (std::string problem = UnusableDataDir(config.dataDir); !problem.empty()) {
-    std::fprintf(stderr, "boatrace: data folder %s %s\n", config.dataDir.string().c_str(), problem.c_str());
+    ReportStop("data folder " + config.dataDir.string() + " " + problem);
     return 2;
   }
   std::string lockProblem;
   const auto dataLock = DataLock::Take(config.dataDir, lockProblem);
   if (!dataLock) {
-    std::fprintf(stderr, "boatrace: data folder %s %s\n", config.dataDir.string().c_str(), lockProblem.c_str());
+    ReportStop("data folder " + config.dataDir.string() + " " + lockProblem);
     return 2;
   }
-  for (const auto& [flag, file] : {std::pair{"--report", o.reportFile}, std::pair{"--record", o.recordFile}}) {
+  for (const auto& [flag, file] : {std::pair{"--report", o.reportFile}, std::pair{"--record", o.recordFile},
+                                   std::pair{"--screenshot", o.screenshotFile}}) {
     if (file.empty() || file == "-") continue;
-    const fs::path folder = fs::absolute(fs::path(file)).parent_path();
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-      std::fprintf(stderr, "boatrace: %s %s: folder %s does not exist\n", flag, file.c_str(), folder.string().c_str());
+    if (std::string problem = MissingOutputFolder(flag, file); !problem.empty()) {
+      ReportStop(problem);
       return 2;
     }
   }
+  CatchStopSignals();
   try {
     const auto script = o.inputFile.empty() ? nullptr : ScriptedInput::FromFile(o.inputFile);
     const ReplayHeader* replay = script && script->replay() ? &*script->replay() : nullptr;
     if (replay && replay->seed) {
       if (o.seedGiven && o.seed != *replay->seed) {
-        std::fprintf(stderr, "boatrace: --seed %llu differs from the seed %s was recorded with (%llu)\n",
-                     static_cast<unsigned long long>(o.seed), o.inputFile.c_str(),
-                     static_cast<unsigned long long>(*replay->seed));
+        ReportStop("--seed " + std::to_string(o.seed) + " differs from the seed " + o.inputFile +
+                   " was recorded with (" + std::to_string(*replay->seed) + ")");
         return 2;
       }
       config.seed = *replay->seed;
@@ -300,6 +352,8 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
       recorder = std::make_unique<InputRecorder>(engine.input(), config.seed, engine.prefs().values());
     // A replay lasts as many frames as its recording, each as long as it was then.
     auto frameTime = [replay](float measured) { return replay ? replay->FrameTime(Time::frameCount()) : measured; };
+    // Headless with neither an autopilot nor a time limit, a plain script is all there is to play.
+    const bool endsWithScript = o.headless && script && !replay && !o.bot && !o.maxSeconds;
     auto start = [&] {
       engine.LoadScene(o.scene.empty() ? std::string("0") : o.scene);
       if (hooks.onStart) hooks.onStart(engine, o);
@@ -307,8 +361,10 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
 
     size_t racesStamped = 0;
     auto done = [&] {
+      if (StopSignal() != 0) return true;
       if (!engine.dataFault().empty()) return true;  // a level or template was refused mid-run
       if (replay && Time::frameCount() >= replay->frames) return true;
+      if (endsWithScript && script->remaining() == 0) return true;
       if (o.maxSeconds && Time::time() + 0.5 / 60.0 >= *o.maxSeconds) return true;  // within half a frame
       const bool gameDone = hooks.isDone && hooks.isDone(engine, o);
       StampNewRaces(engine.report, racesStamped);
@@ -332,7 +388,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     if (hooks.onFinish) hooks.onFinish(engine);
     if (recorder) {
       if (const std::string problem = recorder->Save(o.recordFile); !problem.empty()) {
-        std::fprintf(stderr, "boatrace: --record %s %s\n", o.recordFile.c_str(), problem.c_str());
+        ReportStop("--record " + o.recordFile + " " + problem);
         code = 1;
       }
       recorder.reset();
@@ -342,14 +398,18 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     engine.report["frames"] = Time::frameCount();
     engine.report["seconds"] = std::round(static_cast<double>(Time::time()) * 1000.0) / 1000.0;
     if (engine.faultCount() > 0) engine.report["faults"] = engine.faultCount();
-    if (!WriteReport(o, engine.report)) return 1;
-    if (!engine.dataFault().empty()) return 2;
-    return code == 0 && engine.services().eventsLost() ? 1 : code;  // said when the first one was lost
+    if (!engine.dataFault().empty()) ReportStop(engine.dataFault());
+    const bool reportWritten = WriteReport(o, engine.report);
+    if (o.headless && o.bot && o.reportFile.empty() && engine.dataFault().empty() && hooks.summary)
+      ReportStop(hooks.summary());
+    // A lost event was said when it was lost; it fails a run that would otherwise succeed.
+    if (code == 0 && engine.services().eventsLost()) code = 1;
+    return ExitCode(engine, code, reportWritten);
   } catch (const DataError& e) {
-    std::fprintf(stderr, "boatrace: %s\n", e.what());
+    ReportStop(e.what());
     return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "boatrace: %s\n", e.what());
+    ReportStop(e.what());
     return 1;
   }
 }

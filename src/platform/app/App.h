@@ -45,6 +45,9 @@ struct GameHooks {
   std::function<void(Engine&)> onFinish;
   // --check: checks the game's data without playing and returns the exit code.
   std::function<int(const EngineConfig&, const AppOptions&)> checkData;
+  // After onFinish: one line on how the run went, told on stderr when an autopilot's headless
+  // run writes no report.
+  std::function<std::string()> summary;
 };
 
 // Parses the command line; on a bad one prints a message and returns nothing (exit code 2).
@@ -52,5 +55,8 @@ struct GameHooks {
 std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode);
 int RunApp(int argc, char** argv, const GameHooks& hooks);
 std::string UsageText();
+// Tells why the run stops (or how it went): one line on stderr, "boatrace: " first, control
+// bytes written out.
+void ReportStop(const std::string& message);
 
 }  // namespace engine

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -103,21 +105,32 @@ int EngineKeyFromSdl(int k) {
   return 0;
 }
 
+namespace {
+// The display the environment names ("DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"), or "".
+std::string DisplayNamed() {
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"})
+    if (const char* value = std::getenv(name); value && *value) return std::string(name) + "=" + value;
+  return "";
+}
+}  // namespace
+
 std::unique_ptr<Window> Window::Open(int width, int height, std::string& error, const std::string& title) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // fingers come as finger events only
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window (") + SDL_GetError() + "); run with --headless to play without one";
+  const std::string display = DisplayNamed();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (display.empty() && !(asked && *asked)) {
+    error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless";
     return nullptr;
   }
-  // With no display SDL falls back to drivers that draw nowhere; a window nobody sees is no use,
-  // unless someone asked for one by name.
-  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless";
+  // Only the display the environment names is tried: a Wayland probe with none set prints its
+  // own complaint, and a display that cannot be reached must not fall back to drawing nowhere.
+  if (!(asked && *asked)) SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = asked && *asked ? std::string("cannot open a window (") + SDL_GetError() + ")"
+                            : "cannot open the display " + display + " (" + SDL_GetError() + ")";
+    error += "; run with --headless to play without one";
     return nullptr;
   }
   std::unique_ptr<Window> w(new Window());

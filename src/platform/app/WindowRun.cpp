@@ -68,7 +68,7 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
   const double initMs = MsSince(begin) - openMs;
   loading.get();
   if (!ready) {
-    std::fprintf(stderr, "boatrace: %s\n", error.c_str());  // a window's message already suggests --headless
+    ReportStop(error);  // a window's message already suggests --headless
     return 1;
   }
   if (timed)
@@ -79,6 +79,7 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
 
   bool overlay = false;
   bool screenshotTaken = false;
+  bool screenshotFailed = false;
   bool stopAfterShot = false;
   double frameMs = 0.0;
   int shots = 0;
@@ -92,10 +93,14 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
     const auto renderStart = Clock::now();
     renderer.Render(*engine.scene(), size);
     if (timed && shown == 0) std::fprintf(stderr, "boatrace: first render %.2f ms\n", MsSince(renderStart));
-    if (!options.screenshotFile.empty() && !screenshotTaken && Time::time() + 1e-4 >= options.screenshotAt) {
+    // Within half a frame, as --max-seconds counts: a shot due at the run's end is taken.
+    if (!options.screenshotFile.empty() && !screenshotTaken && Time::time() + 0.5 / 60.0 >= options.screenshotAt) {
       screenshotTaken = true;
-      if (!SaveScreenshot(options.screenshotFile, size))
-        Log::Diagnostic("cannot save the screenshot to " + options.screenshotFile);
+      std::string why;
+      if (!SaveScreenshot(options.screenshotFile, size, &why)) {
+        ReportStop("cannot save the screenshot to " + options.screenshotFile + ": " + why);
+        screenshotFailed = true;
+      }
       stopAfterShot = options.exitAfterScreenshot;
     }
     if (in.GetKeyDown(Key::F12)) {
@@ -126,6 +131,14 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
     }
   }
   engine.onRender = nullptr;
+  if (screenshotFailed) return 1;
+  if (!options.screenshotFile.empty() && !screenshotTaken) {
+    char when[96];
+    std::snprintf(when, sizeof when, "the run ended at %.1f s, before --at %g", static_cast<double>(Time::time()),
+                  options.screenshotAt);
+    ReportStop("the screenshot " + options.screenshotFile + " was not taken: " + when);
+    return 1;
+  }
   return 0;
 }
 

@@ -143,8 +143,10 @@ void Engine::ReportFault(const std::string& where, const std::string& what) {
 
 void Engine::ReportDataFault(const std::string& message) {
   ++faultCount_;
-  Log::Diagnostic(message);
-  if (dataFault_.empty()) dataFault_ = message;
+  if (dataFault_.empty())
+    dataFault_ = message;
+  else
+    Log::Diagnostic(message);
 }
 
 void ReportDataFault(const char*, const Component*, const DataError& error) {

@@ -59,7 +59,8 @@ class Engine {
   // Faults (exceptions escaping hooks or sequences) caught inside frames so far.
   int faultCount() const { return faultCount_; }
   void ReportFault(const std::string& where, const std::string& what);
-  // The first data file refused inside a frame (empty when none): the program ends with exit 2.
+  // The first data file refused inside a frame (empty when none): the program ends with exit 2
+  // and this as its message. Only later refusals are told as diagnostics.
   const std::string& dataFault() const { return dataFault_; }
   void ReportDataFault(const std::string& message);
 

@@ -28,4 +28,8 @@ class Log {
   static std::vector<Entry>* Capture();
 };
 
+// `text` with its control bytes written out (a NUL as \x00, an escape as \x1b), so a name read
+// from a file can neither cut a message short nor split it or drive the terminal.
+std::string Printable(std::string_view text);
+
 }  // namespace engine

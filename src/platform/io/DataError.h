@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/Log.h"
+
 namespace engine {
 
 class DataError : public std::runtime_error {
@@ -13,8 +15,10 @@ class DataError : public std::runtime_error {
   const std::string& pointer() const { return pointer_; }
 
  private:
+  // Written out, not cut short at a NUL: what() is a C string, and a path or key read from a
+  // file may hold any byte.
   static std::string Format(const std::string& file, const std::string& pointer, const std::string& message) {
-    return file + (pointer.empty() ? std::string() : " at " + pointer) + ": " + message;
+    return Printable(file + (pointer.empty() ? std::string() : " at " + pointer) + ": " + message);
   }
   std::string file_;
   std::string pointer_;

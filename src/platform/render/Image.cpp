@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/io/FileAccess.h"
+#include "platform/io/WholeFile.h"
 
 namespace engine {
 
@@ -54,8 +55,19 @@ std::shared_ptr<const Image> LoadImageFile(const std::filesystem::path& file, st
   return img;
 }
 
-bool WritePng(const std::filesystem::path& file, const Image& image) {
-  return stbi_write_png(file.string().c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) != 0;
+bool WritePng(const std::filesystem::path& file, const Image& image, std::string* why) {
+  // Encoded in memory and written here: stb's own file writer does not tell a full disk.
+  std::string png;
+  const auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
+    if (why) *why = "the image cannot be encoded";
+    return false;
+  }
+  const std::string error = WriteWholeFile(file, png);
+  if (why) *why = error;
+  return error.empty();
 }
 
 }  // namespace engine

@@ -22,7 +22,8 @@ struct Image {
 
 // Decodes a PNG (or any format stb_image reads); null with `error` set on failure.
 std::shared_ptr<const Image> LoadImageFile(const std::filesystem::path& file, std::string& error);
-// Writes RGBA rows (top to bottom) as PNG.
-bool WritePng(const std::filesystem::path& file, const Image& image);
+// Writes RGBA rows (top to bottom) as PNG; false, with the reason in `why`, unless all of it
+// reached the file.
+bool WritePng(const std::filesystem::path& file, const Image& image, std::string* why = nullptr);
 
 }  // namespace engine

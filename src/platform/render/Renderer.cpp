@@ -781,9 +781,13 @@ bool ReadFramebuffer(glm::ivec2 size, Image& out) {
   return true;
 }
 
-bool SaveScreenshot(const std::string& path, glm::ivec2 size) {
+bool SaveScreenshot(const std::string& path, glm::ivec2 size, std::string* why) {
   Image img;
-  return ReadFramebuffer(size, img) && WritePng(path, img);
+  if (!ReadFramebuffer(size, img)) {
+    if (why) *why = "the frame cannot be read back from the graphics driver";
+    return false;
+  }
+  return WritePng(path, img, why);
 }
 
 }  // namespace engine

@@ -55,7 +55,8 @@ class Renderer {
 
 // Reads the current framebuffer (rows top to bottom).
 bool ReadFramebuffer(glm::ivec2 size, Image& out);
-// Saves the current framebuffer as a PNG (call after Render, before presenting).
-bool SaveScreenshot(const std::string& path, glm::ivec2 size);
+// Saves the current framebuffer as a PNG (call after Render, before presenting); false, with the
+// reason in `why`, unless all of it was saved.
+bool SaveScreenshot(const std::string& path, glm::ivec2 size, std::string* why = nullptr);
 
 }  // namespace engine
