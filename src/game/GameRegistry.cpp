@@ -32,7 +32,7 @@ engine::GameHooks Hooks() {
   };
   hooks.isDone = [recorder](engine::Engine& engine, const engine::AppOptions& options) {
     recorder->Observe(engine);
-    return options.races > 0 && recorder->reported() >= options.races;
+    return options.races > 0 && (recorder->reported() >= options.races || recorder->RunOver());
   };
   hooks.onFinish = [recorder](engine::Engine& engine) { recorder->Finish(engine); };
   hooks.checkData = [](const engine::EngineConfig& config, const engine::AppOptions& options) {

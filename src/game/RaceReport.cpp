@@ -80,6 +80,15 @@ std::string RaceRecorder::Summary() const {
   if (last_.is_null()) return "no race was started";
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", last_.value("seconds", 0.0));
+  if (mode_ == Mode::Runner)
+    return "gate runner: " + std::to_string(last_.value("items", 0)) + " items, " + last_.value("ended", "") + ", " +
+           seconds + " s";
+  if (mode_ == Mode::DragRide) {
+    char distance[32];
+    std::snprintf(distance, sizeof distance, "%.1f", last_.value("distance", 0.0));
+    return std::string("drag ride: ") + distance + (last_.value("arrived", false) ? ", arrived, " : ", on the way, ") +
+           seconds + " s";
+  }
   std::string line = "level " + std::to_string(last_.value("level", 0)) + ": " + last_.value("result", "") + ", rank " +
                      std::to_string(last_.value("rank", 0)) + ", " + seconds + " s";
   if (decided_ > 1)
@@ -128,6 +137,12 @@ void RaceRecorder::Track() {
     carrierAt_ = at;
     if (carrier->reachedEnd() && arrivedAt_ < 0.0f) arrivedAt_ = Time::time();
   }
+}
+
+bool RaceRecorder::RunOver() const {
+  if (!racing_) return false;
+  if (mode_ == Mode::Runner) return Time::time() - runnerMoved_ >= kRestSeconds;
+  return mode_ == Mode::DragRide && arrivedAt_ >= 0.0f;
 }
 
 float RaceRecorder::RaceSeconds(float until) const { return until - raceStart_; }

@@ -23,6 +23,9 @@ class RaceRecorder {
   // race's last analytics event sent. A run asked for N races ends at N of these, not at the
   // N-th decision, which comes half a second before either.
   int reported() const { return reported_; }
+  // The gate runner and the drag ride have no result screen and no restart: their one run is over
+  // once the runner has come to rest at the course's end, or the ride has arrived.
+  bool RunOver() const;
   // One line on how the run went: the last race's level, result, rank and time, and the count
   // of wins and losses when there were several.
   std::string Summary() const;

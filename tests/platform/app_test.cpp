@@ -89,6 +89,33 @@ TEST_F(AppTest, AHeadlessBotRunPlaysOneRaceAndEndsWithASummaryLine) {
   EXPECT_EQ(report["races"].size(), 1u);
 }
 
+// The other scenes have no result and no restart: a bot's run ends once their one run is over.
+TEST_F(AppTest, AHeadlessBotRunOfTheOtherScenesEndsWhenTheirRunIsOver) {
+  struct Case {
+    const char* scene;
+    const char* summary;
+    const char* field;
+  } cases[] = {
+      {"Runner", "boatrace: gate runner: [0-9]+ items, stopped, [0-9]+\\.[0-9] s\n", "ended"},
+      {"DragRide", "boatrace: drag ride: [0-9]+\\.[0-9], arrived, [0-9]+\\.[0-9] s\n", "arrived"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    testing_support::TempDir dir;
+    const std::string args = std::string("--headless --bot --seed 3 --max-seconds 600 --scene ") + c.scene +
+                             " --data-dir " + dir.path().string();
+    const auto quiet = testing_support::RunProgram(args + " 2>&1 >/dev/null");
+    ASSERT_EQ(quiet.code, 0) << quiet.output;
+    EXPECT_TRUE(std::regex_match(quiet.output, std::regex(c.summary))) << quiet.output;
+    const auto reported = testing_support::RunProgram(args + " --report -");
+    const auto report = nlohmann::json::parse(reported.output, nullptr, false);
+    ASSERT_TRUE(report.is_object()) << reported.output;
+    ASSERT_EQ(report["races"].size(), 1u);
+    EXPECT_TRUE(report["races"][0][c.field] == "stopped" || report["races"][0][c.field] == true) << report.dump();
+    EXPECT_LT(report["seconds"].get<double>(), 600.0);  // ended by its run, not by the time limit
+  }
+}
+
 // A headless script with nothing else to end the run ends with its last event.
 TEST_F(AppTest, AHeadlessScriptedRunEndsAfterItsLastEvent) {
   struct Case {
