@@ -2,6 +2,7 @@
 // Rules that span fields or objects (table sizes against limits, references data must set),
 // checked after a file is loaded and before it is used. A broken rule refuses the file with a
 // message naming the file and the field's JSON pointer.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ class Validator {
     Require(table.size() >= minSize, field,
             std::string("\"") + field + "\" needs at least " + std::to_string(minSize) + " entries (" + why +
                 "), has " + std::to_string(table.size()));
+  }
+
+  // The first `count` entries of a list of references (all by default) must each name an object.
+  template <class T>
+  void RequireEntriesSet(const std::vector<T>& table, const char* field, size_t count = SIZE_MAX) const {
+    for (size_t i = 0; i < count && i < table.size(); ++i)
+      Require(static_cast<bool>(table[i]), field,
+              std::string("\"") + field + "\" entry " + std::to_string(i) + " is not set");
   }
 
   // A component of type T among the objects being loaded, else in the active scene.
