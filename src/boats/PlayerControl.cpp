@@ -89,8 +89,8 @@ void PlayerControl::Validate(Validator& v) const {
   v.RequireSize(OreList, static_cast<size_t>(starting), "OreList", "one oar per starting passenger");
   v.RequireEntriesSet(OreList, "OreList");
   if (most > 0)
-    v.Require(static_cast<bool>(gm->HumanObjectTemplate), "HuamnParent",
-              "GameManager \"HumanObjectTemplate\" must be set for passengers to board");
+    v.RequireOf(*gm, static_cast<bool>(gm->HumanObjectTemplate), "HumanObjectTemplate",
+                "GameManager \"HumanObjectTemplate\" must be set for passengers to board");
 }
 
 void PlayerControl::Start() {

@@ -155,7 +155,7 @@ void ValidateAll(const std::vector<GameObject*>& created, const std::string& fil
   Engine* engine = Engine::Current();
   const Scene* active = engine ? engine->scene() : nullptr;
   (void)scene;
-  Validator v(file, created, active);  // the objects being built first, then the running scene
+  Validator v(file, created, active, &paths);  // the objects being built first, then the running scene
   for (size_t i = 0; i < created.size(); ++i) {
     const auto& comps = created[i]->components();
     for (size_t k = 0; k < comps.size(); ++k) {

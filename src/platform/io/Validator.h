@@ -14,8 +14,10 @@ namespace engine {
 
 class Validator {
  public:
-  Validator(std::string file, const std::vector<GameObject*>& loaded, const Scene* activeScene)
-      : file_(std::move(file)), loaded_(loaded), scene_(activeScene) {}
+  // `objectPointers` (when given) holds the JSON pointer of each loaded object, in the same order.
+  Validator(std::string file, const std::vector<GameObject*>& loaded, const Scene* activeScene,
+            const std::vector<std::string>* objectPointers = nullptr)
+      : file_(std::move(file)), loaded_(loaded), scene_(activeScene), objectPointers_(objectPointers) {}
 
   // Pointer of the component being checked (set by the loader before each Validate call).
   void SetPointer(std::string p) { pointer_ = std::move(p); }
@@ -23,6 +25,13 @@ class Validator {
 
   void Require(bool ok, const char* field, const std::string& message) const {
     if (!ok) throw DataError(file_, pointer_ + "/" + field, message);
+  }
+  // A rule on a field of another component: the message points at that field when the component
+  // is among the objects being loaded, else at the component being checked.
+  void RequireOf(const Component& owner, bool ok, const char* field, const std::string& message) const {
+    if (ok) return;
+    const std::string at = PointerOf(owner);
+    throw DataError(file_, (at.empty() ? pointer_ : at) + "/" + field, message);
   }
   template <class T>
   void RequireSize(const std::vector<T>& table, size_t minSize, const char* field, const std::string& why) const {
@@ -48,10 +57,22 @@ class Validator {
   }
 
  private:
+  std::string PointerOf(const Component& c) const {
+    if (!objectPointers_) return {};
+    for (size_t i = 0; i < loaded_.size() && i < objectPointers_->size(); ++i) {
+      if (loaded_[i] != c.gameObject()) continue;
+      const auto& comps = loaded_[i]->components();
+      for (size_t k = 0; k < comps.size(); ++k)
+        if (comps[k].get() == &c) return (*objectPointers_)[i] + "/components/" + std::to_string(k);
+    }
+    return {};
+  }
+
   std::string file_;
   std::string pointer_;
   const std::vector<GameObject*>& loaded_;
   const Scene* scene_;
+  const std::vector<std::string>* objectPointers_;
 };
 
 }  // namespace engine
