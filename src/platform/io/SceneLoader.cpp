@@ -16,7 +16,8 @@ namespace engine {
 
 namespace {
 
-const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "transform", "components", "children", "_id", "_template"};
+const char* const kObjectKeys[] = {"name",       "tag",      "layer", "active",   "transform",
+                                   "components", "children", "_id",   "_template"};
 
 // Resolves references by path within the objects one file creates (or, with a leading "/", in
 // the scene they are built into), and by id for copies of live objects.
@@ -150,8 +151,51 @@ GameObject* BuildOne(Scene& scene, const json& data, const std::string& at, Tran
   return obj;
 }
 
-void ValidateAll(const std::vector<GameObject*>& created, const std::string& file, const std::vector<std::string>& paths,
-                 const Scene& scene) {
+// Walks the object tree of `root` without recursing (so no depth of data can exhaust the stack):
+// refuses objects nested deeper than kMaxObjectDepth, and counts them into `count`, refusing more
+// than kMaxObjects. Each object costs one entry (its parent and place), so the walk's memory is
+// linear in the data; a pointer is spelled out only for the message.
+void CheckObjectTree(const json& root, const std::string& file, const std::string& pointer, size_t& count) {
+  struct Visit {
+    const json* node;
+    size_t parent;  // index into `visited`, or npos for the root
+    size_t index;   // place among the parent's children
+    size_t depth;
+  };
+  std::vector<Visit> visited;
+  std::vector<size_t> pending{0};
+  visited.push_back({&root, std::string::npos, 0, 1});
+  auto pointerOf = [&](size_t v) {
+    std::vector<size_t> places;
+    for (; visited[v].parent != std::string::npos; v = visited[v].parent) places.push_back(visited[v].index);
+    std::string at = pointer;
+    for (auto it = places.rbegin(); it != places.rend(); ++it) at += "/children/" + std::to_string(*it);
+    return at;
+  };
+  while (!pending.empty()) {
+    const size_t v = pending.back();
+    pending.pop_back();
+    if (++count > kMaxObjects)
+      Fail(file, pointerOf(v),
+           "more than " + std::to_string(kMaxObjects) + " objects (the most one scene or level may hold)");
+    if (visited[v].depth > kMaxObjectDepth)
+      Fail(file, pointerOf(v),
+           "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels (children and templates)");
+    const json& node = *visited[v].node;
+    if (!node.is_object()) continue;
+    auto children = node.find("children");
+    if (children == node.end() || !children->is_array()) continue;
+    for (size_t i = children->size(); i-- > 0;) {
+      pending.push_back(visited.size());
+      visited.push_back({&(*children)[i], v, i, visited[v].depth + 1});
+    }
+  }
+}
+
+json ExpandChecked(json&& objectData, const std::string& file, const std::string& pointer, size_t& count);
+
+void ValidateAll(const std::vector<GameObject*>& created, const std::string& file,
+                 const std::vector<std::string>& paths, const Scene& scene) {
   Engine* engine = Engine::Current();
   const Scene* active = engine ? engine->scene() : nullptr;
   (void)scene;
@@ -210,9 +254,11 @@ SceneData ExpandScene(const json& sceneData, const std::string& file) {
   SceneData out;
   out.file = file;
   out.roots.reserve(objects->size());
+  size_t written = 0, expanded = 0;  // objects in the file, and once templates are expanded
   for (size_t i = 0; i < objects->size(); ++i) {
     out.pointers.push_back("/objects/" + std::to_string(i));
-    out.roots.push_back(ExpandTemplates((*objects)[i], file, out.pointers.back()));
+    CheckObjectTree((*objects)[i], file, out.pointers.back(), written);
+    out.roots.push_back(ExpandChecked(json((*objects)[i]), file, out.pointers.back(), expanded));
   }
   return out;
 }
@@ -312,16 +358,27 @@ void ExpandInPlace(json& node, const std::string& file, const std::string& point
       ExpandInPlace((*children)[i], file, pointer + "/children/" + std::to_string(i));
 }
 
+// Expands data whose own nesting was checked, then checks what the templates brought in, adding
+// the objects to `count`.
+json ExpandChecked(json&& objectData, const std::string& file, const std::string& pointer, size_t& count) {
+  json result = std::move(objectData);
+  ExpandInPlace(result, file, pointer);
+  CheckObjectTree(result, file, pointer, count);
+  return result;
+}
+
 }  // namespace
 
 json ExpandTemplates(const json& objectData, const std::string& file, const std::string& pointer) {
-  return ExpandTemplates(json(objectData), file, pointer);
+  size_t written = 0, expanded = 0;
+  CheckObjectTree(objectData, file, pointer, written);  // before the copy, which recurses
+  return ExpandChecked(json(objectData), file, pointer, expanded);
 }
 
 json ExpandTemplates(json&& objectData, const std::string& file, const std::string& pointer) {
-  json result = std::move(objectData);
-  ExpandInPlace(result, file, pointer);
-  return result;
+  size_t written = 0, expanded = 0;
+  CheckObjectTree(objectData, file, pointer, written);
+  return ExpandChecked(std::move(objectData), file, pointer, expanded);
 }
 
 void CheckObjectData(const json& objectData, const std::string& file,

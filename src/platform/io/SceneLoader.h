@@ -1,10 +1,9 @@
 #pragma once
 // Builds objects from data: scenes (a list of root objects) and templates (one root object).
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -12,6 +11,11 @@ class Scene;
 class GameObject;
 class Transform;
 class Template;
+
+// How deep objects may nest (children within children, templates included) and how many one scene
+// or level may hold: data beyond either is refused before it is expanded or built.
+constexpr size_t kMaxObjectDepth = 64;
+constexpr size_t kMaxObjects = 20000;
 
 // Creates the objects of `objectData` under `parent` without waking them; resolves references;
 // validates. Throws DataError (and leaves nothing behind) on a fault.
