@@ -17,6 +17,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/io/DataError.h"
+#include "platform/io/SceneLoader.h"
 #include "platform/services/Services.h"
 
 namespace engine {
@@ -257,6 +258,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     Engine engine(config);
     if (o.headless) engine.services().SetHaptics(std::make_unique<SilentHaptics>());
     if (!o.inputFile.empty()) engine.input().AddSource(ScriptedInput::FromFile(o.inputFile));
+    CheckProjectScenes(engine.resources(), engine.project());
     auto start = [&] {
       engine.LoadScene(o.scene.empty() ? std::string("0") : o.scene);
       if (hooks.onStart) hooks.onStart(engine, o);

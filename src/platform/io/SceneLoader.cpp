@@ -381,6 +381,14 @@ json ExpandTemplates(json&& objectData, const std::string& file, const std::stri
   return ExpandChecked(std::move(objectData), file, pointer, expanded);
 }
 
+void CheckProjectScenes(Resources& resources, const Project& project) {
+  for (size_t i = 0; i < project.scenes.size(); ++i) {
+    const auto data = resources.LoadScene(project.scenes[i]);
+    Scene scratch("check", static_cast<int>(i));
+    BuildScene(scratch, *data);
+  }
+}
+
 void CheckObjectData(const json& objectData, const std::string& file,
                      std::vector<std::shared_ptr<const void>>* keepAlive) {
   Scene scratch("check", -1);
