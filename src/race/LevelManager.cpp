@@ -8,10 +8,10 @@
 namespace game {
 
 void LevelManager::Reflect(Reflector& r) {
-  r.Field("Maxlevels", Maxlevels)
+  r.Field("Maxlevels", Maxlevels, Range{1, 10000})
       .Field("levelParent", levelParent)
       .Field("isLevelTest", isLevelTest)
-      .Field("LevelTestNumber", LevelTestNumber)
+      .Field("LevelTestNumber", LevelTestNumber, Range{1, 10000})
       .Field("aiPlayerColors", aiPlayerColors);
 }
 

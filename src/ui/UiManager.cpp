@@ -37,7 +37,7 @@ void UiManager::Reflect(Reflector& r) {
       .Field("GamePlayScreen", GamePlayScreen)
       .Field("GameOverScreen", GameOverScreen)
       .Field("SettingScreen", SettingScreen)
-      .Field("currentStartButton", currentStartButton)
+      .Field("currentStartButton", currentStartButton, Range{0, 1})
       .Field("startBtnObjectSimple", startBtnObjectSimple)
       .Field("startBtnObjectSlide", startBtnObjectSlide)
       .Required("CountDownScreen", CountDownScreen)

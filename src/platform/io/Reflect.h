@@ -103,6 +103,12 @@ struct Range {
   std::string Describe() const;  // "from 0.001 to 1000"
 };
 
+// Ranges shared by fields of one kind, wherever they are declared.
+inline constexpr Range kPlaceRange{-1e6, 1e6};      // positions and offsets, in metres
+inline constexpr Range kShapeSizeRange{1e-3, 1e5};  // collider sizes and radii, in metres
+inline constexpr Range kScaleRange{1e-3, 1e5};      // an object's scale, per axis
+inline constexpr Range kDragRange{0, 1e4};
+
 // What a range can hold: a number (or an enumeration's value), a vector of numbers, a list of numbers.
 template <class T>
 concept RangedNumber = std::is_arithmetic_v<T> || std::is_enum_v<T>;

@@ -77,18 +77,28 @@ T Get(const json& obj, const char* key, const std::string& file, const std::stri
   return value;
 }
 
-void ApplyTransform(GameObject& obj, const json& data, const std::string& file, const std::string& at) {
+// An object's place, declared like a component's fields.
+struct TransformData {
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1, 0, 0, 0};
+  glm::vec3 scale{1.0f};
+  void Reflect(Reflector& r) {
+    r.Field("position", position, kPlaceRange).Field("rotation", rotation).Field("scale", scale, kScaleRange);
+  }
+};
+
+void ApplyTransform(GameObject& obj, const json& data, const std::string& at, LoadContext& ctx) {
   auto it = data.find("transform");
   if (it == data.end()) return;
-  if (!it->is_object()) Fail(file, at + "/transform", "expected an object");
-  for (auto k = it->begin(); k != it->end(); ++k)
-    if (k.key() != "position" && k.key() != "rotation" && k.key() != "scale")
-      Fail(file, at + "/transform/" + k.key(), "unknown field \"" + k.key() + "\"");
-  const std::string tp = at + "/transform";
+  if (!it->is_object()) Fail(ctx.file, at + "/transform", "expected an object");
+  TransformData place;
+  Reflector r(*it, at + "/transform", ctx);
+  place.Reflect(r);
+  r.RejectUnknown();
   Transform* t = obj.transform();
-  t->SetLocalPosition(Get<glm::vec3>(*it, "position", file, tp, glm::vec3(0.0f)));
-  t->SetLocalRotation(Get<glm::quat>(*it, "rotation", file, tp, glm::quat(1, 0, 0, 0)));
-  t->SetLocalScale(Get<glm::vec3>(*it, "scale", file, tp, glm::vec3(1.0f)));
+  t->SetLocalPosition(place.position);
+  t->SetLocalRotation(place.rotation);
+  t->SetLocalScale(place.scale);
 }
 
 int LayerOf(const json& data, const std::string& file, const std::string& at) {
@@ -118,7 +128,7 @@ GameObject* BuildOne(Scene& scene, const json& data, const std::string& at, Tran
   obj->SetTag(Get<std::string>(data, "tag", file, at, "Untagged"));
   obj->SetLayer(LayerOf(data, file, at));
   obj->SetActive(Get<bool>(data, "active", file, at, true));
-  ApplyTransform(*obj, data, file, at);
+  ApplyTransform(*obj, data, at, ctx);
   // References written inside a template are relative to the template's instance.
   GameObject* const outerScope = ctx.scope;
   if (data.contains("_template")) ctx.scope = obj;
