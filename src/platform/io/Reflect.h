@@ -100,6 +100,12 @@ struct Range {
   double min;
   double max;
   bool Holds(double v) const { return v >= min && v <= max; }
+  // For a value stored as X: the ends are rounded to X first, so data written as an end (0.0001
+  // read into a float) is inside.
+  template <class X>
+  bool HoldsStored(X v) const {
+    return v >= static_cast<X>(min) && v <= static_cast<X>(max);
+  }
   std::string Describe() const;  // "from 0.001 to 1000"
 };
 
@@ -566,13 +572,13 @@ void Reflector::CheckRange(const char* name, const T& value, const Range& range)
   if constexpr (std::is_enum_v<T>) {
     CheckRange(name, static_cast<std::underlying_type_t<T>>(value), range);
   } else if constexpr (std::is_arithmetic_v<T>) {
-    if (!range.Holds(static_cast<double>(value))) FailRange(PointerOf(name), name, static_cast<double>(value), range);
+    if (!range.HoldsStored(value)) FailRange(PointerOf(name), name, static_cast<double>(value), range);
   } else if constexpr (std::is_same_v<T, glm::vec2> || std::is_same_v<T, glm::vec3> || std::is_same_v<T, glm::vec4>) {
     for (int i = 0; i < T::length(); ++i)
-      if (!range.Holds(value[i])) FailRange(PointerOf(name) + "/" + std::to_string(i), name, value[i], range);
+      if (!range.HoldsStored(value[i])) FailRange(PointerOf(name) + "/" + std::to_string(i), name, value[i], range);
   } else {
     for (size_t i = 0; i < value.size(); ++i)
-      if (!range.Holds(static_cast<double>(value[i])))
+      if (!range.HoldsStored(value[i]))
         FailRange(PointerOf(name) + "/" + std::to_string(i), name, static_cast<double>(value[i]), range);
   }
 }
