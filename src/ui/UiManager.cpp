@@ -80,8 +80,9 @@ void UiManager::Validate(Validator& v) const {
   v.RequireEntriesSet(startBtnObjectSlide, "startBtnObjectSlide");
   v.RequireEntriesSet(CoinTxtHeader, "CoinTxtHeader");
   v.RequireEntriesSet(WinParticleObject, "WinParticleObject");
-  // Only a boat race ends on the win and loss screens, listing its racers there.
-  if (!v.Find<PlayerControl>()) return;
+  // Only a boat race ends on the win and loss screens, listing its racers there: a scene whose
+  // own objects hold a racer's boat.
+  if (!v.FindLoaded<PlayerControl>()) return;
   const std::string race = " (a boat race ends on it)";
   RequireScreen(v, GameWinScreen, "GameWinScreen/ScreenObject", "GameWinScreen/ScreenAnimatior");
   RequireScreen(v, GameOverScreen, "GameOverScreen/ScreenObject", "GameOverScreen/ScreenAnimatior");

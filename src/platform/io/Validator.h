@@ -51,9 +51,15 @@ class Validator {
   // A component of type T among the objects being loaded, else in the active scene.
   template <class T>
   T* Find() const {
+    if (T* c = FindLoaded<T>()) return c;
+    return scene_ ? scene_->FindObjectOfType<T>() : nullptr;
+  }
+  // Among the objects being loaded only (a rule about the file itself, whatever runs now).
+  template <class T>
+  T* FindLoaded() const {
     for (GameObject* o : loaded_)
       if (auto* c = o->GetComponent<T>()) return c;
-    return scene_ ? scene_->FindObjectOfType<T>() : nullptr;
+    return nullptr;
   }
 
  private:
