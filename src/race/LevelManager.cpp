@@ -26,7 +26,8 @@ void LevelManager::Start() { LoadLevel(CurrentLevelIndex()); }
 void LevelManager::Update() {
   if (isLevelTest) return;                      // only the test level is played, and its load checks it
   const int last = std::max(1, Maxlevels - 1);  // TemplateNumberFor never goes past it
-  if (levelsChecked_ >= last) return;
+  // Once a file was refused the run is ending: the same fault is not reported twice.
+  if (levelsChecked_ >= last || !Engine::Get().dataFault().empty()) return;
   ++levelsChecked_;
   Engine::Get().resources().RequireTemplate(kLevelPathPrefix + std::to_string(levelsChecked_));
 }

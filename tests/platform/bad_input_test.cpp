@@ -76,6 +76,7 @@ TEST(BadInputTest, BrokenGameDataIsRefusedBeforeTheFirstRace) {
   struct Case {
     std::string file, text, expected;
   } cases[] = {
+      {"AllLevels/Level1.json", "{\"name\": ", "assets/AllLevels/Level1.json: is not valid JSON"},
       {"AllLevels/Level3.json", "{\"name\": \"Level\", ", "assets/AllLevels/Level3.json: is not valid JSON"},
       {"AllLevels/Level7.json", "", "assets/AllLevels/Level7.json: does not exist"},
       {"scenes/DragRide.json", "", "assets/scenes/DragRide.json: does not exist"},
