@@ -77,15 +77,6 @@ void PlayerControl::Reflect(Reflector& r) {
       .Field("isSppedModOn", isSppedModOn);
 }
 
-namespace {
-template <class T>
-void RequireEntriesSet(const Validator& v, const std::vector<Ref<T>>& table, size_t count, const char* field) {
-  for (size_t i = 0; i < count && i < table.size(); ++i)
-    v.Require(static_cast<bool>(table[i]), field,
-              std::string("\"") + field + "\" entry " + std::to_string(i) + " is not set");
-}
-}  // namespace
-
 void PlayerControl::Validate(Validator& v) const {
   const auto* gm = v.Find<GameManager>();
   if (!gm) return;
@@ -93,13 +84,13 @@ void PlayerControl::Validate(Validator& v) const {
   const size_t most = static_cast<size_t>(std::max(gm->FullBoatAmount, starting));
   v.RequireSize(HumanTransforms, most, "HumanTransforms",
                 "one seat per passenger up to the larger of FullBoatAmount and the starting count");
-  RequireEntriesSet(v, HumanTransforms, most, "HumanTransforms");
+  v.RequireEntriesSet(HumanTransforms, "HumanTransforms", most);
   v.RequireSize(BoatEffectPosition, most + 1, "BoatEffectPosition", "one row per boat size, empty boat included");
   v.RequireSize(OreList, static_cast<size_t>(starting), "OreList", "one oar per starting passenger");
-  RequireEntriesSet(v, OreList, OreList.size(), "OreList");
+  v.RequireEntriesSet(OreList, "OreList");
   if (most > 0)
-    v.Require(static_cast<bool>(gm->HumanObjectTemplate), "HuamnParent",
-              "GameManager \"HumanObjectTemplate\" must be set for passengers to board");
+    v.RequireOf(*gm, static_cast<bool>(gm->HumanObjectTemplate), "HumanObjectTemplate",
+                "GameManager \"HumanObjectTemplate\" must be set for passengers to board");
 }
 
 void PlayerControl::Start() {

@@ -9,7 +9,8 @@ constexpr float kSpeedUpSeconds = 1.0f;
 }  // namespace
 
 void CameraAnimator::Reflect(Reflector& r) {
-  r.Field("Cameraanimator", Cameraanimator)
+  // Every shot request goes to the director's animator.
+  r.Required("Cameraanimator", Cameraanimator)
       .Field("PlayerFollower", PlayerFollower)
       .Field("Player2Follower", Player2Follower)
       .Field("TargetTransform", TargetTransform)

@@ -7,8 +7,9 @@
 namespace game {
 
 void CameraFollower::Reflect(Reflector& r) {
-  r.Field("cameraTransform", cameraTransform)
-      .Field("targettransform", targettransform)
+  // Both are moved or read every physics step while racing.
+  r.Required("cameraTransform", cameraTransform)
+      .Required("targettransform", targettransform)
       .Field("targetOffset", targetOffset)
       .Field("Speed", Speed)
       .Field("tSpeed", tSpeed)

@@ -13,7 +13,8 @@ class ColorSwitcherProperties : public Behaviour {
   ObjectColor myColor = ObjectColor::COLOR1;
   Ref<ParticleSystem> myParticle;
 
-  void Reflect(Reflector& r) override { r.Field("myColor", myColor).Field("myParticle", myParticle); }
+  // Every colour choice sets the particle system's colour at start.
+  void Reflect(Reflector& r) override { r.Field("myColor", myColor, Range{0, 2}).Required("myParticle", myParticle); }
   void Start() override;
 };
 

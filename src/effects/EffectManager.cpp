@@ -42,10 +42,24 @@ void EffectManager::Reflect(Reflector& r) {
       .Field("CharacterStepsEffect", CharacterStepsEffect);
 }
 
+void EffectManager::Validate(Validator& v) const {
+  // The racers' pickups and splashes spawn these four; the other records are spawned only
+  // where a template is set.
+  const std::pair<const Effectclass*, const char*> spawned[] = {
+      {&TextUpEffect, "TextUpEffect/EffectTemplate"},
+      {&TextUpFullEffect, "TextUpFullEffect/EffectTemplate"},
+      {&WaterSplashSharpEffect, "WaterSplashSharpEffect/EffectTemplate"},
+      {&WaterSplashSoftEffect, "WaterSplashSoftEffect/EffectTemplate"},
+  };
+  for (const auto& [effect, field] : spawned)
+    v.Require(static_cast<bool>(effect->EffectTemplate), field, std::string("\"") + field + "\" must be set");
+}
+
 void EffectManager::Awake() { Registered<EffectManager>::Register(this); }
 
 GameObject* EffectManager::Spawn(const Effectclass& ec, glm::vec3 position, const glm::quat& rotation,
                                  Transform* parent) {
+  if (!ec.EffectTemplate) return nullptr;
   GameObject* instance = Pool().Take(*ec.EffectTemplate, position + ec.EffectOffset, rotation, parent);
   Destroy(instance, ec.DestroyTime);
   return instance;
@@ -81,14 +95,14 @@ void EffectManager::ExecuteWaterSplashSharpEffect(glm::vec3 Position, float scal
   Log::Info("Water Sharp Effect");
   GameObject* splash =
       Spawn(WaterSplashSharpEffect, Position, glm::quat(1, 0, 0, 0), WaterSplashSharpEffect.EffectParent);
-  splash->transform()->SetLocalScale(glm::vec3(scale));
+  if (splash) splash->transform()->SetLocalScale(glm::vec3(scale));
 }
 
 void EffectManager::ExecuteWaterSplashSoftEffect(glm::vec3 Position, float scale) {
   Log::Info("Water Soft Effect");
   GameObject* splash =
       Spawn(WaterSplashSoftEffect, Position, glm::quat(1, 0, 0, 0), WaterSplashSoftEffect.EffectParent);
-  splash->transform()->SetLocalScale(glm::vec3(scale));
+  if (splash) splash->transform()->SetLocalScale(glm::vec3(scale));
 }
 
 void EffectManager::ExecutewaterdripEffect(glm::vec3 Position) {
@@ -103,22 +117,26 @@ void EffectManager::ExecuteWinEffectFallParticle() {
 
 void EffectManager::ExecuteHeartSliderEffect() {
   Transform* anchor = HeartSliderEffect.EffectParent;
+  if (!anchor) return;  // the scene names no slider to burst at
   ExecuterEffect(HeartSliderEffect, anchor->position(), anchor);
 }
 
 void EffectManager::ExecuteHeartHeartEffect() {
   Transform* anchor = HeartHeartEffect.EffectParent;
+  if (!anchor) return;
   ExecuterEffect(HeartHeartEffect, anchor->position(), anchor);
 }
 
 // The loss bursts share the anchors of their gain twins; their own parents are not read.
 void EffectManager::ExecuteHeartMinusSliderEffect() {
   Transform* anchor = HeartSliderEffect.EffectParent;
+  if (!anchor) return;
   ExecuterEffect(HeartMinusSliderEffect, anchor->position(), anchor);
 }
 
 void EffectManager::ExecuteHeartMinusHeartEffect() {
   Transform* anchor = HeartHeartEffect.EffectParent;
+  if (!anchor) return;
   ExecuterEffect(HeartMinusHeartEffect, anchor->position(), anchor);
 }
 
@@ -153,6 +171,7 @@ void EffectManager::ExecuteSingleDiamondEffect(glm::vec3 startpos, glm::vec3 end
 }
 
 void EffectManager::LaunchFlight(const Effectclass& ec, glm::vec3 startpos, glm::vec3 endPos) {
+  if (!ec.EffectTemplate) return;
   // Coins start exactly at startpos (no offset) and are destroyed by the flight, not by a timer.
   GameObject* coin = Instantiate(*ec.EffectTemplate, startpos, glm::quat(1, 0, 0, 0), ec.EffectParent);
   auto* flight = coin->GetComponent<AnimateItem>();

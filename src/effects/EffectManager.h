@@ -42,6 +42,7 @@ class EffectManager : public Behaviour {
   Effectclass CharacterStepsEffect;
 
   void Reflect(Reflector& r) override;
+  void Validate(Validator& v) const override;
   void Awake() override;
 
   // Named spawners.

@@ -26,6 +26,11 @@ void HeightFallAnimationClass::Reflect(Reflector& r) {
 
 void RacerPair::Reflect(Reflector& r) { r.Field("first", first).Field("second", second); }
 
+namespace {
+// Passengers on a boat: seats, oars and figures are made for this many.
+constexpr Range kCrewRange{0, 100};
+}  // namespace
+
 void GameManager::Reflect(Reflector& r) {
   r.Field("currentGameState", currentGameState)
       .Field("isDebugEnable", isDebugEnable)
@@ -36,8 +41,8 @@ void GameManager::Reflect(Reflector& r) {
       .Field("BoatRankLocalOffset", BoatRankLocalOffset)
       .Field("BoatRankOffset", BoatRankOffset)
       .Field("HumanPickUpEase", HumanPickUpEase)
-      .Field("StartingCharacter", StartingCharacter)
-      .Field("StartingAiCharacter", StartingAiCharacter)
+      .Field("StartingCharacter", StartingCharacter, kCrewRange)
+      .Field("StartingAiCharacter", StartingAiCharacter, kCrewRange)
       .Field("playerSpeedSetup", playerSpeedSetup)
       .Field("aiSpeedSetup", aiSpeedSetup)
       .Field("BoatFallAnimation", BoatFallAnimation)
@@ -52,8 +57,8 @@ void GameManager::Reflect(Reflector& r) {
       .Field("NameStrings", NameStrings)
       .Field("usedInts", usedInts)
       .Field("icons", icons)
-      .Field("playerCollideRockDropAmount", playerCollideRockDropAmount)
-      .Field("FullBoatAmount", FullBoatAmount)
+      .Field("playerCollideRockDropAmount", playerCollideRockDropAmount, kCrewRange)
+      .Field("FullBoatAmount", FullBoatAmount, kCrewRange)
       .Field("isFallOn", isFallOn)
       .Field("allFall", allFall);
 }

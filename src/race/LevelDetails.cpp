@@ -11,7 +11,7 @@
 namespace game {
 
 void LevelDetails::Reflect(Reflector& r) {
-  r.Field("aiNumber", aiNumber)
+  r.Field("aiNumber", aiNumber, Range{0, 16})
       .Field("aiPlayerTemplate", aiPlayerTemplate)
       .Field("LevelParent", LevelParent)
       .Field("OffSet", OffSet)
@@ -28,6 +28,11 @@ int LevelDetails::RivalCount(int aiNumber, size_t startPositions) {
 
 void LevelDetails::Validate(Validator& v) const {
   const int rivals = RivalCount(aiNumber, AiStartPos.size());
+  // A level with a rival boat races it; a course without one (the runner's) has none.
+  if (aiPlayerTemplate)
+    v.Require(rivals > 0, aiNumber > 0 ? "AiStartPos" : "aiNumber",
+              "\"AiStartPos\" has " + std::to_string(AiStartPos.size()) + " places for " + std::to_string(aiNumber) +
+                  " rivals: a level with a rival template races at least one");
   if (rivals <= 0) return;
   const std::string need = " (this level spawns " + std::to_string(rivals) + " rivals)";
   v.Require(static_cast<bool>(aiPlayerTemplate), "aiPlayerTemplate", "\"aiPlayerTemplate\" must be set" + need);

@@ -8,16 +8,29 @@
 namespace game {
 
 void LevelManager::Reflect(Reflector& r) {
-  r.Field("Maxlevels", Maxlevels)
+  r.Field("Maxlevels", Maxlevels, Range{1, 10000})
       .Field("levelParent", levelParent)
       .Field("isLevelTest", isLevelTest)
-      .Field("LevelTestNumber", LevelTestNumber)
+      .Field("LevelTestNumber", LevelTestNumber, Range{1, 10000})
       .Field("aiPlayerColors", aiPlayerColors);
 }
 
 void LevelManager::Awake() { Registered<LevelManager>::Register(this); }
 
 void LevelManager::Start() { LoadLevel(CurrentLevelIndex()); }
+
+// Every level a player can reach is read and checked once, one a frame from the first frame on:
+// a broken later level stops the game on the start screen, long before the count-down of the
+// first race ends, rather than when the player gets there, and the start costs no more than one
+// level's load. The checked templates stay cached, so later loads and restarts cost nothing more.
+void LevelManager::Update() {
+  if (isLevelTest) return;                      // only the test level is played, and its load checks it
+  const int last = std::max(1, Maxlevels - 1);  // TemplateNumberFor never goes past it
+  // Once a file was refused the run is ending: the same fault is not reported twice.
+  if (levelsChecked_ >= last || !Engine::Get().dataFault().empty()) return;
+  ++levelsChecked_;
+  Engine::Get().resources().RequireTemplate(kLevelPathPrefix + std::to_string(levelsChecked_));
+}
 
 int LevelManager::CurrentLevelIndex() const {
   if (isLevelTest) return LevelTestNumber;

@@ -31,12 +31,14 @@ class LevelManager : public Behaviour {
   void SetCurrentLevelIndex(int value);
   // Clears the level parent and loads the template for CurrentLevelIndex (the argument is logged).
   void LoadLevel(int levelIndex);
+  void Update() override;
   // The template number the last load used (after the wrap rule); 0 before any load.
   int loadedTemplateNumber() const { return loadedTemplate_; }
 
  private:
   int TemplateNumberFor(int index) const;
   int loadedTemplate_ = 0;
+  int levelsChecked_ = 0;  // levels 1 to this one have been read and checked
 };
 
 }  // namespace game

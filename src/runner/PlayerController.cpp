@@ -62,6 +62,9 @@ void PlayerController::Reflect(Reflector& r) {
 void PlayerController::Validate(Validator& v) const {
   v.Require(static_cast<bool>(rb), "rb", "the runner needs the body whose velocity it sets");
   v.Require(static_cast<bool>(playerItemsTxt), "playerItemsTxt", "the runner needs its count label");
+  if (const auto* gm = v.Find<GameManager>())
+    v.RequireOf(*gm, static_cast<bool>(gm->HumanObjectTemplate), "HumanObjectTemplate",
+                "GameManager \"HumanObjectTemplate\" must be set for figures to join the runner");
   for (const auto& slot : HumanTransforms)
     v.Require(static_cast<bool>(slot), "HumanTransforms", "every figure slot must name an object");
   for (const auto& oar : OreList)

@@ -11,7 +11,8 @@ struct LevelHeaderClass {
   Ref<UiImage> levelImage;
 
   void Reflect(Reflector& r) {
-    r.Field("MainObject", MainObject).Field("leveltext", leveltext).Field("levelImage", levelImage);
+    // The header writes every slot's number and colour at start.
+    r.Field("MainObject", MainObject).Required("leveltext", leveltext).Required("levelImage", levelImage);
   }
 };
 

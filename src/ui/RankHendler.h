@@ -11,7 +11,7 @@ class RankHendler : public Behaviour {
   Ref<UiText> palyerRank;
   Ref<UiText> palyerName;
 
-  void Reflect(Reflector& r) override { r.Field("palyerRank", palyerRank).Field("palyerName", palyerName); }
+  void Reflect(Reflector& r) override { r.Required("palyerRank", palyerRank).Required("palyerName", palyerName); }
 };
 
 }  // namespace game

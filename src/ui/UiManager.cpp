@@ -37,12 +37,12 @@ void UiManager::Reflect(Reflector& r) {
       .Field("GamePlayScreen", GamePlayScreen)
       .Field("GameOverScreen", GameOverScreen)
       .Field("SettingScreen", SettingScreen)
-      .Field("currentStartButton", currentStartButton)
+      .Field("currentStartButton", currentStartButton, Range{0, 1})
       .Field("startBtnObjectSimple", startBtnObjectSimple)
       .Field("startBtnObjectSlide", startBtnObjectSlide)
-      .Field("CountDownScreen", CountDownScreen)
-      .Field("CountDowntext", CountDowntext)
-      .Field("HapticImg", HapticImg)
+      .Required("CountDownScreen", CountDownScreen)
+      .Required("CountDowntext", CountDowntext)
+      .Required("HapticImg", HapticImg)
       .Field("HapticOnSprite", HapticOnSprite)
       .Field("HapticOffSprite", HapticOffSprite)
       .Field("coinAnimtor", coinAnimtor)
@@ -56,9 +56,40 @@ void UiManager::Reflect(Reflector& r) {
       .Field("winTemplate", winTemplate)
       .Field("lossScreenTitel", lossScreenTitel)
       .Field("levelHeader", levelHeader)
-      .Field("LevelTxt", LevelTxt)
+      .Required("LevelTxt", LevelTxt)
       .Field("CurrentLevelColor", CurrentLevelColor)
       .Field("RegularLevelColor", RegularLevelColor);
+}
+
+namespace {
+// A screen the manager shows (and, with `animated`, plays an animation on) must name both.
+void RequireScreen(const Validator& v, const UIScreenClass& screen, const char* objectField,
+                   const char* animatorField) {
+  v.Require(static_cast<bool>(screen.ScreenObject), objectField, std::string("\"") + objectField + "\" must be set");
+  if (animatorField)
+    v.Require(static_cast<bool>(screen.ScreenAnimatior), animatorField,
+              std::string("\"") + animatorField + "\" must be set");
+}
+}  // namespace
+
+void UiManager::Validate(Validator& v) const {
+  RequireScreen(v, StartScreen, "StartScreen/ScreenObject", nullptr);
+  RequireScreen(v, GamePlayScreen, "GamePlayScreen/ScreenObject", "GamePlayScreen/ScreenAnimatior");
+  RequireScreen(v, SettingScreen, "SettingScreen/ScreenObject", "SettingScreen/ScreenAnimatior");
+  v.RequireEntriesSet(startBtnObjectSimple, "startBtnObjectSimple");
+  v.RequireEntriesSet(startBtnObjectSlide, "startBtnObjectSlide");
+  v.RequireEntriesSet(CoinTxtHeader, "CoinTxtHeader");
+  v.RequireEntriesSet(WinParticleObject, "WinParticleObject");
+  // Only a boat race ends on the win and loss screens, listing its racers there: a scene whose
+  // own objects hold a racer's boat.
+  if (!v.FindLoaded<PlayerControl>()) return;
+  const std::string race = " (a boat race ends on it)";
+  RequireScreen(v, GameWinScreen, "GameWinScreen/ScreenObject", "GameWinScreen/ScreenAnimatior");
+  RequireScreen(v, GameOverScreen, "GameOverScreen/ScreenObject", "GameOverScreen/ScreenAnimatior");
+  v.Require(static_cast<bool>(winScreenParant), "winScreenParant", "\"winScreenParant\" must be set" + race);
+  v.Require(static_cast<bool>(lossScreenParant), "lossScreenParant", "\"lossScreenParant\" must be set" + race);
+  v.Require(static_cast<bool>(winTemplate), "winTemplate", "\"winTemplate\" must be set" + race);
+  v.Require(static_cast<bool>(lossScreenTitel), "lossScreenTitel", "\"lossScreenTitel\" must be set" + race);
 }
 
 void UiManager::Awake() { Registered<UiManager>::Register(this); }
@@ -133,7 +164,9 @@ void UiManager::FillResultList(Transform* parent) {
     GameObject* row = Instantiate(*winTemplate, parent);
     auto* rank = row->GetComponentInChildren<RankHendler>(true);
     rank->palyerRank->text = std::to_string(place);
-    rank->palyerName->text = player->GetComponent<PlayerControl>()->NameText->text;
+    // A racer may carry no name label; its row then shows no name.
+    const auto* racer = player->GetComponent<PlayerControl>();
+    rank->palyerName->text = racer && racer->NameText ? racer->NameText->text : std::string();
   }
 }
 

@@ -51,6 +51,7 @@ class UiManager : public Behaviour {
   static void SetisHapticOn(int value);
 
   void Reflect(Reflector& r) override;
+  void Validate(Validator& v) const override;
   void Awake() override;
   void Start() override;
 

@@ -369,4 +369,56 @@ TEST(BadInputTest, StoppingMessagesStartWithTheProgramNameAndShowOddBytesEscaped
   }
 }
 
+// A copy of the shipped game data with one file changed, played by the bot: every fault below is
+// found before the first race is decided (the bot's race takes far longer than the checks), the
+// run stops with exit 2, and the one message names the file, the pointer and the rule.
+TEST(BadInputTest, BrokenGameDataIsRefusedBeforeTheFirstRace) {
+  const fs::path shipped = BOATRACE_TEST_ASSETS;
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += R"({"name": "n", "children": [)";
+  deep += R"({"name": "leaf"})";
+  for (int i = 0; i < 20000; ++i) deep += "]}";
+  struct Case {
+    std::string file, text, expected;
+  } cases[] = {
+      {"AllLevels/Level1.json", "{\"name\": ", "assets/AllLevels/Level1.json: is not valid JSON"},
+      {"AllLevels/Level3.json", "{\"name\": \"Level\", ", "assets/AllLevels/Level3.json: is not valid JSON"},
+      {"AllLevels/Level7.json", "", "assets/AllLevels/Level7.json: does not exist"},
+      {"scenes/DragRide.json", "", "assets/scenes/DragRide.json: does not exist"},
+      {"scenes/Runner.json", R"({"objects": [{"name": "Cam", "components": [{"type": "CameraFollower"}]}]})",
+       "assets/scenes/Runner.json at /objects/0/components/0/cameraTransform: required field \"cameraTransform\" is "
+       "missing"},
+      {"scenes/Runner.json", R"({"objects": [)" + deep + "]}",
+       "assets/scenes/Runner.json at /objects/0/children/0/children/0/children/0/children/0/children/0/children/0/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.expected);
+    testing_support::TempDir dir;
+    const fs::path assets = dir.path() / "assets";
+    fs::copy(shipped, assets, fs::copy_options::recursive);
+    if (c.text.empty())
+      fs::remove(assets / c.file);
+    else
+      std::ofstream(assets / c.file) << c.text;
+    const auto r = testing_support::RunProgram("--headless --bot --races 1 --seed 1 --assets-dir " + assets.string() +
+                                               " --data-dir " + (dir.path() / "data").string() + " 2>&1 >/dev/null");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output.substr(0, 400);
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output.substr(0, 400);
+  }
+}
+
+TEST(BadInputTest, ProjectGravityOutOfRangeIsRefused) {
+  testing_support::TempDir dir;
+  dir.Write("assets/project.json", R"({"scenes": ["scenes/A"], "physics": {"gravity": [0, 1e308, 0]}})");
+  dir.Write("assets/scenes/A.json", R"({"objects": []})");
+  const Result r =
+      RunProgram("--assets-dir " + (dir.path() / "assets").string() + " --data-dir " + (dir.path() / "data").string());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(
+      r.err.find("assets/project.json at /physics/gravity/1: \"gravity\" must be from -1000 to 1000, found 1e+308"),
+      std::string::npos)
+      << r.err;
+}
+
 }  // namespace

@@ -1,8 +1,8 @@
 // Data files: field reflection, references, templates with overrides, strict refusal of bad
 // files with the file and JSON pointer named, confinement to assets/, and scene reloads.
-#include <fstream>
-
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "platform/core/Instance.h"
 #include "platform/io/DataError.h"
@@ -24,7 +24,9 @@ struct Row {
   std::string About;
   int afterPlayrcount = 0;
   int Speed = 0;
-  void Reflect(Reflector& r) { r.Field("About", About).Field("afterPlayrcount", afterPlayrcount).Field("Speed", Speed); }
+  void Reflect(Reflector& r) {
+    r.Field("About", About).Field("afterPlayrcount", afterPlayrcount).Field("Speed", Speed);
+  }
 };
 
 class Tuning : public Behaviour {
@@ -72,7 +74,8 @@ class Spinner : public Behaviour {
   }
   void Start() override {
     StartSequence(Loop());
-    tween::To(gameObject(), [this] { return value; }, [this](float v) { value = v; }, 100.0f, 10.0f);
+    tween::To(
+        gameObject(), [this] { return value; }, [this](float v) { value = v; }, 100.0f, 10.0f);
   }
 };
 
@@ -95,7 +98,8 @@ class DataTest : public testing_support::EngineFixture {
           {"type": "Spinner"}]},
         {"template": "templates/Boat", "name": "PlayerBoat", "transform": {"position": [0, 1, 2]},
          "overrides": [{"type": "Tuning", "speed": 9}]}]})");
-    dir.Write("scenes/B.json", R"({"objects": [{"name": "Fresh", "components": [{"type": "Tuning", "label": "fresh"}]}]})");
+    dir.Write("scenes/B.json",
+              R"({"objects": [{"name": "Fresh", "components": [{"type": "Tuning", "label": "fresh"}]}]})");
     return dir.path();
   }
   void SetUp() override {
@@ -164,6 +168,14 @@ TEST_F(DataTest, BadFilesAreRefusedNamingFileAndPointer) {
        "at /objects/0/components/0/rows/1/Speed: expected a whole number"},
       {R"({"objects": [{"name": "X", "transform": {"scale": [1, 1e39, 1]}}]})",
        "at /objects/0/transform/scale/1: number out of range"},
+      {R"({"objects": [{"name": "X", "transform": {"scale": [1, 0, 1]}}]})",
+       "at /objects/0/transform/scale/1: \"scale\" must be from 0.001 to 100000, found 0"},
+      {R"({"objects": [{"name": "X", "transform": {"scale": [-1, 1, 1]}}]})",
+       "at /objects/0/transform/scale/0: \"scale\" must be from 0.001 to 100000, found -1"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "SphereCollider", "radius": 0}]}]})",
+       "at /objects/0/components/0/radius: \"radius\" must be from 0.001 to 100000, found 0"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "LevelDetails", "aiNumber": 1000000}]}]})",
+       "at /objects/0/components/0/aiNumber: \"aiNumber\" must be from 0 to 16, found 1e+06"},
       {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "target": {"ref": "Missing"}}]}]})",
        "at /objects/0/components/0/target: reference \"Missing\" names no object"},
       {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "seats": 1}]}]})",
@@ -185,11 +197,98 @@ TEST_F(DataTest, BadFilesAreRefusedNamingFileAndPointer) {
   }
 }
 
+// Nesting and size are refused before the data is copied or expanded: neither a deep chain of
+// children nor one made deep by a template can exhaust the stack, and the walk that checks them
+// holds one entry per object.
+TEST_F(DataTest, DeepOrHugeObjectTreesAreRefusedNamingTheLimit) {
+  auto chain = [](size_t depth, const std::string& leaf) {
+    std::string s;
+    for (size_t i = 0; i < depth; ++i) s += R"({"name": "n", "children": [)";
+    s += leaf;
+    for (size_t i = 0; i < depth; ++i) s += "]}";
+    return R"({"objects": [)" + s + "]}";
+  };
+  std::string many;
+  for (size_t i = 0; i < kMaxObjects; ++i) many += std::string(i ? "," : "") + R"({"name": "r"})";
+  struct Case {
+    std::string json, expected;
+  } cases[] = {
+      {chain(kMaxObjectDepth - 1, R"({"name": "last"})"), "loaded"},
+      {chain(kMaxObjectDepth, R"({"name": "deep"})"),
+       "/children/0: objects nest deeper than 64 levels (children and templates)"},
+      {chain(20000, R"({"name": "deep"})"), "objects nest deeper than 64 levels"},
+      // The seat template brings a child of its own: at depth 64 the seat is allowed, its cushion not.
+      {chain(kMaxObjectDepth - 2, R"({"template": "templates/Seat"})"), "loaded"},
+      {chain(kMaxObjectDepth - 1, R"({"template": "templates/Seat"})"), "objects nest deeper than 64 levels"},
+      {R"({"objects": [{"name": "top", "children": [)" + many + "]}]}",
+       "at /objects/0/children/19999: more than 20000 objects (the most one scene or level may hold)"},
+  };
+  for (const Case& c : cases) {
+    const std::string message = LoadError(c.json);
+    EXPECT_NE(message.find(c.expected), std::string::npos) << "got: " << message.substr(0, 300);
+  }
+}
+
+// Every range a field declares is enforced by the loader: for each registered component, each
+// ranged number is set just outside its range (refused, naming the field) and at its ends (not
+// refused for that field).
+TEST_F(DataTest, EveryDeclaredRangeIsEnforcedAtItsEnds) {
+  struct Ctx : LoadContext {
+    GameObject* ResolveObject(const json&, GameObject*) override { return nullptr; }
+  } ctx;
+  ctx.file = "ranges";
+  size_t checked = 0;
+  for (const std::string& type : ComponentRegistry::Get().TypeNames()) {
+    auto component = ComponentRegistry::Get().Create(type);
+    std::vector<FieldInfo> fields;
+    Reflector describe(fields);
+    component->Reflect(describe);
+    json defaults = json::object();
+    Reflector save(defaults, nullptr);
+    component->Reflect(save);
+    for (const FieldInfo& f : fields) {
+      if (!f.range) continue;
+      // The field's shape (a number or a list of them) and kind (whole or not), every entry v.
+      auto valueOf = [&](double v) {
+        json shaped = defaults[f.name];
+        auto set = [v](json& e) { e = e.is_number_integer() ? json(static_cast<int64_t>(v)) : json(v); };
+        if (shaped.is_array())
+          for (auto& e : shaped) set(e);
+        else
+          set(shaped);
+        return shaped;
+      };
+      auto refusalAt = [&](double v) -> std::string {
+        json data = {{f.name, valueOf(v)}};
+        auto fresh = ComponentRegistry::Get().Create(type);
+        try {
+          Reflector r(data, "", ctx);
+          fresh->Reflect(r);
+        } catch (const DataError& e) {
+          return e.pointer();
+        }
+        return "";
+      };
+      const std::string field = "/" + std::string(f.name);
+      const double below = f.range->min - std::max(1.0, std::abs(f.range->min));
+      const double above = f.range->max + std::max(1.0, std::abs(f.range->max));
+      SCOPED_TRACE(type + field);
+      EXPECT_EQ(refusalAt(below).rfind(field, 0), 0u);
+      EXPECT_EQ(refusalAt(above).rfind(field, 0), 0u);
+      EXPECT_NE(refusalAt(f.range->min).rfind(field, 0), 0u);
+      EXPECT_NE(refusalAt(f.range->max).rfind(field, 0), 0u);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 15u);  // the walk saw the declared ranges
+}
+
 TEST_F(DataTest, ARefusedFileLeavesNothingBehind) {
   engine().LoadScene("B");
   EXPECT_THROW(
       {
-        json bad = json::parse(R"({"name": "Half", "children": [{"name": "ok"}, {"name": "bad", "components": [{"type": "Nope"}]}]})");
+        json bad = json::parse(
+            R"({"name": "Half", "children": [{"name": "ok"}, {"name": "bad", "components": [{"type": "Nope"}]}]})");
         BuildObjects(scene(), bad, "inline", nullptr);
       },
       DataError);

@@ -24,6 +24,7 @@
 #include "platform/io/DataLock.h"
 #include "platform/io/Prefs.h"
 #include "platform/io/WholeFile.h"
+#include "platform/io/SceneLoader.h"
 #include "platform/services/Services.h"
 
 namespace engine {
@@ -354,6 +355,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     auto frameTime = [replay](float measured) { return replay ? replay->FrameTime(Time::frameCount()) : measured; };
     // Headless with neither an autopilot nor a time limit, a plain script is all there is to play.
     const bool endsWithScript = o.headless && script && !replay && !o.bot && !o.maxSeconds;
+    CheckProjectScenes(engine.resources(), engine.project());
     auto start = [&] {
       engine.LoadScene(o.scene.empty() ? std::string("0") : o.scene);
       if (hooks.onStart) hooks.onStart(engine, o);

@@ -4,6 +4,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/io/DataError.h"
+#include "platform/io/Reflect.h"
 #include "platform/io/Resources.h"
 
 namespace engine {
@@ -97,7 +98,14 @@ Project Project::Load(const std::filesystem::path& file) {
         if (!it->is_array() || it->size() != 3 || !(*it)[0].is_number() || !(*it)[1].is_number() ||
             !(*it)[2].is_number())
           throw DataError(name, at, "expected three numbers");
-        p.gravity = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+        constexpr Range kGravity{-1000, 1000};  // metres per second squared, per axis
+        for (int i = 0; i < 3; ++i) {
+          const double g = (*it)[i].get<double>();
+          if (!kGravity.Holds(g))
+            throw DataError(name, at + "/" + std::to_string(i),
+                            "\"gravity\" must be " + kGravity.Describe() + ", found " + (*it)[i].dump());
+          p.gravity[i] = static_cast<float>(g);
+        }
       } else if (it.key() == "fixedTimestep") {
         if (!it->is_number() || it->get<double>() < 0.001 || it->get<double>() > 0.1)
           throw DataError(name, at, "expected a step between 0.001 and 0.1 seconds");

@@ -1,6 +1,7 @@
 #include "platform/io/Reflect.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/core/Engine.h"
 #include "platform/io/Project.h"
@@ -23,6 +24,20 @@ std::shared_ptr<const Template> LoadContext::LoadTemplate(const std::string& pat
   return tmpl;
 }
 
+namespace {
+std::string Number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+}  // namespace
+
+std::string Range::Describe() const { return "from " + Number(min) + " to " + Number(max); }
+
+void Reflector::FailRange(const std::string& at, const char* name, double found, const Range& range) const {
+  Fail(at, std::string("\"") + name + "\" must be " + range.Describe() + ", found " + Number(found));
+}
+
 void FieldSnapshot::Keep(Component& component) {
   Reflector r(*this);
   component.Reflect(r);
@@ -38,8 +53,8 @@ void Reflector::RejectUnknown(std::initializer_list<const char*> alsoAllowed) co
   if (mode_ != Mode::Load || !in_->is_object()) return;
   for (auto it = in_->begin(); it != in_->end(); ++it) {
     const std::string& key = it.key();
-    const bool known = Seen(key) ||
-                       std::any_of(alsoAllowed.begin(), alsoAllowed.end(), [&](const char* a) { return key == a; });
+    const bool known =
+        Seen(key) || std::any_of(alsoAllowed.begin(), alsoAllowed.end(), [&](const char* a) { return key == a; });
     if (!known) Fail(pointer_ + "/" + key, "unknown field \"" + key + "\"");
   }
 }

@@ -1,21 +1,22 @@
 #pragma once
 // Field reflection: each component and record declares its data fields once, in Reflect().
-// The same declaration loads from JSON (strictly: unknown fields, wrong types and missing
-// required values are errors naming the file and JSON pointer), saves to JSON, clones, and keeps
-// a copy of the values to put back later (pooled instances).
+// The same declaration loads from JSON (strictly: unknown fields, wrong types, missing required
+// values and numbers outside their declared range are errors naming the file and JSON pointer),
+// saves to JSON, clones, keeps a copy of the values to put back later (pooled instances), and
+// describes the fields (names, ranges, which are required) to tests and fuzzers.
 #include <array>
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <limits>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
-#include <nlohmann/json.hpp>
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
@@ -93,9 +94,51 @@ class FieldSnapshot {
   std::vector<std::unique_ptr<Kept>> fields_;
 };
 
+// The values a number may take, declared with its field: both ends included. A list or vector
+// of numbers holds each entry to it.
+struct Range {
+  double min;
+  double max;
+  bool Holds(double v) const { return v >= min && v <= max; }
+  // For a value stored as X: the ends are rounded to X first, so data written as an end (0.0001
+  // read into a float) is inside.
+  template <class X>
+  bool HoldsStored(X v) const {
+    return v >= static_cast<X>(min) && v <= static_cast<X>(max);
+  }
+  std::string Describe() const;  // "from 0.001 to 1000"
+};
+
+// Ranges shared by fields of one kind, wherever they are declared.
+inline constexpr Range kPlaceRange{-1e6, 1e6};      // positions and offsets, in metres
+inline constexpr Range kShapeSizeRange{1e-3, 1e5};  // collider sizes and radii, in metres
+inline constexpr Range kScaleRange{1e-3, 1e5};      // an object's scale, per axis
+inline constexpr Range kDragRange{0, 1e4};
+
+// What a range can hold: a number (or an enumeration's value), a vector of numbers, a list of numbers.
+template <class T>
+concept RangedNumber = std::is_arithmetic_v<T> || std::is_enum_v<T>;
+template <class T>
+concept RangedList = !std::is_same_v<T, std::string> && requires(const T& t) {
+  { t[0] } -> std::convertible_to<double>;
+  t.size();
+}
+&&RangedNumber<std::remove_cvref_t<typename T::value_type>>;
+template <class T>
+concept Rangeable = RangedNumber<T> || RangedList<T> || std::is_same_v<T, glm::vec2> || std::is_same_v<T, glm::vec3> ||
+    std::is_same_v<T, glm::vec4>;
+
+// One declared field, as Describe mode lists it.
+struct FieldInfo {
+  const char* name;
+  bool required = false;
+  std::optional<Range> range;
+  size_t minEntries = 0;  // a table's least length
+};
+
 class Reflector {
  public:
-  enum class Mode { Load, Save, Keep };
+  enum class Mode { Load, Save, Keep, Describe };
 
   // Load mode: reads fields from `in`, an object at `pointer` of ctx.file.
   Reflector(const json& in, std::string pointer, LoadContext& ctx)
@@ -104,6 +147,8 @@ class Reflector {
   Reflector(json& out, LoadContext* ctx) : mode_(Mode::Save), out_(&out), ctx_(ctx) {}
   // Keep mode: copies each field's value into `snapshot`.
   explicit Reflector(FieldSnapshot& snapshot) : mode_(Mode::Keep), snapshot_(&snapshot) {}
+  // Describe mode: lists the declared fields into `fields`, touching no value.
+  explicit Reflector(std::vector<FieldInfo>& fields) : mode_(Mode::Describe), described_(&fields) {}
 
   bool loading() const { return mode_ == Mode::Load; }
   const std::string& pointer() const { return pointer_; }
@@ -112,9 +157,14 @@ class Reflector {
   // Field names are string literals: they are kept (as pointers) until RejectUnknown.
   template <class T>
   Reflector& Field(const char* name, T& value);
+  // A number (or numbers) held to `range`.
+  template <Rangeable T>
+  Reflector& Field(const char* name, T& value, Range range);
   // A field the data must set.
   template <class T>
   Reflector& Required(const char* name, T& value);
+  template <Rangeable T>
+  Reflector& Required(const char* name, T& value, Range range);
   // A table the data must fill with at least `minSize` entries.
   template <class T>
   Reflector& Table(const char* name, std::vector<T>& value, size_t minSize);
@@ -130,6 +180,11 @@ class Reflector {
  private:
   template <class T>
   bool LoadField(const char* name, T& value);
+  template <class T>
+  Reflector& Declare(const char* name, T& value, bool required, std::optional<Range> range);
+  template <class T>
+  void CheckRange(const char* name, const T& value, const Range& range) const;
+  [[noreturn]] void FailRange(const std::string& at, const char* name, double found, const Range& range) const;
   void NoteSeen(const char* name) {
     if (seenCount_ < seen_.size())
       seen_[seenCount_++] = name;
@@ -142,6 +197,7 @@ class Reflector {
   const json* in_ = nullptr;
   json* out_ = nullptr;
   FieldSnapshot* snapshot_ = nullptr;
+  std::vector<FieldInfo>* described_ = nullptr;
   std::string pointer_;
   LoadContext* ctx_ = nullptr;
   // The declared names (string literals), for RejectUnknown: held in place for the usual
@@ -154,7 +210,9 @@ class Reflector {
 // ---- Per-type conversion ---------------------------------------------------------------------
 
 template <class T>
-concept Reflectable = requires(T t, Reflector& r) { t.Reflect(r); };
+concept Reflectable = requires(T t, Reflector& r) {
+  t.Reflect(r);
+};
 
 template <class T>
 struct FieldIO;  // Load(const json&, T&, Reflector&, pointer) / Save(const T&, LoadContext*) -> json
@@ -183,8 +241,7 @@ struct FieldIO<bool> {
 };
 
 template <class T>
-  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct FieldIO<T> {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct FieldIO<T> {
   static bool TryLoad(const json& j, T& v) {
     if (!j.is_number_integer()) return false;
     if (j.is_number_unsigned()) {
@@ -312,7 +369,7 @@ struct FieldIO<glm::quat> {
 };
 
 template <class E>
-  requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct FieldIO<E> {
   static bool TryLoad(const json& j, E& v) {
     int raw = 0;
@@ -407,7 +464,7 @@ struct FieldIO<Ref<Transform>> {
 };
 
 template <class C>
-  requires std::is_base_of_v<Component, C>
+requires std::is_base_of_v<Component, C>
 struct FieldIO<Ref<C>> {
   static void Load(const json& j, Ref<C>& v, Reflector& r, const std::string& at) {
     if (j.is_null()) {
@@ -466,8 +523,7 @@ struct FieldIO<std::vector<T>> {
 
 // Plain records with their own Reflect (rows of tables).
 template <class T>
-  requires(Reflectable<T> && !std::is_base_of_v<Component, T>)
-struct FieldIO<T> {
+requires(Reflectable<T> && !std::is_base_of_v<Component, T>) struct FieldIO<T> {
   static void Load(const json& j, T& v, Reflector& r, const std::string& at) {
     if (!j.is_object()) r.Fail(at, std::string("expected an object, found ") + JsonTypeName(j));
     Reflector inner(j, at, r.context());
@@ -489,7 +545,7 @@ concept JsonAsset = requires(const json& j, Reflector& r, const std::string& at,
   { t.ToJson() } -> std::convertible_to<json>;
 };
 template <class T>
-  requires JsonAsset<T>
+requires JsonAsset<T>
 struct FieldIO<std::shared_ptr<const T>> {
   static void Load(const json& j, std::shared_ptr<const T>& v, Reflector& r, const std::string& at) {
     v = j.is_null() ? nullptr : T::FromJson(j, r, at);
@@ -512,36 +568,70 @@ bool Reflector::LoadField(const char* name, T& value) {
 }
 
 template <class T>
-Reflector& Reflector::Field(const char* name, T& value) {
-  if (mode_ == Mode::Load)
-    LoadField(name, value);
-  else if (mode_ == Mode::Keep)
-    snapshot_->KeepField(value);
-  else
-    (*out_)[name] = FieldIO<T>::Save(value, ctx_);
-  return *this;
+void Reflector::CheckRange(const char* name, const T& value, const Range& range) const {
+  if constexpr (std::is_enum_v<T>) {
+    CheckRange(name, static_cast<std::underlying_type_t<T>>(value), range);
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    if (!range.HoldsStored(value)) FailRange(PointerOf(name), name, static_cast<double>(value), range);
+  } else if constexpr (std::is_same_v<T, glm::vec2> || std::is_same_v<T, glm::vec3> || std::is_same_v<T, glm::vec4>) {
+    for (int i = 0; i < T::length(); ++i)
+      if (!range.HoldsStored(value[i])) FailRange(PointerOf(name) + "/" + std::to_string(i), name, value[i], range);
+  } else {
+    for (size_t i = 0; i < value.size(); ++i)
+      if (!range.HoldsStored(value[i]))
+        FailRange(PointerOf(name) + "/" + std::to_string(i), name, static_cast<double>(value[i]), range);
+  }
 }
 
 template <class T>
-Reflector& Reflector::Required(const char* name, T& value) {
-  if (mode_ == Mode::Load) {
-    if (!LoadField(name, value)) Fail(PointerOf(name), std::string("required field \"") + name + "\" is missing");
-    auto it = in_->find(name);
-    if (it->is_null()) Fail(PointerOf(name), std::string("required field \"") + name + "\" is null");
-  } else if (mode_ == Mode::Keep) {
-    snapshot_->KeepField(value);
-  } else {
-    (*out_)[name] = FieldIO<T>::Save(value, ctx_);
+Reflector& Reflector::Declare(const char* name, T& value, bool required, std::optional<Range> range) {
+  switch (mode_) {
+    case Mode::Load: {
+      const bool present = LoadField(name, value);
+      if (required && !present) Fail(PointerOf(name), std::string("required field \"") + name + "\" is missing");
+      if (required && in_->find(name)->is_null())
+        Fail(PointerOf(name), std::string("required field \"") + name + "\" is null");
+      if constexpr (Rangeable<T>)
+        if (present && range) CheckRange(name, value, *range);
+      break;
+    }
+    case Mode::Keep:
+      snapshot_->KeepField(value);
+      break;
+    case Mode::Save:
+      (*out_)[name] = FieldIO<T>::Save(value, ctx_);
+      break;
+    case Mode::Describe:
+      described_->push_back(FieldInfo{name, required, range, 0});
+      break;
   }
   return *this;
 }
 
 template <class T>
+Reflector& Reflector::Field(const char* name, T& value) {
+  return Declare(name, value, false, std::nullopt);
+}
+template <Rangeable T>
+Reflector& Reflector::Field(const char* name, T& value, Range range) {
+  return Declare(name, value, false, range);
+}
+template <class T>
+Reflector& Reflector::Required(const char* name, T& value) {
+  return Declare(name, value, true, std::nullopt);
+}
+template <Rangeable T>
+Reflector& Reflector::Required(const char* name, T& value, Range range) {
+  return Declare(name, value, true, range);
+}
+
+template <class T>
 Reflector& Reflector::Table(const char* name, std::vector<T>& value, size_t minSize) {
   Field(name, value);
+  if (mode_ == Mode::Describe) described_->back().minEntries = minSize;
   if (mode_ == Mode::Load && value.size() < minSize)
-    Fail(PointerOf(name), std::string("\"") + name + "\" needs at least " + std::to_string(minSize) +
-                              " entries, has " + std::to_string(value.size()));
+    Fail(PointerOf(name), std::string("\"") + name + "\" needs at least " + std::to_string(minSize) + " entries, has " +
+                              std::to_string(value.size()));
   return *this;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/Component.h"
 
@@ -21,6 +22,8 @@ class ComponentRegistry {
   }
   std::unique_ptr<Component> Create(std::string_view typeName) const;
   bool Has(std::string_view typeName) const;
+  // Every registered type name, sorted (for tools and tests that walk all declarations).
+  std::vector<std::string> TypeNames() const;
 
  private:
   // Looked up by string_view without making a string of the name.

@@ -16,7 +16,8 @@ namespace engine {
 
 namespace {
 
-const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "transform", "components", "children", "_id", "_template"};
+const char* const kObjectKeys[] = {"name",       "tag",      "layer", "active",   "transform",
+                                   "components", "children", "_id",   "_template"};
 
 // Resolves references by path within the objects one file creates (or, with a leading "/", in
 // the scene they are built into), and by id for copies of live objects.
@@ -76,18 +77,28 @@ T Get(const json& obj, const char* key, const std::string& file, const std::stri
   return value;
 }
 
-void ApplyTransform(GameObject& obj, const json& data, const std::string& file, const std::string& at) {
+// An object's place, declared like a component's fields.
+struct TransformData {
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1, 0, 0, 0};
+  glm::vec3 scale{1.0f};
+  void Reflect(Reflector& r) {
+    r.Field("position", position, kPlaceRange).Field("rotation", rotation).Field("scale", scale, kScaleRange);
+  }
+};
+
+void ApplyTransform(GameObject& obj, const json& data, const std::string& at, LoadContext& ctx) {
   auto it = data.find("transform");
   if (it == data.end()) return;
-  if (!it->is_object()) Fail(file, at + "/transform", "expected an object");
-  for (auto k = it->begin(); k != it->end(); ++k)
-    if (k.key() != "position" && k.key() != "rotation" && k.key() != "scale")
-      Fail(file, at + "/transform/" + k.key(), "unknown field \"" + k.key() + "\"");
-  const std::string tp = at + "/transform";
+  if (!it->is_object()) Fail(ctx.file, at + "/transform", "expected an object");
+  TransformData place;
+  Reflector r(*it, at + "/transform", ctx);
+  place.Reflect(r);
+  r.RejectUnknown();
   Transform* t = obj.transform();
-  t->SetLocalPosition(Get<glm::vec3>(*it, "position", file, tp, glm::vec3(0.0f)));
-  t->SetLocalRotation(Get<glm::quat>(*it, "rotation", file, tp, glm::quat(1, 0, 0, 0)));
-  t->SetLocalScale(Get<glm::vec3>(*it, "scale", file, tp, glm::vec3(1.0f)));
+  t->SetLocalPosition(place.position);
+  t->SetLocalRotation(place.rotation);
+  t->SetLocalScale(place.scale);
 }
 
 int LayerOf(const json& data, const std::string& file, const std::string& at) {
@@ -117,7 +128,7 @@ GameObject* BuildOne(Scene& scene, const json& data, const std::string& at, Tran
   obj->SetTag(Get<std::string>(data, "tag", file, at, "Untagged"));
   obj->SetLayer(LayerOf(data, file, at));
   obj->SetActive(Get<bool>(data, "active", file, at, true));
-  ApplyTransform(*obj, data, file, at);
+  ApplyTransform(*obj, data, at, ctx);
   // References written inside a template are relative to the template's instance.
   GameObject* const outerScope = ctx.scope;
   if (data.contains("_template")) ctx.scope = obj;
@@ -150,12 +161,55 @@ GameObject* BuildOne(Scene& scene, const json& data, const std::string& at, Tran
   return obj;
 }
 
-void ValidateAll(const std::vector<GameObject*>& created, const std::string& file, const std::vector<std::string>& paths,
-                 const Scene& scene) {
+// Walks the object tree of `root` without recursing (so no depth of data can exhaust the stack):
+// refuses objects nested deeper than kMaxObjectDepth, and counts them into `count`, refusing more
+// than kMaxObjects. Each object costs one entry (its parent and place), so the walk's memory is
+// linear in the data; a pointer is spelled out only for the message.
+void CheckObjectTree(const json& root, const std::string& file, const std::string& pointer, size_t& count) {
+  struct Visit {
+    const json* node;
+    size_t parent;  // index into `visited`, or npos for the root
+    size_t index;   // place among the parent's children
+    size_t depth;
+  };
+  std::vector<Visit> visited;
+  std::vector<size_t> pending{0};
+  visited.push_back({&root, std::string::npos, 0, 1});
+  auto pointerOf = [&](size_t v) {
+    std::vector<size_t> places;
+    for (; visited[v].parent != std::string::npos; v = visited[v].parent) places.push_back(visited[v].index);
+    std::string at = pointer;
+    for (auto it = places.rbegin(); it != places.rend(); ++it) at += "/children/" + std::to_string(*it);
+    return at;
+  };
+  while (!pending.empty()) {
+    const size_t v = pending.back();
+    pending.pop_back();
+    if (++count > kMaxObjects)
+      Fail(file, pointerOf(v),
+           "more than " + std::to_string(kMaxObjects) + " objects (the most one scene or level may hold)");
+    if (visited[v].depth > kMaxObjectDepth)
+      Fail(file, pointerOf(v),
+           "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels (children and templates)");
+    const json& node = *visited[v].node;
+    if (!node.is_object()) continue;
+    auto children = node.find("children");
+    if (children == node.end() || !children->is_array()) continue;
+    for (size_t i = children->size(); i-- > 0;) {
+      pending.push_back(visited.size());
+      visited.push_back({&(*children)[i], v, i, visited[v].depth + 1});
+    }
+  }
+}
+
+json ExpandChecked(json&& objectData, const std::string& file, const std::string& pointer, size_t& count);
+
+void ValidateAll(const std::vector<GameObject*>& created, const std::string& file,
+                 const std::vector<std::string>& paths, const Scene& scene) {
   Engine* engine = Engine::Current();
   const Scene* active = engine ? engine->scene() : nullptr;
   (void)scene;
-  Validator v(file, created, active);  // the objects being built first, then the running scene
+  Validator v(file, created, active, &paths);  // the objects being built first, then the running scene
   for (size_t i = 0; i < created.size(); ++i) {
     const auto& comps = created[i]->components();
     for (size_t k = 0; k < comps.size(); ++k) {
@@ -210,9 +264,11 @@ SceneData ExpandScene(const json& sceneData, const std::string& file) {
   SceneData out;
   out.file = file;
   out.roots.reserve(objects->size());
+  size_t written = 0, expanded = 0;  // objects in the file, and once templates are expanded
   for (size_t i = 0; i < objects->size(); ++i) {
     out.pointers.push_back("/objects/" + std::to_string(i));
-    out.roots.push_back(ExpandTemplates((*objects)[i], file, out.pointers.back()));
+    CheckObjectTree((*objects)[i], file, out.pointers.back(), written);
+    out.roots.push_back(ExpandChecked(json((*objects)[i]), file, out.pointers.back(), expanded));
   }
   return out;
 }
@@ -312,16 +368,35 @@ void ExpandInPlace(json& node, const std::string& file, const std::string& point
       ExpandInPlace((*children)[i], file, pointer + "/children/" + std::to_string(i));
 }
 
+// Expands data whose own nesting was checked, then checks what the templates brought in, adding
+// the objects to `count`.
+json ExpandChecked(json&& objectData, const std::string& file, const std::string& pointer, size_t& count) {
+  json result = std::move(objectData);
+  ExpandInPlace(result, file, pointer);
+  CheckObjectTree(result, file, pointer, count);
+  return result;
+}
+
 }  // namespace
 
 json ExpandTemplates(const json& objectData, const std::string& file, const std::string& pointer) {
-  return ExpandTemplates(json(objectData), file, pointer);
+  size_t written = 0, expanded = 0;
+  CheckObjectTree(objectData, file, pointer, written);  // before the copy, which recurses
+  return ExpandChecked(json(objectData), file, pointer, expanded);
 }
 
 json ExpandTemplates(json&& objectData, const std::string& file, const std::string& pointer) {
-  json result = std::move(objectData);
-  ExpandInPlace(result, file, pointer);
-  return result;
+  size_t written = 0, expanded = 0;
+  CheckObjectTree(objectData, file, pointer, written);
+  return ExpandChecked(std::move(objectData), file, pointer, expanded);
+}
+
+void CheckProjectScenes(Resources& resources, const Project& project) {
+  for (size_t i = 0; i < project.scenes.size(); ++i) {
+    const auto data = resources.LoadScene(project.scenes[i]);
+    Scene scratch("check", static_cast<int>(i));
+    BuildScene(scratch, *data);
+  }
 }
 
 void CheckObjectData(const json& objectData, const std::string& file,

@@ -1,10 +1,9 @@
 #pragma once
 // Builds objects from data: scenes (a list of root objects) and templates (one root object).
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -12,6 +11,13 @@ class Scene;
 class GameObject;
 class Transform;
 class Template;
+class Resources;
+class Project;
+
+// How deep objects may nest (children within children, templates included) and how many one scene
+// or level may hold: data beyond either is refused before it is expanded or built.
+constexpr size_t kMaxObjectDepth = 64;
+constexpr size_t kMaxObjects = 20000;
 
 // Creates the objects of `objectData` under `parent` without waking them; resolves references;
 // validates. Throws DataError (and leaves nothing behind) on a fault.
@@ -37,6 +43,10 @@ nlohmann::json ExpandTemplates(nlohmann::json&& objectData, const std::string& f
 // With `keepAlive`, the shared assets the dry run loaded are kept there.
 void CheckObjectData(const nlohmann::json& objectData, const std::string& file,
                      std::vector<std::shared_ptr<const void>>* keepAlive = nullptr);
+// Reads, expands and builds (a dry run) every scene the project lists, so a missing or broken one
+// is refused at start rather than when it is first loaded; the expanded data stays cached for the
+// real loads. Throws DataError naming the file.
+void CheckProjectScenes(Resources& resources, const Project& project);
 // Serialises an object subtree with object ids (for cloning).
 nlohmann::json SaveObject(const GameObject& obj);
 

@@ -57,7 +57,7 @@ void Collider::GetWorldBounds(glm::vec3& min, glm::vec3& max) const {
 
 void Collider::Reflect(Reflector& r) {
   r.Field("isTrigger", isTrigger_);
-  if (kind() != Kind::Mesh) r.Field("center", center_);
+  if (kind() != Kind::Mesh) r.Field("center", center_, kPlaceRange);
 }
 
 void Collider::OnEnable() {
@@ -76,7 +76,7 @@ void BoxCollider::SetSize(const glm::vec3& s) {
 }
 void BoxCollider::Reflect(Reflector& r) {
   Collider::Reflect(r);
-  r.Field("size", size_);
+  r.Field("size", size_, kShapeSizeRange);
 }
 
 void SphereCollider::SetRadius(float radius) {
@@ -86,7 +86,7 @@ void SphereCollider::SetRadius(float radius) {
 }
 void SphereCollider::Reflect(Reflector& r) {
   Collider::Reflect(r);
-  r.Field("radius", radius_);
+  r.Field("radius", radius_, kShapeSizeRange);
 }
 
 void CapsuleCollider::SetRadius(float radius) {
@@ -107,9 +107,10 @@ void CapsuleCollider::SetDirection(int axis) {
 }
 void CapsuleCollider::Reflect(Reflector& r) {
   Collider::Reflect(r);
-  r.Field("radius", radius_).Field("height", height_).Field("direction", direction_);
-  if (r.loading() && (direction_ < 0 || direction_ > 2))
-    r.Fail(r.PointerOf("direction"), "expected 0 (x), 1 (y) or 2 (z), found " + std::to_string(direction_));
+  // The height includes both caps; one shorter than the diameter is a sphere.
+  r.Field("radius", radius_, kShapeSizeRange)
+      .Field("height", height_, Range{0, kShapeSizeRange.max})
+      .Field("direction", direction_, Range{0, 2});  // x, y or z
 }
 
 void MeshCollider::SetMesh(std::shared_ptr<const MeshData> mesh) {

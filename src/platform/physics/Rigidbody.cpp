@@ -149,15 +149,12 @@ void Rigidbody::WakeUp() {
 }
 
 void Rigidbody::Reflect(Reflector& r) {
-  r.Field("mass", mass_)
-      .Field("drag", drag_)
-      .Field("angularDrag", angularDrag_)
+  r.Field("mass", mass_, Range{1e-4, 1e6})
+      .Field("drag", drag_, kDragRange)
+      .Field("angularDrag", angularDrag_, kDragRange)
       .Field("useGravity", useGravity_)
       .Field("isKinematic", isKinematic_)
       .Field("constraints", constraints_);
-  if (r.loading() && !(mass_ > 0.0f)) r.Fail(r.PointerOf("mass"), "mass must be above 0");
-  if (r.loading() && drag_ < 0.0f) r.Fail(r.PointerOf("drag"), "drag must not be negative");
-  if (r.loading() && angularDrag_ < 0.0f) r.Fail(r.PointerOf("angularDrag"), "angularDrag must not be negative");
 }
 
 void Rigidbody::OnEnable() { PhysicsAccess::Of(scene()->Module<PhysicsWorld>()).AddBody(*this); }
