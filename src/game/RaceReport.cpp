@@ -8,6 +8,24 @@
 
 namespace game {
 
+namespace {
+
+const PlayerControl* PlayersBoat() {
+  const GameManager* gm = GameManager::Instance();
+  return gm && gm->playerObject ? gm->playerObject->gameObject()->GetComponent<PlayerControl>() : nullptr;
+}
+
+}  // namespace
+
+// A fall ends at the landing, where the boat stops counting as fallen and the drop it was given
+// is what the landing threw overboard.
+void RaceRecorder::WatchLandings() {
+  const PlayerControl* player = PlayersBoat();
+  if (!player) return;
+  if (wasFallen_ && !player->isFallen && player->drop > 0) ++falls_;
+  wasFallen_ = player->isFallen;
+}
+
 void RaceRecorder::Observe(Engine& engine) {
   GameManager* gm = GameManager::Instance();
   if (!gm) return;
@@ -16,10 +34,13 @@ void RaceRecorder::Observe(Engine& engine) {
     lastState_ = -1;
   }
   const int state = static_cast<int>(gm->currentGameState);
+  if (racing_) WatchLandings();
   if (state == lastState_) return;
   lastState_ = state;
   if (gm->currentGameState == GameStat::PLAYING) {
     racing_ = true;
+    wasFallen_ = false;
+    falls_ = 0;
     raceStart_ = Time::time();
     const LevelManager* lm = LevelManager::Instance();
     level_ = lm ? lm->CurrentLevelIndex() : 0;
@@ -40,15 +61,16 @@ void RaceRecorder::Finish(Engine& engine) {
 void RaceRecorder::Record(Engine& engine, const char* result) {
   racing_ = false;
   if (std::string(result) != "undecided") ++decided_;
-  const GameManager* gm = GameManager::Instance();
-  const PlayerControl* player = nullptr;
-  if (gm && gm->playerObject) player = gm->playerObject->gameObject()->GetComponent<PlayerControl>();
+  const PlayerControl* player = PlayersBoat();
   nlohmann::json race{{"level", level_},
                       {"template", template_},
                       {"result", result},
                       {"rank", player ? player->Rank : 0},
                       {"passengers", player ? player->data_itemcount : 0},
-                      {"seconds", std::round((Time::time() - raceStart_) * 10.0) / 10.0}};
+                      {"seconds", std::round((Time::time() - raceStart_) * 10.0) / 10.0},
+                      {"falls", falls_},
+                      {"rockHits", player ? static_cast<int>(player->RockTrans.size()) : 0},
+                      {"sunk", player && player->data_itemcount <= 0}};
   engine.report["races"].push_back(std::move(race));
 }
 

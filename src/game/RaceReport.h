@@ -1,7 +1,8 @@
 #pragma once
 // Watches the race manager's state from outside the scene (so it survives restarts) and writes
 // one report entry per race: the stored level, the template loaded, the result, rank, passengers
-// aboard and race time.
+// aboard and race time, and what the race cost the player's boat: the landings that threw
+// passengers overboard, the rocks it hit and whether it sank.
 #include <nlohmann/json.hpp>
 
 #include "game/Common.h"
@@ -18,6 +19,7 @@ class RaceRecorder {
 
  private:
   void Record(Engine& engine, const char* result);
+  void WatchLandings();
 
   int lastState_ = -1;
   const void* lastManager_ = nullptr;
@@ -26,6 +28,8 @@ class RaceRecorder {
   int level_ = 0;
   int template_ = 0;
   int decided_ = 0;
+  bool wasFallen_ = false;
+  int falls_ = 0;
 };
 
 }  // namespace game

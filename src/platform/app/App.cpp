@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,8 @@ std::string UsageText() {
          "                          (default: $XDG_DATA_HOME/boatrace)\n"
          "  --assets-dir DIR        game data folder (default: the installed assets)\n"
          "  --seed N                seed of the game's random numbers\n"
-         "  --bot                   an autopilot plays through the pointer\n"
+         "  --bot[=SKILL]           an autopilot plays through the pointer: expert (the\n"
+         "                          default), regular or casual (plays like a person)\n"
          "  --input FILE            timed pointer/key events (JSON)\n"
          "  --races N               with --bot: restart until N races are decided\n"
          "  --max-seconds T         stop after T seconds of game time\n"
@@ -43,6 +45,11 @@ std::string UsageText() {
          "  --size WxH              window size (default 540x960)\n"
          "  --log                   keep the game's log on\n"
          "  --help, --version\n";
+}
+
+std::span<const char* const> BotSkills() {
+  static constexpr const char* kSkills[] = {"expert", "regular", "casual"};
+  return kSkills;
 }
 
 namespace {
@@ -117,6 +124,15 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
       o.headless = true;
     } else if (arg == "--bot") {
       o.bot = true;
+    } else if (arg.rfind("--bot=", 0) == 0) {
+      const std::string skill = arg.substr(6);
+      if (std::find(BotSkills().begin(), BotSkills().end(), skill) == BotSkills().end()) {
+        std::string names;
+        for (const char* name : BotSkills()) names += std::string(names.empty() ? "" : ", ") + name;
+        return bad("--bot= needs a skill: one of " + names);
+      }
+      o.bot = true;
+      o.botSkill = skill;
     } else if (arg == "--realtime") {
       o.realtime = true;
     } else if (arg == "--log") {

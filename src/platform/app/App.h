@@ -1,10 +1,10 @@
 #pragma once
 // The program: command line, headless or windowed run, report and exit codes.
 #include <functional>
-#include <optional>
-#include <string>
-
 #include <glm/vec2.hpp>
+#include <optional>
+#include <span>
+#include <string>
 
 namespace engine {
 
@@ -18,6 +18,7 @@ struct AppOptions {
   uint64_t seed = 0;
   bool seedGiven = false;
   bool bot = false;
+  std::string botSkill = "expert";  // --bot=NAME: one of BotSkills()
   std::string inputFile;
   int races = 0;
   std::optional<double> maxSeconds;
@@ -46,5 +47,7 @@ struct GameHooks {
 std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode);
 int RunApp(int argc, char** argv, const GameHooks& hooks);
 std::string UsageText();
+// The autopilot's skills, the default first.
+std::span<const char* const> BotSkills();
 
 }  // namespace engine
