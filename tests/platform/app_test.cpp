@@ -1,5 +1,6 @@
 // The program's command line: exit codes, messages, and the headless report.
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "support/EngineFixture.h"
@@ -35,11 +36,13 @@ TEST_F(AppTest, BadCommandLinesExitTwoWithOneMessage) {
     const char* args;
     const char* expected;
   };
-  for (const Case c : {Case{"--bogus", "unknown option \"--bogus\""}, Case{"--seed -3", "--seed needs"},
-                       Case{"--max-seconds abc", "--max-seconds needs"}, Case{"--size 12", "--size needs"},
-                       Case{"--races 3", "--races needs --bot"}, Case{"--scene", "--scene needs"},
-                       Case{"--headless --scene Nowhere", "no scene named \"Nowhere\""},
-                       Case{"--headless --input /nonexistent/input.json", "/nonexistent/input.json: cannot be read"}}) {
+  for (const Case c :
+       {Case{"--bogus", "unknown option \"--bogus\""}, Case{"--seed -3", "--seed needs"},
+        Case{"--max-seconds abc", "--max-seconds needs"}, Case{"--size 12", "--size needs"},
+        Case{"--races 3", "--races needs --bot"}, Case{"--scene", "--scene needs"},
+        Case{"--bot=genius", "--bot= needs a skill: one of expert, regular, casual"},
+        Case{"--bot=", "--bot= needs a skill"}, Case{"--headless --scene Nowhere", "no scene named \"Nowhere\""},
+        Case{"--headless --input /nonexistent/input.json", "/nonexistent/input.json: cannot be read"}}) {
     const Result r = RunProgram(std::string(c.args) + " " + DataArg());
     EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.args << "\n" << r.out;
@@ -58,8 +61,8 @@ TEST_F(AppTest, HeadlessRunPrintsItsReport) {
   testing_support::TempDir assets;
   assets.Write("project.json", R"({"scenes": ["scenes/Tiny"]})");
   assets.Write("scenes/Tiny.json", R"({"objects": [{"name": "Empty"}]})");
-  const Result r = RunProgram("--headless --max-seconds 2 --report - --seed 7 --assets-dir " + assets.path().string() + " " +
-                       DataArg());
+  const Result r = RunProgram("--headless --max-seconds 2 --report - --seed 7 --assets-dir " + assets.path().string() +
+                              " " + DataArg());
   ASSERT_EQ(r.code, 0) << r.out;
   const auto report = nlohmann::json::parse(r.out);
   EXPECT_EQ(report["scene"], "Tiny");
