@@ -18,12 +18,14 @@ const PlayerControl* PlayersBoat() {
 }  // namespace
 
 // A fall ends at the landing, where the boat stops counting as fallen and the drop it was given
-// is what the landing threw overboard.
-void RaceRecorder::WatchLandings() {
+// is what the landing threw overboard. A boat that has lost its last passenger sinks, even if a
+// swimmer climbs aboard while it goes down, so the moment it is empty is what counts.
+void RaceRecorder::WatchTheBoat() {
   const PlayerControl* player = PlayersBoat();
   if (!player) return;
   if (wasFallen_ && !player->isFallen && player->drop > 0) ++falls_;
   wasFallen_ = player->isFallen;
+  sunk_ = sunk_ || player->data_itemcount <= 0;
 }
 
 void RaceRecorder::Observe(Engine& engine) {
@@ -34,13 +36,14 @@ void RaceRecorder::Observe(Engine& engine) {
     lastState_ = -1;
   }
   const int state = static_cast<int>(gm->currentGameState);
-  if (racing_) WatchLandings();
+  if (racing_) WatchTheBoat();
   if (state == lastState_) return;
   lastState_ = state;
   if (gm->currentGameState == GameStat::PLAYING) {
     racing_ = true;
     wasFallen_ = false;
     falls_ = 0;
+    sunk_ = false;
     raceStart_ = Time::time();
     const LevelManager* lm = LevelManager::Instance();
     level_ = lm ? lm->CurrentLevelIndex() : 0;
@@ -70,7 +73,7 @@ void RaceRecorder::Record(Engine& engine, const char* result) {
                       {"seconds", std::round((Time::time() - raceStart_) * 10.0) / 10.0},
                       {"falls", falls_},
                       {"rockHits", player ? static_cast<int>(player->RockTrans.size()) : 0},
-                      {"sunk", player && player->data_itemcount <= 0}};
+                      {"sunk", sunk_}};
   engine.report["races"].push_back(std::move(race));
 }
 

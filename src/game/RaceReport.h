@@ -19,7 +19,7 @@ class RaceRecorder {
 
  private:
   void Record(Engine& engine, const char* result);
-  void WatchLandings();
+  void WatchTheBoat();
 
   int lastState_ = -1;
   const void* lastManager_ = nullptr;
@@ -30,6 +30,7 @@ class RaceRecorder {
   int decided_ = 0;
   bool wasFallen_ = false;
   int falls_ = 0;
+  bool sunk_ = false;
 };
 
 }  // namespace game

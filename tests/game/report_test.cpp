@@ -28,6 +28,7 @@ class RaceReportTest : public testing_support::EngineFixture {
     GameObject* boat = Make("Boat");
     player_ = boat->AddComponent<PlayerControl>();
     player_->SetEnabled(false);  // the test plays the boat's part
+    player_->data_itemcount = 3;
     gm_->playerObject = boat->transform();
   }
   // The recorder looks once a frame; so does the test.
@@ -61,6 +62,8 @@ TEST_F(RaceReportTest, CountsCostlyLandingsAndRocksHitAndSaysWhetherTheBoatSank)
   player_->RockTrans.emplace_back(rock->transform());
   player_->RockTrans.emplace_back(Make("Rock")->transform());
   player_->data_itemcount = 0;
+  Frame();
+  player_->data_itemcount = 1;  // a swimmer climbed aboard as the boat went down
   gm_->currentGameState = GameStat::OVER;
   Frame();
   ASSERT_EQ(engine().report["races"].size(), 1u);
@@ -74,7 +77,6 @@ TEST_F(RaceReportTest, EachRaceCountsItsOwnFalls) {
   gm_->currentGameState = GameStat::PLAYING;
   Frame();
   Land(1);
-  player_->data_itemcount = 4;
   gm_->currentGameState = GameStat::COMPLETED;
   Frame();
   Land(1);  // after the finish line: not part of the race
