@@ -5,7 +5,8 @@ Every course starts in a pool at the world origin and runs down along +z: slides
 swimmers and rocks, jump ramps over drops, raised pools with waterfalls and mid-land pads, and
 ends in the open sea with the finish line. Falls cost passengers by how far below the origin a
 boat lands (a drop from 35 below the start on costs one, from 105 on two), so later levels go
-deeper, put more rocks in the way and field more, keener rivals.
+deeper; the table LEVELS sets how keen and how many the rivals are and how many rocks and
+swimmers each course carries.
 
 Run with --stats to print each course's length, depth and landing heights.
 """
@@ -19,6 +20,7 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 WIDTH = 12.0  # channel width; boats are held within x = +-5
 LANE = 4.2    # swimmers sit within x = +-LANE
 ROCK_LANE = 2.6  # rocks leave a boat-wide gap to either wall
+ROCK_GAP = 8.0   # the least distance along the course between two rocks of one stretch
 
 
 def r3(v):
@@ -142,8 +144,10 @@ class Course:
         usable = length - 8.0
         if usable <= 0:
             return
-        # Rocks are spread out so a boat can line up again between them, and never so far out
-        # that the gap between rock and wall is too narrow to pass.
+        # Rocks are spread out so a boat can line up again between them (closer than ROCK_GAP, a
+        # boat weaving from one side to the other can be pinned between two), and never so far
+        # out that the gap between rock and wall is too narrow to pass.
+        rocks = min(rocks, int(usable // ROCK_GAP))
         rock_at = [4.0 + usable * (i + 0.5) / rocks + self.rng.uniform(-1.5, 1.5) for i in range(rocks)]
         swim_at = []
         for _ in range(swimmers):
@@ -195,19 +199,56 @@ class Course:
                                              "scale": [r3(s), r3(s * 0.22), r3(s)]}})
 
 
-def tuning(level):
-    f = (level - 1) / 9.0
-    keen = {"BehindPickUpItemChance": round(35 + 55 * f), "FrontPickUpItemChance": round(25 + 50 * f),
-            "SpeedUpPercentage": r3(1.5 + 3.0 * f), "speedUpMinDistance": r3(-8 + 13 * f),
-            "SpeedDownPercentage": r3(3.0 - 1.6 * f), "speedDownMinDistance": r3(3 + 10 * f)}
-    steady = {"BehindPickUpItemChance": round(25 + 50 * f), "FrontPickUpItemChance": round(20 + 45 * f),
-              "SpeedUpPercentage": r3(1.0 + 2.6 * f), "speedUpMinDistance": r3(-10 + 12 * f),
-              "SpeedDownPercentage": r3(3.5 - 1.8 * f), "speedDownMinDistance": r3(2 + 8 * f)}
-    return [keen, steady]
+def rival_records(keen):
+    """The two tuning records a level's rivals draw from, by how keen they are (0 the mildest):
+    keener rivals go for more of the swimmers they see, push harder to keep ahead of the player
+    and hold back less when they are well ahead."""
+    keen_rival = {"BehindPickUpItemChance": round(35 + 55 * keen), "FrontPickUpItemChance": round(25 + 50 * keen),
+                  "SpeedUpPercentage": r3(1.5 + 3.0 * keen), "speedUpMinDistance": r3(-8 + 13 * keen),
+                  "SpeedDownPercentage": r3(3.0 - 1.6 * keen), "speedDownMinDistance": r3(3 + 10 * keen)}
+    steady = {"BehindPickUpItemChance": round(25 + 50 * keen), "FrontPickUpItemChance": round(20 + 45 * keen),
+              "SpeedUpPercentage": r3(1.0 + 2.6 * keen), "speedUpMinDistance": r3(-10 + 12 * keen),
+              "SpeedDownPercentage": r3(3.5 - 1.8 * keen), "speedDownMinDistance": r3(2 + 8 * keen)}
+    return [keen_rival, steady]
+
+
+# What makes each level as hard as it is: how keen its rivals are, how many there are, rocks
+# added to every rocky stretch, and the share of the usual swimmers left in the water. Tuned with
+# bench/balance (README, "Balance") so that the expert autopilot wins nearly every race and a
+# casual player about nine races in ten on level 1, falling to about half by level 10. The
+# rivals' keenness is the strongest lever (past about 0.45 even the expert loses races on the
+# longer courses); rocks and fewer swimmers tell a careless player from a careful one, since the
+# expert misses neither. Each course plays differently (length, drops, where its rocks fall), so
+# the levers do not simply rise with the level.
+LEVELS = {
+    1: {"keen": 0.14},
+    2: {"keen": 0.22},
+    3: {"keen": 0.40, "rivals": 4, "more_rocks": 4, "swimmers": 0.5},
+    4: {"keen": 0.45, "more_rocks": 2, "swimmers": 0.8},
+    5: {"keen": 0.45, "more_rocks": 3, "swimmers": 0.8},
+    6: {"keen": 0.25, "more_rocks": 2},
+    7: {"keen": 0.30, "more_rocks": 1, "swimmers": 1.2},
+    8: {"keen": 0.30},
+    9: {"keen": 0.30, "more_rocks": 5, "swimmers": 0.6},
+    10: {"keen": 0.30, "more_rocks": 2, "swimmers": 0.8},
+}
+
+
+def knobs(level):
+    """A level's rivals (how many, and their two tuning records), how many stretches its course
+    has, rocks added to each rocky stretch, swimmers per stretch (as a share of the base number)
+    and the depth the course ends at."""
+    tune = LEVELS[level]
+    return {"rivals": tune.get("rivals", [3, 3, 3, 4, 4, 4, 5, 5, 5, 5][level - 1]),
+            "records": rival_records(tune["keen"]),
+            "blocks": 4 + level // 2,
+            "extra_rocks": (level - 1) // 3 + tune.get("more_rocks", 0),
+            "swimmers": tune.get("swimmers", 1.0),
+            "depth": 42.0 + 9.0 * (level - 1)}
 
 
 def target_depth(level):
-    return 42.0 + 9.0 * (level - 1)
+    return knobs(level)["depth"]
 
 
 def build(level, steep=None):
@@ -219,42 +260,45 @@ def build(level, steep=None):
     c = Course(level, steep)
     rng = c.rng
     n = level
+    k = knobs(level)
     first = [True]
+
+    def swimmers(base):
+        return max(0, round(base * k["swimmers"]))
 
     def rocks(base):
         # The first stretch of rocks is gentler: a new crew has only two passengers to lose.
-        extra = (n - 1) // 3 - (1 if first[0] else 0)
+        extra = k["extra_rocks"] - (1 if first[0] else 0)
         first[0] = False
         return max(0, base + extra)
     drop = lambda base: base + 0.5 * n
     # Start pool: the boats wait here.
-    c.pool(34, 0, 2)
-    c.slide(36, 13, 0, 1)
+    c.pool(34, 0, swimmers(2))
+    c.slide(36, 13, 0, swimmers(1))
     blocks = ["run", "pool", "mid", "run", "chicane", "pool", "run", "mid", "chicane", "run"]
-    count = 4 + n // 2
-    order = blocks[:count]
+    order = blocks[:k["blocks"]]
     for i, kind in enumerate(order):
         if kind == "run":
-            c.slide(48 + 2 * n, 0, rocks(1), 4)
+            c.slide(48 + 2 * n, 0, rocks(1), swimmers(4))
             c.ramp()
             c.drop(drop(5))
-            c.slide(28 + rng.randint(0, 10), 14 + rng.randint(0, 4), 0, 1)
+            c.slide(28 + rng.randint(0, 10), 14 + rng.randint(0, 4), 0, swimmers(1))
         elif kind == "pool":
-            c.pool(44, rocks(0), 4)
+            c.pool(44, rocks(0), swimmers(4))
             c.drop(drop(6))
-            c.slide(30, 0, rocks(1), 2)
-            c.slide(26, 16, 0, 1)
+            c.slide(30, 0, rocks(1), swimmers(2))
+            c.slide(26, 16, 0, swimmers(1))
         elif kind == "mid":
-            c.slide(26, 0, 0, 2)
+            c.slide(26, 0, 0, swimmers(2))
             c.ramp()
             c.drop(drop(4))
-            c.midland(24, 11, 1)
+            c.midland(24, 11, swimmers(1))
             c.drop(drop(5))
-            c.slide(34, 0, rocks(1), 2)
+            c.slide(34, 0, rocks(1), swimmers(2))
         elif kind == "chicane":
-            c.slide(56, 0, rocks(3), 2)
-            c.slide(30, 15, 0, 1)
-    c.slide(24, 0, rocks(0), 2)
+            c.slide(56, 0, rocks(3), swimmers(2))
+            c.slide(30, 15, 0, swimmers(1))
+    c.slide(24, 0, rocks(0), swimmers(2))
     c.ramp()
     c.drop(drop(8))
     c.sea(finish_at=44, beyond=90)
@@ -264,7 +308,7 @@ def build(level, steep=None):
 
 
 def level_object(level, c):
-    rivals = [3, 3, 3, 4, 4, 4, 5, 5, 5, 5][level - 1]
+    rivals = knobs(level)["rivals"]
     starts = [[-3.4, 0.3, 1.5], [3.4, 0.3, 1.5], [-1.8, 0.3, -4.0], [1.8, 0.3, -4.0], [0, 0.3, -8.5]]
     start_objects = [{"name": "AI%d" % i, "transform": {"position": starts[i]}} for i in range(rivals)]
     return {
@@ -277,7 +321,7 @@ def level_object(level, c):
             "OffSet": 0,
             "PlayerStartPos": {"ref": "StartPositions"},
             "AiStartPos": [{"ref": "StartPositions/AI%d" % i} for i in range(rivals)],
-            "AiProbablities": tuning(level),
+            "AiProbablities": knobs(level)["records"],
         }],
         "children": [
             {"name": "StartPositions", "children": start_objects},

@@ -123,6 +123,8 @@ float BoatStrategy::Lookout::SurfaceAt(const glm::vec3& boat, float z, uint32_t 
 void BoatStrategy::Lookout::Survey(const PlayerControl& player, View& view) {
   view.rocks.clear();
   view.pickups.clear();
+  view.rockIds.clear();
+  view.pickupIds.clear();
   view.rivals.clear();
   view.surface.clear();
   if (const Scene* scene = Engine::Get().scene()) CatchUp(*scene);
@@ -136,9 +138,15 @@ void BoatStrategy::Lookout::Survey(const PlayerControl& player, View& view) {
   };
   glm::vec3 p;
   for (const Ref<GameObject>& rock : rocks_)
-    if (near(*rock, p)) view.rocks.push_back(p);
+    if (near(*rock, p)) {
+      view.rocks.push_back(p);
+      view.rockIds.push_back(rock->id());
+    }
   for (const Ref<GameObject>& pickup : pickups_)
-    if (near(*pickup, p) && p.z - view.boat.z > 0.0f) view.pickups.push_back(p);
+    if (near(*pickup, p) && p.z - view.boat.z > 0.0f) {
+      view.pickups.push_back(p);
+      view.pickupIds.push_back(pickup->id());
+    }
 
   if (const GameManager* gm = GameManager::Instance())
     for (const auto& other : gm->allPlayers) {
@@ -363,10 +371,15 @@ bool BoatStrategy::PlanX(const std::vector<glm::vec2>& plan, float z, float& x) 
 }
 
 float BoatStrategy::SideVelocity(const View& view, const std::vector<glm::vec2>& plan) {
+  return SideVelocity(glm::vec2(view.boat.x, view.boat.z), view.forwardSpeed, plan,
+                      static_cast<float>(kLeadSlices) * kSliceLength);
+}
+
+float BoatStrategy::SideVelocity(glm::vec2 boat, float forwardSpeed, const std::vector<glm::vec2>& plan, float lead) {
   if (plan.empty()) return 0.0f;
   // The plan's point at the aim, between its points (a plan made this frame has one right there);
   // its end when it is shorter than that, its start when the boat has not reached it yet.
-  const float aimZ = view.boat.z + static_cast<float>(kLeadSlices) * kSliceLength;
+  const float aimZ = boat.y + lead;
   const auto it =
       std::lower_bound(plan.begin(), plan.end(), aimZ, [](const glm::vec2& p, float value) { return p.y < value; });
   glm::vec2 aim = it == plan.end() ? plan.back() : *it;
@@ -374,8 +387,8 @@ float BoatStrategy::SideVelocity(const View& view, const std::vector<glm::vec2>&
     const glm::vec2 a = *(it - 1);
     aim = glm::vec2(a.x + (aimZ - a.y) / (it->y - a.y) * (it->x - a.x), aimZ);
   }
-  const float seconds = std::max(1e-3f, (aim.y - view.boat.z) / std::max(1.0f, view.forwardSpeed));
-  return (aim.x - view.boat.x) / seconds;
+  const float seconds = std::max(1e-3f, (aim.y - boat.y) / std::max(1.0f, forwardSpeed));
+  return (aim.x - boat.x) / seconds;
 }
 
 }  // namespace game

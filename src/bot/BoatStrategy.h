@@ -49,6 +49,9 @@ struct BoatStrategy {
     float halfWidth = 4.5f;  // the boat's centre stays within +-halfWidth
     bool room = true;        // passengers can still board
     std::vector<glm::vec3> rocks, pickups;
+    // The scene objects' ids, entry by entry (the lookout fills them; the planner does not need
+    // them): what a player has noticed is kept per object.
+    std::vector<uint64_t> rockIds, pickupIds;
     // The other boats: where they are and how fast they go along z. A passenger a rival reaches
     // first may be gone by the time the boat gets there; a rival alongside is worth keeping
     // close to, since a bump only ever pushes the boat in front.
@@ -142,6 +145,8 @@ struct BoatStrategy {
   // The sideways speed to steer with now to follow `plan`, which may have been made a few frames
   // ago: the aim is the plan's point kLeadSlices ahead of where the boat is now.
   static float SideVelocity(const View& view, const std::vector<glm::vec2>& plan);
+  // The same from a boat at (x, z) aiming `lead` units ahead of it.
+  static float SideVelocity(glm::vec2 boat, float forwardSpeed, const std::vector<glm::vec2>& plan, float lead);
   // x of `plan` at z, between its points; false when the plan does not reach there.
   static bool PlanX(const std::vector<glm::vec2>& plan, float z, float& x);
 };

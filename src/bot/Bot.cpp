@@ -93,8 +93,9 @@ bool Bot::PlanIsStale(const PlayerControl& player) const {
   return std::abs(view_.boat.x - x) > kOffPlan;
 }
 
-void Bot::Replan(const PlayerControl& player) {
+void Bot::Replan(float now, const PlayerControl& player) {
   lookout_.Survey(player, view_);
+  if (!skill_->Exact()) attention_.Filter(now, view_);
   view_.previous.swap(plan_);  // the last plan is the one to stick to; its storage is reused
   planner_.Plan(view_, plan_);
   planFrom_ = glm::vec2(view_.boat.x, view_.boat.z);
@@ -103,24 +104,44 @@ void Bot::Replan(const PlayerControl& player) {
   framesSincePlan_ = 0;
 }
 
-// Follows the planned path: the drag sets the sideways lean, which the walker turns into speed
-// (lean × its pace, less in the air); pushes and momentum carried through the air move the boat
-// too, so the drag makes up the difference.
-void Bot::Steer(std::vector<InputEvent>& out) {
+// The sideways lean that follows the planned path: the walker turns lean into speed (lean × its
+// pace, less in the air); pushes and momentum carried through the air move the boat too, so the
+// lean makes up the difference.
+float Bot::ExactLean(const CharacterWalkerController& walker) const {
+  const float wanted = BoatStrategy::SideVelocity(view_, plan_);
+  const float drift = walker.AdditionalForce.x + walker.GetMomentum().x;
+  const float share = walker.IsGrounded() ? 1.0f : std::max(0.1f, walker.airControl);
+  return (wanted - drift) / (std::max(1.0f, walker.movementSpeed) * share);
+}
+
+// A person steers for a point some way along the path from where the boat seemed to be a moment
+// ago, sees only the boat's motion (not the pushes behind it), and swipes now and then, holding
+// each swipe's lean in between.
+float Bot::PersonsLean(float now, const CharacterWalkerController& walker) {
+  const float seenX = thumb_.SeenX(now, view_.boat.x);
+  if (!thumb_.Due(now)) return swipeLean_;
+  const float lead = std::max(static_cast<float>(BoatStrategy::kLeadSlices) * BoatStrategy::kSliceLength,
+                              skill_->aimLeadSeconds * view_.forwardSpeed);
+  const float wanted = BoatStrategy::SideVelocity(glm::vec2(seenX, view_.boat.z), view_.forwardSpeed, plan_, lead);
+  const float share = walker.IsGrounded() ? 1.0f : std::max(0.1f, walker.airControl);
+  const float meant = std::clamp(wanted / (std::max(1.0f, walker.movementSpeed) * share), -kMaxLean, kMaxLean);
+  swipeLean_ = thumb_.Swipe(now, meant);
+  return swipeLean_;
+}
+
+// Follows the planned path through the drag, which sets the sideways lean.
+void Bot::Steer(float now, std::vector<InputEvent>& out) {
   const GameManager* gm = GameManager::Instance();
   PlayerControl* player = nullptr;
   if (gm && gm->playerObject) player = gm->playerObject->gameObject()->GetComponent<PlayerControl>();
   if (!player || !player->CW) return;
   lookout_.Sense(*player, view_);
   if (PlanIsStale(*player))
-    Replan(*player);
+    Replan(now, *player);
   else
     ++framesSincePlan_;
-  const float wanted = BoatStrategy::SideVelocity(view_, plan_);
   const CharacterWalkerController& walker = *player->CW;
-  const float drift = walker.AdditionalForce.x + walker.GetMomentum().x;
-  const float share = walker.IsGrounded() ? 1.0f : std::max(0.1f, walker.airControl);
-  const float lean = std::clamp((wanted - drift) / (std::max(1.0f, walker.movementSpeed) * share), -kMaxLean, kMaxLean);
+  const float lean = std::clamp(skill_->Exact() ? ExactLean(walker) : PersonsLean(now, walker), -kMaxLean, kMaxLean);
   if (std::abs(lean) < kMinLean) {
     Release(out);  // letting go stops the sideways motion
     return;
@@ -185,6 +206,9 @@ void Bot::Collect(float now, std::vector<InputEvent>& out) {
     tapPending_ = false;
     plan_.clear();
     lookout_.Reset();  // a new race may be a new scene
+    attention_.Reset();
+    thumb_.Reset();
+    swipeLean_ = 0.0f;
     Release(out);
   }
   switch (gm->currentGameState) {
@@ -198,7 +222,7 @@ void Bot::Collect(float now, std::vector<InputEvent>& out) {
       else if (const PlayerMovementDragSpline* rider = PlayerMovementDragSpline::Instance())
         SwayRider(now, *rider, out);
       else
-        Steer(out);
+        Steer(now, out);
       break;
     case GameStat::COMPLETED:
     case GameStat::OVER:

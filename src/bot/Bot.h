@@ -2,32 +2,40 @@
 // The autopilot: plays through the same pointer a person uses. It taps the start button where
 // it is drawn, then drags to steer toward passengers waiting on the water and around rocks (in
 // the gate runner: toward the panel that leaves the larger count), and after a result presses
-// restart while more races are wanted.
+// restart while more races are wanted. Its skill says how well it steers the boat: exactly, or
+// as a person does (see PlayerSkill.h).
 #include <memory>
 
 #include "bot/BoatStrategy.h"
+#include "bot/HumanPlay.h"
+#include "bot/PlayerSkill.h"
 #include "game/Common.h"
 #include "platform/input/Input.h"
 
 namespace game {
 
+class CharacterWalkerController;
 class PlayerControl;
 class PlayerController;
 class PlayerMovementDragSpline;
 
 class Bot : public InputSource {
  public:
-  // racesWanted 0: play one race and stay on the result screen.
-  explicit Bot(int racesWanted = 0) : racesWanted_(racesWanted) {}
+  // racesWanted 0: play one race and stay on the result screen. A person's chance is drawn from
+  // `seed` (the run's).
+  explicit Bot(int racesWanted = 0, const PlayerSkill& skill = PlayerSkill::Expert(), uint64_t seed = 1)
+      : racesWanted_(racesWanted), skill_(&skill), attention_(skill, seed), thumb_(skill, seed) {}
   void Collect(float now, std::vector<InputEvent>& out) override;
   // Races decided since the bot started (counted on the result screen).
   int racesDecided() const { return racesDecided_; }
 
  private:
   void TapButton(const char* method, float now, std::vector<InputEvent>& out);
-  void Steer(std::vector<InputEvent>& out);
+  void Steer(float now, std::vector<InputEvent>& out);
+  float ExactLean(const CharacterWalkerController& walker) const;
+  float PersonsLean(float now, const CharacterWalkerController& walker);
   bool PlanIsStale(const PlayerControl& player) const;
-  void Replan(const PlayerControl& player);
+  void Replan(float now, const PlayerControl& player);
   void DragBy(float dragRef, std::vector<InputEvent>& out);
   void SteerRunner(const PlayerController& runner, std::vector<InputEvent>& out);
   void SwayRider(float now, const PlayerMovementDragSpline& rider, std::vector<InputEvent>& out);
@@ -35,6 +43,7 @@ class Bot : public InputSource {
   void Release(std::vector<InputEvent>& out);
 
   int racesWanted_;
+  const PlayerSkill* skill_;
   int racesDecided_ = 0;
   int lastState_ = -1;
   float stateSince_ = 0.0f;
@@ -50,6 +59,9 @@ class Bot : public InputSource {
   BoatStrategy::View view_;
   BoatStrategy::Lookout lookout_;
   BoatStrategy::Planner planner_;
+  Attention attention_;
+  Thumb thumb_;
+  float swipeLean_ = 0.0f;  // the lean the last swipe set, held until the next
 };
 
 }  // namespace game

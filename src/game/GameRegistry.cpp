@@ -28,7 +28,10 @@ engine::GameHooks Hooks() {
   engine::GameHooks hooks;
   hooks.registerComponents = RegisterGameComponents;
   hooks.onStart = [](engine::Engine& engine, const engine::AppOptions& options) {
-    if (options.bot) engine.input().AddSource(std::make_shared<Bot>(options.races));
+    if (!options.bot) return;
+    const PlayerSkill* skill = PlayerSkill::Named(options.botSkill);
+    engine.input().AddSource(
+        std::make_shared<Bot>(options.races, skill ? *skill : PlayerSkill::Expert(), engine.config().seed));
   };
   hooks.isDone = [recorder](engine::Engine& engine, const engine::AppOptions& options) {
     recorder->Observe(engine);

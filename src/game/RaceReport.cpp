@@ -30,7 +30,23 @@ bool ResultScreenUp(const UiManager& ui, bool won) {
   const UIScreenClass& screen = won ? ui.GameWinScreen : ui.GameOverScreen;
   return screen.ScreenObject && screen.ScreenObject->activeSelf();
 }
+const PlayerControl* PlayersBoat() {
+  const GameManager* gm = GameManager::Instance();
+  return gm && gm->playerObject ? gm->playerObject->gameObject()->GetComponent<PlayerControl>() : nullptr;
+}
+
 }  // namespace
+
+// A fall ends at the landing, where the boat stops counting as fallen and the drop it was given
+// is what the landing threw overboard. A boat that has lost its last passenger sinks, even if a
+// swimmer climbs aboard while it goes down, so the moment it is empty is what counts.
+void RaceRecorder::WatchTheBoat() {
+  const PlayerControl* player = PlayersBoat();
+  if (!player) return;
+  if (wasFallen_ && !player->isFallen && player->drop > 0) ++falls_;
+  wasFallen_ = player->isFallen;
+  sunk_ = sunk_ || player->data_itemcount <= 0;
+}
 
 void RaceRecorder::Observe(Engine& engine) {
   CheckResultShown();
@@ -42,6 +58,7 @@ void RaceRecorder::Observe(Engine& engine) {
   }
   if (racing_) Track();
   const int state = static_cast<int>(gm->currentGameState);
+  if (racing_) WatchTheBoat();
   if (state == lastState_) return;
   lastState_ = state;
   if (gm->currentGameState == GameStat::PLAYING) {
@@ -105,6 +122,9 @@ void RaceRecorder::Finish(Engine& engine) {
 
 void RaceRecorder::StartRace() {
   racing_ = true;
+  wasFallen_ = false;
+  falls_ = 0;
+  sunk_ = false;
   raceStart_ = Time::time();
   const LevelManager* lm = LevelManager::Instance();
   level_ = lm ? lm->CurrentLevelIndex() : 0;
@@ -148,14 +168,15 @@ bool RaceRecorder::RunOver() const {
 float RaceRecorder::RaceSeconds(float until) const { return until - raceStart_; }
 
 nlohmann::json RaceRecorder::BoatFields() const {
-  const GameManager* gm = GameManager::Instance();
-  const PlayerControl* player = nullptr;
-  if (gm && gm->playerObject) player = gm->playerObject->gameObject()->GetComponent<PlayerControl>();
+  const PlayerControl* player = PlayersBoat();
   return {{"level", level_},
           {"template", template_},
           {"rank", player ? player->Rank : 0},
           {"passengers", player ? player->data_itemcount : 0},
-          {"seconds", Tenths(RaceSeconds(Time::time()))}};
+          {"seconds", Tenths(RaceSeconds(Time::time()))},
+          {"falls", falls_},
+          {"rockHits", player ? static_cast<int>(player->RockTrans.size()) : 0},
+          {"sunk", sunk_}};
 }
 
 nlohmann::json RaceRecorder::RunnerFields() const {

@@ -1,9 +1,10 @@
 #pragma once
 // Watches the race manager's state from outside the scene (so it survives restarts) and writes
 // one report entry per race. Each way to play reports what it has: a boat race the stored level,
-// the template loaded, the result, rank, passengers aboard and race time; a gate run the items
-// carried and whether the runner came to rest at the course's end; a drag ride the distance its
-// carrier covered, the ride's time and whether it arrived.
+// the template loaded, the result, rank, passengers aboard and race time, and what the race cost
+// the player's boat (the landings that threw passengers overboard, the rocks it hit and whether it
+// sank); a gate run the items carried and whether the runner came to rest at the course's end; a
+// drag ride the distance its carrier covered, the ride's time and whether it arrived.
 #include <nlohmann/json.hpp>
 
 #include "game/Common.h"
@@ -46,6 +47,7 @@ class RaceRecorder {
   float RaceSeconds(float until) const;
   void AwaitResult(bool won);
   void CheckResultShown();
+  void WatchTheBoat();
 
   int lastState_ = -1;
   const void* lastManager_ = nullptr;
@@ -70,6 +72,9 @@ class RaceRecorder {
   bool resultWon_ = false;
   float decidedAt_ = 0.0f;
   Ref<UiManager> resultUi_;
+  bool wasFallen_ = false;
+  int falls_ = 0;
+  bool sunk_ = false;
 };
 
 }  // namespace game

@@ -2,14 +2,19 @@
 // (on flat water, through a chicane, and after a jump, where the boat steers weakly in the air),
 // fetch passengers only where that is safe and there is room aboard, and steer toward its plan,
 // also one made a few frames ago. Its lookout must keep up with the scene it remembers: rocks and
-// passengers that appear later, passengers taken, the course's height, and a new scene.
+// passengers that appear later, passengers taken, the course's height, and a new scene. A
+// person's skill notices things late and overlooks some, and its thumb lags and swipes unevenly.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "boats/PlayerControl.h"
 #include "bot/BoatStrategy.h"
+#include "bot/HumanPlay.h"
+#include "bot/PlayerSkill.h"
 #include "movement/WalkerController.h"
+#include "platform/app/App.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "race/GameManager.h"
@@ -308,6 +313,162 @@ TEST_F(LookoutTest, StartsOverInANewScene) {
   ASSERT_EQ(view.rocks.size(), 1u);
   EXPECT_EQ(view.rocks[0].x, -2.0f);
   EXPECT_NEAR(view.surface[0], 3.0f, 1e-3f);
+}
+
+// ---- A person's skill ----------------------------------------------------------------------------
+
+using game::Attention;
+using game::PlayerSkill;
+using game::Thumb;
+
+// A person who sees 2 s ahead and reacts in 0.4 s; nothing is seen late or overlooked.
+PlayerSkill Attentive() {
+  PlayerSkill s;
+  s.name = "test";
+  s.reactionSeconds = 0.4f;
+  s.lookAheadSeconds = 2.0f;
+  s.lateRockSeconds = 0.6f;
+  return s;
+}
+
+// A view from a boat at z = boatZ going 10 units a second, with rocks and swimmers numbered by id.
+BoatStrategy::View Ahead(float boatZ, const std::vector<float>& rockZ, const std::vector<float>& swimmerZ) {
+  BoatStrategy::View v = FlatWater();
+  v.forwardSpeed = 10.0f;
+  v.boat.z = boatZ;
+  for (size_t i = 0; i < rockZ.size(); ++i) {
+    v.rocks.push_back(Rock(0.0f, rockZ[i]));
+    v.rockIds.push_back(100 + i);
+  }
+  for (size_t i = 0; i < swimmerZ.size(); ++i) {
+    v.pickups.push_back(Swimmer(1.0f, swimmerZ[i]));
+    v.pickupIds.push_back(200 + i);
+  }
+  return v;
+}
+
+std::vector<uint64_t> NoticedRocks(Attention& attention, float now, BoatStrategy::View v) {
+  attention.Filter(now, v);
+  EXPECT_EQ(v.rocks.size(), v.rockIds.size());
+  for (size_t i = 0; i < v.rocks.size(); ++i) EXPECT_EQ(v.rocks[i].z, 15.0f + 10.0f * (v.rockIds[i] - 100));
+  return v.rockIds;
+}
+
+TEST(PlayerSkillTest, NoticesWhatComesIntoSightAReactionTimeLate) {
+  const PlayerSkill skill = Attentive();
+  Attention attention(skill, 7);
+  // Rocks at z 15 (within the 20 units of sight) and 25 (beyond it).
+  const std::vector<float> rocks = {15.0f, 25.0f};
+  using Ids = std::vector<uint64_t>;
+  EXPECT_EQ(NoticedRocks(attention, 0.0f, Ahead(0.0f, rocks, {})), Ids{}) << "just seen: not yet acted on";
+  EXPECT_EQ(NoticedRocks(attention, 0.39f, Ahead(0.0f, rocks, {})), Ids{});
+  EXPECT_EQ(NoticedRocks(attention, 0.41f, Ahead(0.0f, rocks, {})), Ids{100});
+  // The boat moves on: the far rock comes into sight and is acted on a reaction time later.
+  EXPECT_EQ(NoticedRocks(attention, 1.0f, Ahead(8.0f, rocks, {})), (Ids{100}));
+  EXPECT_EQ(NoticedRocks(attention, 1.39f, Ahead(8.0f, rocks, {})), (Ids{100}));
+  EXPECT_EQ(NoticedRocks(attention, 1.41f, Ahead(8.0f, rocks, {})), (Ids{100, 101}));
+  // A new race forgets what was noticed.
+  attention.Reset();
+  EXPECT_EQ(NoticedRocks(attention, 2.0f, Ahead(8.0f, rocks, {})), Ids{});
+}
+
+TEST(PlayerSkillTest, SomeRocksAreSeenLateAndSomeSwimmersOverlooked) {
+  PlayerSkill skill = Attentive();
+  skill.lateRockChance = 1.0f;
+  skill.missSwimmerChance = 1.0f;
+  {
+    Attention attention(skill, 7);
+    // Seen late, the rock at 15 is noticed only 0.6 s (6 units) before the boat gets there.
+    for (const float now : {0.0f, 1.0f}) {
+      BoatStrategy::View v = Ahead(0.0f, {15.0f}, {12.0f});
+      attention.Filter(now, v);
+      EXPECT_TRUE(v.rocks.empty()) << now;
+      EXPECT_TRUE(v.pickups.empty()) << "an overlooked swimmer is never noticed";
+    }
+    BoatStrategy::View v = Ahead(10.0f, {15.0f}, {});
+    attention.Filter(1.0f, v);
+    v = Ahead(10.0f, {15.0f}, {});
+    attention.Filter(1.41f, v);
+    EXPECT_EQ(v.rocks.size(), 1u) << "noticed when 5 units away, acted on a reaction time later";
+  }
+  // Each object's draw is its own: about that share of many objects is overlooked, a different
+  // share for each seed, the same for the same seed.
+  constexpr int kObjects = 4000;
+  for (const float chance : {0.12f, 0.3f}) {
+    int missed = 0, differ = 0, same = 0;
+    for (uint64_t id = 1; id <= kObjects; ++id) {
+      const bool a = Attention::Draw(7, id, 2) < chance;
+      missed += a;
+      differ += a != (Attention::Draw(8, id, 2) < chance);
+      same += a == (Attention::Draw(7, id, 2) < chance);
+      EXPECT_NE(Attention::Draw(7, id, 1), Attention::Draw(7, id, 2)) << "seen late and overlooked are drawn apart";
+    }
+    EXPECT_NEAR(static_cast<float>(missed) / kObjects, chance, 0.025f);
+    EXPECT_GT(differ, kObjects / 10) << "another seed, other swimmers";
+    EXPECT_EQ(same, kObjects);
+  }
+}
+
+TEST(PlayerSkillTest, EachSkillTheCommandLineOffersExistsAndTheCasualIsTheWeakerPerson) {
+  for (const char* name : engine::BotSkills()) EXPECT_NE(PlayerSkill::Named(name), nullptr) << name;
+  EXPECT_EQ(PlayerSkill::Named("genius"), nullptr);
+  EXPECT_TRUE(PlayerSkill::Expert().Exact());
+  const PlayerSkill& regular = *PlayerSkill::Named("regular");
+  const PlayerSkill& casual = *PlayerSkill::Named("casual");
+  EXPECT_FALSE(regular.Exact());
+  EXPECT_GT(casual.reactionSeconds, regular.reactionSeconds);
+  EXPECT_LT(casual.lookAheadSeconds, regular.lookAheadSeconds);
+  EXPECT_GT(casual.feedbackSeconds, regular.feedbackSeconds);
+  EXPECT_GT(casual.swipeSeconds, regular.swipeSeconds);
+  EXPECT_GT(casual.swipeNoise, regular.swipeNoise);
+  EXPECT_GT(casual.missSwimmerChance, regular.missSwimmerChance);
+  EXPECT_GT(casual.lateRockChance, regular.lateRockChance);
+  // A reaction is quicker than the look ahead: what comes into sight can still be acted on.
+  for (const PlayerSkill* s : {&regular, &casual}) EXPECT_LT(s->reactionSeconds, s->lookAheadSeconds / 2);
+}
+
+TEST(PlayerSkillTest, TheThumbSeesTheBoatALagLate) {
+  PlayerSkill skill = Attentive();
+  skill.feedbackSeconds = 0.2f;
+  Thumb thumb(skill, 1);
+  // The boat slides sideways at 3 units a second.
+  for (int frame = 0; frame <= 120; ++frame) {
+    const float t = static_cast<float>(frame) / 60.0f;
+    const float seen = thumb.SeenX(t, 3.0f * t);
+    const float expected = t < 0.2f ? 0.0f : 3.0f * (t - 0.2f);
+    ASSERT_NEAR(seen, expected, 1e-3f) << "at " << t << " s";
+  }
+  thumb.Reset();
+  EXPECT_EQ(thumb.SeenX(5.0f, 4.0f), 4.0f) << "after a reset only now is known";
+}
+
+TEST(PlayerSkillTest, SwipesComeNowAndThenAndAreOfUnevenLength) {
+  PlayerSkill skill = Attentive();
+  skill.swipeSeconds = 0.3f;
+  skill.swipeNoise = 0.25f;
+  Thumb thumb(skill, 3), same(skill, 3), other(skill, 4);
+  constexpr int kSwipes = 3000;
+  double sum = 0.0, squares = 0.0;
+  float now = 0.0f;
+  int differ = 0;
+  for (int i = 0; i < kSwipes; ++i) {
+    ASSERT_TRUE(thumb.Due(now));
+    const float length = thumb.Swipe(now, 0.5f) / 0.5f;
+    EXPECT_EQ(same.Swipe(now, 0.5f) / 0.5f, length) << "one seed, one thumb";
+    differ += other.Swipe(now, 0.5f) / 0.5f != length;
+    ASSERT_GE(length, 0.2f);
+    ASSERT_LE(length, 2.0f);
+    sum += length;
+    squares += length * length;
+    // The next swipe is due within a quarter of the interval of it.
+    EXPECT_FALSE(thumb.Due(now + 0.74f * 0.3f));
+    EXPECT_TRUE(thumb.Due(now + 1.26f * 0.3f));
+    now += 0.4f;
+  }
+  const double mean = sum / kSwipes;
+  EXPECT_NEAR(mean, 1.0, 0.02) << "no swipe is meant longer or shorter";
+  EXPECT_NEAR(std::sqrt(squares / kSwipes - mean * mean), 0.25, 0.02);
+  EXPECT_GT(differ, kSwipes * 9 / 10);
 }
 
 }  // namespace

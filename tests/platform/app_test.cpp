@@ -45,6 +45,8 @@ TEST_F(AppTest, BadCommandLinesExitTwoWithOneMessage) {
                        Case{"--max-seconds -1", secondsRange}, Case{"--size 12", "--size needs"},
                        Case{"--races 3", "--races needs --bot"}, Case{"--scene", "--scene needs"},
                        Case{"--record", "--record needs a file"},
+                       Case{"--bot=genius", "--bot= needs a skill: one of expert, regular, casual"},
+                       Case{"--bot=", "--bot= needs a skill"},
                        Case{"--headless --max-seconds 1 --scene Nowhere", "no scene named \"Nowhere\""},
                        Case{"--headless --input /nonexistent/input.json", "/nonexistent/input.json: cannot be read"},
                        // Nothing would tap play: the run would wait for ever.

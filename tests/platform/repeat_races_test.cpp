@@ -237,4 +237,25 @@ TEST(RepeatRacesTest, ASignalEndsALongRunWithTheRacesDecidedSoFarReported) {
   }
 }
 
+// A person's skill draws its chance from the run's seed: the same seed plays the same race, and
+// another seed another one.
+TEST(RepeatRacesTest, APersonsRaceIsTheSameForItsSeedAndAnotherForAnotherSeed) {
+  const auto race = [](int seed) {
+    testing_support::TempDir data, out;
+    const auto report = out.path() / "report.json";
+    const auto r =
+        testing_support::RunProgram("--headless --bot=casual --races 1 --seed " + std::to_string(seed) + " --report " +
+                                    report.string() + " --data-dir " + data.path().string() + " 2>&1");
+    EXPECT_EQ(r.code, 0) << r.output;
+    nlohmann::json entry = ReadJson(report)["races"][0];
+    entry.erase("rssKb");  // the memory held is the process's, not the race's
+    return entry;
+  };
+  const nlohmann::json first = race(11);
+  ASSERT_TRUE(first.contains("seconds")) << first.dump();
+  EXPECT_EQ(race(11), first);
+  const nlohmann::json other = race(12);
+  EXPECT_NE(other, first);
+}
+
 }  // namespace

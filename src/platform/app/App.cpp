@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,8 @@ std::string UsageText() {
          "                          (default: $XDG_DATA_HOME/boatrace)\n"
          "  --assets-dir DIR        game data folder (default: the installed assets)\n"
          "  --seed N                seed of the game's random numbers\n"
-         "  --bot                   an autopilot plays through the pointer (headless: one race)\n"
+         "  --bot[=SKILL]           an autopilot plays through the pointer (headless: one race):\n"
+         "                          expert (the default), regular or casual (plays like a person)\n"
          "  --input FILE            timed pointer/key events (JSON), or a recording to replay; a\n"
          "                          headless run ends after the last one (a recording: at its\n"
          "                          last frame) unless --bot or --max-seconds is given\n"
@@ -56,6 +58,11 @@ std::string UsageText() {
          "  --check [LEVEL...]      check levels (numbers or level files; none: all) without\n"
          "                          playing: one line per finding, exit 1 when any\n"
          "  --help, --version\n";
+}
+
+std::span<const char* const> BotSkills() {
+  static constexpr const char* kSkills[] = {"expert", "regular", "casual"};
+  return kSkills;
 }
 
 namespace {
@@ -155,6 +162,15 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
       o.headless = true;
     } else if (arg == "--bot") {
       o.bot = true;
+    } else if (arg.rfind("--bot=", 0) == 0) {
+      const std::string skill = arg.substr(6);
+      if (std::find(BotSkills().begin(), BotSkills().end(), skill) == BotSkills().end()) {
+        std::string names;
+        for (const char* name : BotSkills()) names += std::string(names.empty() ? "" : ", ") + name;
+        return bad("--bot= needs a skill: one of " + names);
+      }
+      o.bot = true;
+      o.botSkill = skill;
     } else if (arg == "--realtime") {
       o.realtime = true;
     } else if (arg == "--log") {

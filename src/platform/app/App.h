@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <span>
+#include <string>
 
 namespace engine {
 
@@ -19,6 +21,7 @@ struct AppOptions {
   uint64_t seed = 0;
   bool seedGiven = false;
   bool bot = false;
+  std::string botSkill = "expert";  // --bot=NAME: one of BotSkills()
   std::string inputFile;
   std::string recordFile;  // the run's input, written as an --input file that replays it
   int races = 0;
@@ -58,5 +61,7 @@ std::string UsageText();
 // Tells why the run stops (or how it went): one line on stderr, "boatrace: " first, control
 // bytes written out.
 void ReportStop(const std::string& message);
+// The autopilot's skills, the default first.
+std::span<const char* const> BotSkills();
 
 }  // namespace engine
