@@ -69,13 +69,13 @@ TEST(RepeatRacesTest, EachRaceOfOneRunIsReportedWithTheLevelItPlayedAndItsMemory
 // A bot run of `races` races from `level`: checks that its event log holds exactly a start and a
 // decision per race, in order, and nothing after the last, and that the stored level is the one
 // reached. Returns the races' results.
-std::vector<std::string> CheckRunEvents(int level, int seed, int races) {
-  SCOPED_TRACE("level " + std::to_string(level) + ", seed " + std::to_string(seed) + ", " + std::to_string(races) +
-               " races");
+std::vector<std::string> CheckRunEvents(int level, int seed, int races, const std::string& bot = "--bot") {
+  SCOPED_TRACE(bot + " level " + std::to_string(level) + ", seed " + std::to_string(seed) + ", " +
+               std::to_string(races) + " races");
   testing_support::TempDir data;
   data.Write("prefs.json", "{\"CurrentLevelIndex\": " + std::to_string(level) + "}");
   const auto report = data.path() / "report.json";
-  const auto r = testing_support::RunProgram("--headless --bot --races " + std::to_string(races) + " --seed " +
+  const auto r = testing_support::RunProgram("--headless " + bot + " --races " + std::to_string(races) + " --seed " +
                                              std::to_string(seed) + " --report " + report.string() + " --data-dir " +
                                              data.path().string() + " 2>&1");
   EXPECT_EQ(r.code, 0) << r.output;
@@ -98,12 +98,17 @@ std::vector<std::string> CheckRunEvents(int level, int seed, int races) {
 }
 
 // The run used to stop in the frame the last race was decided, half a second before its result
-// sequence sent the race's event. Level 1 is a win for the autopilot with this seed, level 15 a
-// loss with these; the test only needs to see both kinds.
+// sequence sent the race's event. Level 1 is a win for the expert autopilot with this seed, level
+// 10 a loss for the casual one with these; the test only needs to see both kinds.
 TEST(RepeatRacesTest, ARunOfOneRaceEndsOnlyOnceItsResultEventIsSent) {
   bool sawWin = false, sawLoss = false;
-  for (const auto& [level, seed] : {std::pair{1, 3}, std::pair{15, 2}, std::pair{15, 3}})
-    for (const std::string& result : CheckRunEvents(level, seed, 1)) (result == "win" ? sawWin : sawLoss) = true;
+  struct Case {
+    const char* bot;
+    int level, seed;
+  } cases[] = {{"--bot", 1, 3}, {"--bot=casual", 10, 2}, {"--bot=casual", 10, 4}};
+  for (const auto& c : cases)
+    for (const std::string& result : CheckRunEvents(c.level, c.seed, 1, c.bot))
+      (result == "win" ? sawWin : sawLoss) = true;
   EXPECT_TRUE(sawWin && sawLoss) << "the cases no longer hold both a win and a loss: pick other levels or seeds";
 }
 
