@@ -76,8 +76,8 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   body->setWorldTransform(pose);
   body->setInterpolationWorldTransform(pose);
   body->setSleepingThresholds(0.05f, 0.05f);
-  // A body that may not turn is steered by code that sets its velocity every step (walkers):
-  // friction would pin it against whatever it leans on, so it slides along walls and rocks.
+  // A body that may not turn is steered by code that sets its velocity every step (walking
+  // characters): friction would pin it against whatever it leans on, so it slides along walls.
   if (rb.freezeRotation()) body->setFriction(0.0f);
   b.obj.kind = ObjectEntry::Kind::Body;
   b.obj.body = &b;

@@ -30,8 +30,8 @@ void PhysicsWorld::Impl::SortDynamic() {
 namespace {
 
 // How many steps of the carrier's motion a rider's broad-phase box reaches ahead. Longer boxes are
-// refitted less often but meet more neighbours: 20 did best in a race (10 refitted twice as often;
-// 40 raised Bullet's own pair work).
+// refitted less often but meet more neighbours: 20 did best in the physics benchmark's busy scene
+// (10 refitted twice as often; 40 raised Bullet's own pair work).
 constexpr float kLeadSteps = 20.0f;
 
 // Our bounds of an object, stretched along `motion` times `steps`.
@@ -71,7 +71,7 @@ void PhysicsWorld::Impl::RiderBounds(ObjectEntry& o, const btVector3& motion) {
     if (o.kind != ObjectEntry::Kind::Body) broadphase.setAabb(proxy, o.aabbMin, o.aabbMax, &dispatcher);
     return;
   }
-  // Only ahead: a box wider all round would meet neighbours it never touches (a seat and its hull).
+  // Only ahead: a box wider all round would meet neighbours it never touches (a carried object and the body under it).
   const btDbvtVolume ahead = Stretched(o, motion, kLeadSteps);
   broadphase.setAabb(proxy, ahead.Mins(), ahead.Maxs(), &dispatcher);
 }

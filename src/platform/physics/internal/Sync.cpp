@@ -176,7 +176,7 @@ void PhysicsWorld::Impl::SyncBody(BodyEntry& b) {
     body->setInterpolationWorldTransform(pose);  // a teleport: keep the velocity, skip the sweep
     body->activate(true);
   }
-  // A rider counts as placed only when its seat on the carrier changed (not when both moved).
+  // A rider counts as placed only when its place on the carrier changed (not when both moved).
   if (b.carrier) {
     RiderBounds(b.obj, CarrierMotion(*b.carrier));
     const btTransform rel = CarrierPose(*b.carrier).inverseTimes(pose);
