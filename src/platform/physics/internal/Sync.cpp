@@ -19,6 +19,7 @@ void PhysicsWorld::Impl::CheckMatrix() {
   for (auto& b : registry.bodies) RefreshMasks(b->obj);
 }
 
+// A rider's carrier: the nearest simulated body above it in the hierarchy, other than itself.
 BodyEntry* PhysicsWorld::Impl::CarrierOf(const Transform* t, const BodyEntry* self) const {
   for (; t; t = t->parent()) {
     auto it = registry.bodyByTransform.find(t);
@@ -26,6 +27,7 @@ BodyEntry* PhysicsWorld::Impl::CarrierOf(const Transform* t, const BodyEntry* se
   }
   return nullptr;
 }
+
 // Where a carrier is: its body's pose, unless code moved it and it still waits to be synced.
 btTransform PhysicsWorld::Impl::CarrierPose(const BodyEntry& c) const {
   return c.queued ? TransformPose(c.transform) : c.body()->getWorldTransform();

@@ -36,10 +36,6 @@ void SortByKey(std::vector<T>& v, std::vector<T>& scratch) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Calls f for every collider an object stands for: a body's solid parts, or the object's one.
 template <class F>
 void EachCollider(const ObjectEntry& o, F&& f) {
@@ -158,6 +154,7 @@ const BodyEntry* PhysicsWorld::Impl::Frame(const ColliderEntry& e) const {
   return e.body->rb->isKinematic() ? e.body->carrier : e.body;
 }
 
+// Adds what the collider travelled since the pose the last trigger pass saw, relative to the drift.
 double PhysicsWorld::Impl::Odometer(ColliderEntry& e) {
   if (e.odometerStep != triggerCache.step) {
     const btTransform pose = TestPose(e);
@@ -170,6 +167,7 @@ double PhysicsWorld::Impl::Odometer(ColliderEntry& e) {
   return e.odometer;
 }
 
+// Moves the drift on by this step's mean motion of the simulated bodies that moved.
 void PhysicsWorld::Impl::Drift() {
   glm::dvec3 sum{0.0};
   int moving = 0;
