@@ -42,6 +42,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/internal/BulletPool.h"
 #include "platform/physics/internal/ShapeOverlap.h"
+#include "platform/physics/internal/World.h"
 #include "platform/render/MeshData.h"
 
 namespace {
@@ -218,6 +219,7 @@ void BM_RaceFixedStep(benchmark::State& state) {
     race.DriveBoats(alwaysClamp);
     w.FixedStep(kStep);
   }
+  PhysicsWorld::Impl& impl = PhysicsAccess::Of(w);  // the step's phases, timed apart
   double sync = 0, bullet = 0, follow = 0, touching = 0, diff = 0, dispatch = 0, probes = 0;
   long allocsOurs = 0, allocsBullet = 0, allocsProbes = 0;
   const long gjkBefore = GjkFallbacks();
@@ -227,19 +229,19 @@ void BM_RaceFixedStep(benchmark::State& state) {
     race.DriveBoats(alwaysClamp);
     const auto t1 = Clock::now();
     const long a1 = g_allocs.load();
-    w.SyncFromTransforms();
+    impl.PushMovedTransforms();
     const auto t2 = Clock::now();
     const long a2 = g_allocs.load();
-    w.Simulate(kStep);
+    impl.Step(kStep);
     const auto t3 = Clock::now();
     const long a3 = g_allocs.load();
-    w.FollowSimulation();
+    impl.FollowSimulation();
     const auto t4 = Clock::now();
-    w.FindTouching();
+    impl.FindTouching();
     const auto t5 = Clock::now();
-    w.DiffEvents();
+    impl.Diff();
     const auto t6 = Clock::now();
-    w.DispatchEvents();
+    impl.Dispatch();
     const auto t7 = Clock::now();
     const long a7 = g_allocs.load();
     probes += Seconds(t0, t1);

@@ -90,7 +90,7 @@ class CapsuleCollider : public Collider {
   int direction_ = 1;
 };
 
-// Static triangle geometry (course pieces). It never joins a body's shape: under a moving parent it
+// Static triangle geometry (a scene's fixed meshes). It never joins a body's shape: under a moving parent it
 // is carried along as geometry, without a body's response.
 class MeshCollider : public Collider {
   ENGINE_COMPONENT(MeshCollider)

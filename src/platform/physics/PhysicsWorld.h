@@ -27,17 +27,11 @@ class PhysicsWorld : public SceneModule {
   static PhysicsWorld* Active();
 
   void FixedStep(float dt) override;
-  void OnObjectDestroyed(GameObject& obj) override;
   void OnWorldPointerPressed(glm::vec2 screen) override;
 
-  // The phases of FixedStep, in order (public so the benchmark can time them apart).
-  void SyncFromTransforms();     // structure changes, code moves, shape edits
-  void Simulate(float dt);       // Bullet's own step
-  void CollectEvents(float dt);  // the next three in order
-  void FollowSimulation();       //   write poses back; move what rides on moved bodies
-  void FindTouching();           //   this step's touching contact and trigger pairs
-  void DiffEvents();             //   against the last step's: Enter and Exit
-  void DispatchEvents();         // call the hooks
+  // Pushes what code moved since the last step into physics now, rather than at the next step or
+  // query (layer changes included).
+  void SyncFromTransforms();
 
   // Queries. includeTriggers false skips trigger colliders; `ignore` skips one body's colliders.
   bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, uint32_t layerMask,
@@ -51,7 +45,7 @@ class PhysicsWorld : public SceneModule {
   glm::vec3 gravity() const;
   Scene& scene() const { return scene_; }
 
-  // Counts for tests and the benchmark.
+  // Counts for tests and the benchmarks.
   int bodyCount() const;
   int colliderCount() const;
   int touchingContactPairs() const;

@@ -1,11 +1,11 @@
 #pragma once
 // Bullet's memory, pooled for the whole process: blocks are rounded up to size classes and a freed
 // block waits on its class's free list for the next request of that class. Pairs, manifolds and
-// contact caches come and go as bodies pass each other; in a steady race they reuse blocks instead
+// contact caches come and go as bodies pass each other; in a steady scene they reuse blocks instead
 // of reaching the heap. The pool is installed before main and serves every Bullet allocation.
 //
-// An empty size class is refilled with a slab of blocks in one heap request, so a race's first
-// passengers and contacts reach the heap once per slab instead of once per block. Slabs whose blocks
+// An empty size class is refilled with a slab of blocks in one heap request, so a scene's first
+// bodies and contacts reach the heap once per slab instead of once per block. Slabs whose blocks
 // are all free go back to the heap when the last physics world closes, so a process with no world
 // holds only the slabs of what is still in use (shared mesh shapes).
 #include <cstddef>

@@ -1,5 +1,5 @@
 #pragma once
-// The cores of the shapes the game collides (what is left of a shape without its margin, the
+// The cores of the shapes our colliders build (what is left of a shape without its margin, the
 // rounded skin Bullet puts around it): a point (ball), a segment (capsule), a box, or a triangle (of
 // a mesh). Their distances in closed form, in double: the overlap test compares them with the
 // margins, and must be right to the last hair of touching, where GJK's iterations are not.

@@ -1,6 +1,6 @@
 #pragma once
 // Hooks a benchmark sets to time parts of the physics module's work, keeping game code apart from
-// physics' own and Bullet's apart from ours. All null in the game.
+// physics' own and Bullet's apart from ours. All null outside the benchmarks.
 namespace engine {
 
 using PhysicsProbe = void (*)(bool begin);

@@ -68,7 +68,7 @@ bool CoreOf(const btConvexShape* s, const btTransform& t, Core& c) {
   }
 }
 
-// Shapes with no core of those forms (none the game builds): GJK's distance between them.
+// Shapes with no core of those forms (none our colliders build): GJK's distance between them.
 bool Gjk(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb, float reach) {
   ++gjkFallbacks;
   // Distance works on the shapes' cores; the margins are the rounded skin around them.

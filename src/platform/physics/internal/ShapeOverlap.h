@@ -1,7 +1,7 @@
 #pragma once
 // Exact overlap of two collision shapes at given poses (the test that confirms trigger pairs and
 // sphere queries): the distance of their convex cores against their margins, in closed form for the
-// cores the game builds (see CoreDistance.h), per triangle against meshes, per child for compounds.
+// cores our colliders build (see CoreDistance.h), per triangle against meshes, per child for compounds.
 // Touching counts as overlapping; `slop` also counts shapes that far apart. Two concave shapes never
 // overlap.
 class btCollisionShape;
@@ -17,7 +17,7 @@ namespace engine {
 bool ShapesOverlap(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb,
                    float slop = 0.0f, int* triangleHint = nullptr, float* slack = nullptr);
 
-// How many times a convex shape with no closed-form core (none the game builds) was measured by GJK
+// How many times a convex shape with no closed-form core (none our colliders build) was measured by GJK
 // instead, since the program started: the physics bench reports it.
 long GjkFallbacks();
 

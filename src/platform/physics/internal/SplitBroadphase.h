@@ -7,9 +7,9 @@
 
 namespace engine {
 
-
-// Rivals carry large look-ahead triggers that overlap the pack, and in the shared trees every ray
-// and sphere query walked into their boxes, though most queries look past triggers. Here triggers
+// Moving bodies may carry large look-ahead triggers that overlap their neighbours, and in the
+// shared trees every ray and sphere query walked into their boxes, though most queries look past
+// triggers. Here triggers
 // live in a tree per layer (a trigger's proxy is created with its layer's bit as its group), which a
 // query walks only when told it may see triggers on that layer. Pairs are found as in the shared
 // trees: a moved trigger is met against the solids, and a moved leaf against the triggers of every
@@ -68,7 +68,7 @@ class SplitBroadphase : public btDbvtBroadphase {
   bool Walks(int set) const { return seenLayers == ~0u || (setLayers_[set] & seenLayers) != 0; }
 
   // The fixed tree is built again from the top whenever its leaves changed: leaves inserted one by
-  // one along a course make a deep tree, which every ground probe walks.
+  // one along a long stretch of static geometry make a deep tree, which every query walks.
   static constexpr int kBottomUpBelow = 16;
   int fixedLeaves_ = -1;
 
