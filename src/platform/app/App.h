@@ -2,6 +2,7 @@
 // The program: command line, headless or windowed run, report and exit codes.
 #include <functional>
 #include <glm/vec2.hpp>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@ namespace engine {
 
 class Engine;
 struct EngineConfig;
+class AudioOutput;
 
 struct AppOptions {
   bool headless = false;
@@ -20,7 +22,8 @@ struct AppOptions {
   bool seedGiven = false;
   bool bot = false;
   std::string inputFile;
-  std::string recordFile;  // the run's input, written as an --input file that replays it
+  std::string recordFile;    // the run's input, written as an --input file that replays it
+  std::string audioOutFile;  // the run's mixed sound, written as a WAV file
   int races = 0;
   std::optional<double> maxSeconds;
   bool realtime = false;
@@ -52,5 +55,8 @@ struct GameHooks {
 std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode);
 int RunApp(int argc, char** argv, const GameHooks& hooks);
 std::string UsageText();
+// Gives the audio service its sounds (synthesised from assets/audio/sounds.json) and where its
+// mixed samples go; with no output nothing is synthesised and nothing mixed.
+void StartAudio(Engine& engine, std::unique_ptr<AudioOutput> output);
 
 }  // namespace engine

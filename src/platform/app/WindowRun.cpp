@@ -8,6 +8,7 @@
 
 #include "platform/app/App.h"
 #include "platform/app/Window.h"
+#include "platform/audio/OpenAlOutput.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -58,6 +59,9 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
   // Opening a window is mostly the driver loading: the font bakes the glyphs the first frame
   // shows meanwhile, and the scene loads. Neither touches the window or the renderer.
   Font::PreloadDefault();
+  Audio& audio = engine.services().audio();
+  // Before the scene starts, so its first sounds (the music) have somewhere to go.
+  if (!audio.hasOutput()) StartAudio(engine, OpenDeviceOutput());
   auto loading = std::async(std::launch::async, start);
   std::string error;
   auto window = Window::Open(options.size.x, options.size.y, error);
@@ -116,6 +120,8 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
     dt = frameTime(std::clamp(dt, 1.0f / 240.0f, 0.1f));
     frameMs = dt * 1000.0;
     engine.RunFrame(dt);
+    audio.SetPaused(window->minimized());  // hidden or minimised: nobody is listening either
+    audio.Advance(dt);
     if (!window->minimized()) window->Present();
     if (timed && shown++ == 0) {
       // The wall clock too, so whoever started the process can tell how long it took from there.
