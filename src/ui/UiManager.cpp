@@ -6,6 +6,7 @@
 #include "analytics/EventManagerSDK.h"
 #include "boats/PlayerControl.h"
 #include "camera/CameraAnimator.h"
+#include "effects/SoundManager.h"
 #include "platform/io/Prefs.h"
 #include "race/GameManager.h"
 #include "race/LevelDetails.h"
@@ -108,18 +109,22 @@ void UiManager::TapToPlay() {
 Sequence UiManager::StarWithSomeDelay() {
   co_await Wait(kCountdownStartDelay);
   CountDowntext->text = "3";
+  SoundManager::Play("countdown");
   StartScreen.ScreenObject->SetActive(false);
   if (LevelDetails* details = LevelDetails::Instance()) StartSequence(details->SetUp());
   if (CameraAnimator* cam = CameraAnimator::Instance()) cam->DoHomeToPlay();
   CountDownScreen->SetActive(true);
   co_await Wait(kCountdownStep);
   CountDowntext->text = "2";
+  SoundManager::Play("countdown");
   co_await Wait(kCountdownStep);
   CountDowntext->text = "1";
+  SoundManager::Play("countdown");
   co_await Wait(kCountdownStep);
   CountDownScreen->SetActive(false);
   GameManager* gm = GameManager::Instance();
   gm->currentGameState = GameStat::PLAYING;
+  SoundManager::Play("start");
   for (const auto& player : gm->allPlayers)
     if (player) player->GetComponent<PlayerControl>()->playerSetup();
   GamePlayScreen.ScreenObject->SetActive(true);
@@ -152,6 +157,7 @@ Sequence UiManager::GameWinScreenOn() {
   GamePlayScreen.ScreenObject->SetActive(false);
   GameWinScreen.ScreenObject->SetActive(true);
   GameWinScreen.ScreenAnimatior->Play("GameWinOn");
+  SoundManager::Play("win");
   SetAll(WinParticleObject, true);
   FillResultList(winScreenParant->transform());
   if (EventManagerSDK* events = EventManagerSDK::Instance()) events->SSGameWinEventCall(std::to_string(StoredLevel()));
@@ -170,6 +176,7 @@ Sequence UiManager::GameOverScreenOn(int num) {
   GamePlayScreen.ScreenObject->SetActive(false);
   GameOverScreen.ScreenObject->SetActive(true);
   GameOverScreen.ScreenAnimatior->Play("GameOverOn");
+  SoundManager::Play("loss");
   FillResultList(lossScreenParant->transform());
   if (EventManagerSDK* events = EventManagerSDK::Instance()) events->SSGameOverEventCall(std::to_string(StoredLevel()));
 }
@@ -195,6 +202,7 @@ void UiManager::OnPressedRestart() {
 
 Sequence UiManager::CoinAnim() {
   Log::Info("CoinAnim");
+  SoundManager::Play("coin");
   if (ScoreManager* score = ScoreManager::Instance()) {
     UpdateCointxtHeader(score->DisplayCoinHeader);
     UpdateCointxtHeader(score->DisplayCoinHeader + score->DisplayCoinScreens);
