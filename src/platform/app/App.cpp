@@ -340,8 +340,8 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
       auto next = std::chrono::steady_clock::now();
       while (!done()) {
         const float dt = frameTime(1.0f / 60.0f);
-        engine.RunFrame(dt);
         engine.services().audio().Advance(dt);
+        engine.RunFrame(dt);
         if (o.realtime) {
           next += std::chrono::microseconds(16667);
           std::this_thread::sleep_until(next);

@@ -119,9 +119,9 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
     last = now;
     dt = frameTime(std::clamp(dt, 1.0f / 240.0f, 0.1f));
     frameMs = dt * 1000.0;
-    engine.RunFrame(dt);
     audio.SetPaused(window->minimized());  // hidden or minimised: nobody is listening either
     audio.Advance(dt);
+    engine.RunFrame(dt);
     if (!window->minimized()) window->Present();
     if (timed && shown++ == 0) {
       // The wall clock too, so whoever started the process can tell how long it took from there.

@@ -48,7 +48,8 @@ class Audio {
   void SetPaused(bool paused) { mixer_.SetPaused(paused); }
   bool paused() const { return mixer_.paused(); }
 
-  // Once a frame, after the frame ran: the output takes the frame's samples.
+  // Once a frame, before it runs: the output takes the samples from now to the frame's end, so
+  // a sound asked at game time t (the time of the frame that asked) starts at sample t.
   void Advance(float dt);
   std::string Finish() { return output_ ? output_->Finish() : std::string(); }
 

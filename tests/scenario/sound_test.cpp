@@ -1,0 +1,204 @@
+// What a race sounds like, played headless with the autopilot: the sequence the audio service
+// was asked for, and the samples its mixer made of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "boats/PlayerControl.h"
+#include "effects/SoundManager.h"
+#include "game/GameRegistry.h"
+#include "platform/app/App.h"
+#include "platform/audio/WavOutput.h"
+#include "platform/io/Prefs.h"
+#include "platform/services/Services.h"
+#include "race/GameManager.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+using game::GameManager;
+using game::GameStat;
+using game::SoundManager;
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+class SoundTest : public testing_support::EngineFixture {
+ protected:
+  engine::Audio& audio() { return engine().services().audio(); }
+  const engine::WavOutput* wav() const { return wav_; }
+
+  // The game scene at `level`, the autopilot playing, the mixer writing into memory.
+  void StartRace(int level, bool soundOn, bool musicOn) {
+    engine::Prefs::SetInt("CurrentLevelIndex", level);
+    engine::Prefs::SetInt(SoundManager::kSoundKey, soundOn ? 1 : 0);
+    engine::Prefs::SetInt(SoundManager::kMusicKey, musicOn ? 1 : 0);
+    auto output = std::make_unique<engine::WavOutput>(dataDir_.path() / "run.wav");
+    wav_ = output.get();
+    engine::StartAudio(engine(), std::move(output));
+    engine().LoadScene("Game");
+    engine::AppOptions options;
+    options.bot = true;
+    game::Hooks().onStart(engine(), options);
+  }
+
+  // One frame as the program runs it: the sound up to the frame's end, then the frame.
+  void Frame() {
+    audio().Advance(kFrame);
+    engine().RunFrame(kFrame);
+  }
+
+  bool Decided() const {
+    const GameStat s = GameManager::Instance()->currentGameState;
+    return s == GameStat::COMPLETED || s == GameStat::OVER;
+  }
+
+  game::PlayerControl* Player() {
+    auto* gm = GameManager::Instance();
+    return gm->playerObject ? gm->playerObject->gameObject()->GetComponent<game::PlayerControl>() : nullptr;
+  }
+
+  std::vector<engine::SoundRequest> Named(const std::string& name) const {
+    std::vector<engine::SoundRequest> out;
+    for (const auto& r : engine_->services().audio().requests())
+      if (r.name == name) out.push_back(r);
+    return out;
+  }
+
+  // The loudest sample between two game times.
+  int Peak(float from, float to) const {
+    const auto& s = wav_->samples();
+    const size_t a = std::min(s.size(), static_cast<size_t>(from * engine::kAudioSampleRate));
+    const size_t b = std::min(s.size(), static_cast<size_t>(to * engine::kAudioSampleRate));
+    int peak = 0;
+    for (size_t i = a; i < b; ++i) peak = std::max(peak, std::abs(static_cast<int>(s[i])));
+    return peak;
+  }
+
+  const engine::WavOutput* wav_ = nullptr;
+};
+
+TEST_F(SoundTest, ARaceIsHeardInOrder) {
+  StartRace(3, true, false);
+  size_t crew = 0;
+  float lastBoardingPitch = 0.0f;
+  size_t lastBoardingCrew = 0;
+  int boardingsHeard = 0, landingsHeard = 0;
+  while (!Player() && engine::Time::time() < 10.0f) Frame();
+  ASSERT_NE(Player(), nullptr);
+  for (int frame = 0; frame < 150 * 60 && !Decided(); ++frame) {
+    const size_t asked = audio().requests().size();
+    const glm::vec3 landedFrom = Player()->DifferancePos;
+    Frame();
+    const std::vector<engine::SoundRequest> fresh(audio().requests().begin() + static_cast<long>(asked),
+                                                  audio().requests().end());
+    auto heard = [&](const std::string& name) {
+      return std::find_if(fresh.begin(), fresh.end(), [&](const auto& r) { return r.name == name; });
+    };
+    // The player's own boardings rise in pitch with the crew they make.
+    const size_t nowCrew = Player()->CreatedHumans.size();
+    if (GameManager::Instance()->currentGameState == GameStat::PLAYING && nowCrew == crew + 1) {
+      const auto board = std::find_if(fresh.begin(), fresh.end(), [&](const auto& r) {
+        return r.name == "board" && r.pitch == SoundManager::BoardingPitch(static_cast<int>(nowCrew));
+      });
+      ASSERT_NE(board, fresh.end()) << "a boarding at crew " << nowCrew << " went unheard";
+      if (nowCrew > lastBoardingCrew) {
+        EXPECT_GT(board->pitch, lastBoardingPitch);
+      } else if (nowCrew < lastBoardingCrew) {
+        EXPECT_LT(board->pitch, lastBoardingPitch);
+      }
+      lastBoardingPitch = board->pitch;
+      lastBoardingCrew = nowCrew;
+      ++boardingsHeard;
+    }
+    crew = nowCrew;
+    // A landing from high enough to splash sounds the same kind of splash the water shows.
+    if (Player()->DifferancePos != landedFrom && Player()->DifferancePos.y > 10.0f) {
+      const bool sharp = Player()->DifferancePos.y >= 50.0f;
+      EXPECT_NE(heard(sharp ? "splash_sharp" : "splash_soft"), fresh.end()) << "from " << Player()->DifferancePos.y;
+      EXPECT_EQ(heard(sharp ? "splash_soft" : "splash_sharp"), fresh.end());
+      ++landingsHeard;
+    }
+  }
+  ASSERT_TRUE(Decided());
+  for (int i = 0; i < 5 * 60; ++i) Frame();  // the result screen comes after the race's end
+  EXPECT_GT(boardingsHeard, 1);
+  EXPECT_GT(landingsHeard, 0) << "pick a level whose course makes the player land from a height";
+
+  const auto countdown = Named("countdown");
+  ASSERT_EQ(countdown.size(), 3u);
+  const auto start = Named("start");
+  ASSERT_EQ(start.size(), 1u);
+  for (size_t i = 1; i < 3; ++i) EXPECT_NEAR(countdown[i].time - countdown[i - 1].time, 1.0f, 1.5f * kFrame);
+  EXPECT_NEAR(start[0].time - countdown[2].time, 1.0f, 1.5f * kFrame);
+  const size_t results = Named("win").size() + Named("loss").size();
+  EXPECT_EQ(results, 1u) << "the result jingle plays once";
+  const auto finish = Named("finish");
+  ASSERT_FALSE(finish.empty());
+  const float resultAt = (Named("win").empty() ? Named("loss") : Named("win"))[0].time;
+  EXPECT_GT(resultAt, finish[0].time);
+  EXPECT_FALSE(Named("oar").empty()) << "the oars are heard while the player rows";
+}
+
+TEST_F(SoundTest, TheMixIsSilentUntilTheCountDownAndHeardAtEachSecond) {
+  StartRace(1, true, false);
+  while (Named("start").empty() && engine::Time::time() < 20.0f) Frame();
+  for (int i = 0; i < 30; ++i) Frame();
+  const auto countdown = Named("countdown");
+  ASSERT_EQ(countdown.size(), 3u);
+  const auto firstAsked = audio().requests().front().time;  // the start button's click
+  EXPECT_EQ(Peak(0.0f, firstAsked), 0) << "nothing was asked for yet";
+  for (const auto& beep : countdown) EXPECT_GT(Peak(beep.time, beep.time + 0.2f), 3000) << "at " << beep.time;
+  EXPECT_GT(Peak(Named("start")[0].time, Named("start")[0].time + 0.2f), 3000);
+}
+
+TEST_F(SoundTest, SwitchesOffMeanSilence) {
+  StartRace(1, false, false);
+  for (int i = 0; i < 10 * 60; ++i) Frame();
+  EXPECT_EQ(GameManager::Instance()->currentGameState, GameStat::PLAYING);
+  EXPECT_TRUE(audio().requests().empty()) << audio().requests().front().name;
+  EXPECT_EQ(Peak(0.0f, 10.0f), 0);
+}
+
+TEST_F(SoundTest, TheMusicSwitchStartsAndStopsTheTuneAtOnce) {
+  StartRace(1, false, true);
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_GT(Peak(0.0f, 1.0f), 500) << "music from the start screen on";
+  SoundManager::SetMusicOn(false);
+  const float off = engine::Time::time();
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_EQ(Peak(off + kFrame, off + 1.0f), 0);
+  Restart();
+  EXPECT_FALSE(SoundManager::isMusicOn()) << "the choice is remembered";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AudioOut, TheProgramWritesARunsSoundAsAWavFile) {
+  const testing_support::TempDir dir;
+  const auto wav = dir.path() / "run.wav";
+  const auto run = testing_support::RunProgram("--headless --bot --races 1 --seed 5 --data-dir " + dir.path().string() +
+                                               " --audio-out " + wav.string() + " 2>&1");
+  ASSERT_EQ(run.code, 0) << run.output;
+  std::ifstream in(wav, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 44u + 2u * engine::kAudioSampleRate * 10u) << "a race lasts more than ten seconds";
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(36, 4), "data");
+  EXPECT_NE(bytes.find_first_not_of('\0', 44), std::string::npos) << "the race was heard";
+
+  const auto refused =
+      testing_support::RunProgram("--headless --max-seconds 1 --data-dir " + dir.path().string() + " --audio-out " +
+                                  (dir.path() / "no/such/run.wav").string() + " 2>&1");
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_NE(refused.output.find("--audio-out"), std::string::npos) << refused.output;
+}
+
+}  // namespace
