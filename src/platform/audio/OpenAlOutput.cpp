@@ -2,8 +2,11 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <array>
+#include <cstdio>
 
 #include "platform/core/Log.h"
 
@@ -15,6 +18,31 @@ namespace {
 // enough to ride out a slow frame.
 constexpr size_t kBufferSamples = 512;
 constexpr int kBuffers = 4;
+
+// The sound libraries under OpenAL print their own search for a device to stderr (a dozen lines
+// on a machine with no sound card). Held quiet while the device opens, so "no device" is the one
+// line a player or a CI log sees.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 class OpenAlOutput : public AudioOutput {
  public:
@@ -71,12 +99,17 @@ class OpenAlOutput : public AudioOutput {
 }  // namespace
 
 std::unique_ptr<AudioOutput> OpenDeviceOutput() {
-  ALCdevice* device = alcOpenDevice(nullptr);
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  {
+    const QuietStderr quiet;
+    device = alcOpenDevice(nullptr);
+    if (device) context = alcCreateContext(device, nullptr);
+  }
   if (!device) {
     Log::Diagnostic("no audio device: the game runs silent");
     return nullptr;
   }
-  ALCcontext* context = alcCreateContext(device, nullptr);
   if (!context || !alcMakeContextCurrent(context)) {
     if (context) alcDestroyContext(context);
     alcCloseDevice(device);
