@@ -46,6 +46,12 @@ void UiManager::Reflect(Reflector& r) {
       .Field("HapticImg", HapticImg)
       .Field("HapticOnSprite", HapticOnSprite)
       .Field("HapticOffSprite", HapticOffSprite)
+      .Field("SoundImg", SoundImg)
+      .Field("SoundOnSprite", SoundOnSprite)
+      .Field("SoundOffSprite", SoundOffSprite)
+      .Field("MusicImg", MusicImg)
+      .Field("MusicOnSprite", MusicOnSprite)
+      .Field("MusicOffSprite", MusicOffSprite)
       .Field("coinAnimtor", coinAnimtor)
       .Field("CoinTxtHeader", CoinTxtHeader)
       .Field("CoinTxtScreen", CoinTxtScreen)
@@ -68,6 +74,7 @@ void UiManager::Start() {
   ShowLevelHeader();
   SetUpStartControl();
   OnGameStartHapticIcons();
+  OnGameStartSoundIcons();
   UpdateCointxtHeader(ScoreManager::TotalCoins());
 }
 
@@ -221,6 +228,21 @@ void UiManager::OnGameStartHapticIcons() {
   // While haptics are on the switch shows the sprite named for "off" (a press turns them off); the
   // scene gives that sprite the on state's art, so the switch reads as its state.
   HapticImg->sprite = isHapticOn() != 0 ? HapticOffSprite : HapticOnSprite;
+}
+
+void UiManager::OnGameStartSoundIcons() {
+  if (SoundImg) SoundImg->sprite = SoundManager::isSoundOn() ? SoundOnSprite : SoundOffSprite;
+  if (MusicImg) MusicImg->sprite = SoundManager::isMusicOn() ? MusicOnSprite : MusicOffSprite;
+}
+
+void UiManager::OnSoundPressed() {
+  SoundManager::SetSoundOn(!SoundManager::isSoundOn());
+  OnGameStartSoundIcons();
+}
+
+void UiManager::OnMusicPressed() {
+  SoundManager::SetMusicOn(!SoundManager::isMusicOn());
+  OnGameStartSoundIcons();
 }
 
 void UiManager::OnHapticPressed() {

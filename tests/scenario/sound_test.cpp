@@ -17,8 +17,10 @@
 #include "platform/audio/WavOutput.h"
 #include "platform/io/Prefs.h"
 #include "platform/services/Services.h"
+#include "platform/ui/Button.h"
 #include "race/GameManager.h"
 #include "support/EngineFixture.h"
+#include "ui/UiManager.h"
 
 namespace {
 
@@ -199,6 +201,50 @@ TEST(AudioOut, TheProgramWritesARunsSoundAsAWavFile) {
                                   (dir.path() / "no/such/run.wav").string() + " 2>&1");
   EXPECT_EQ(refused.code, 2);
   EXPECT_NE(refused.output.find("--audio-out"), std::string::npos) << refused.output;
+}
+
+}  // namespace
+
+namespace {
+
+class SoundSwitchTest : public SoundTest {
+ protected:
+  engine::Button& Switch(const std::string& name) {
+    engine::GameObject* object = scene().Find("Canvas/SettingScreen/Panel/" + name);
+    EXPECT_NE(object, nullptr) << name;
+    return *object->GetComponent<engine::Button>();
+  }
+};
+
+TEST_F(SoundSwitchTest, TheSettingsSwitchesTurnSoundAndMusicOffAtOnceAndStay) {
+  // A preferences file from before the switches existed: both read as on.
+  dataDir_.Write("prefs.json", R"({"CurrentLevelIndex": 2, "TotalCoins": 5, "isHapticOn": 1})");
+  Restart();
+  EXPECT_TRUE(SoundManager::isSoundOn());
+  EXPECT_TRUE(SoundManager::isMusicOn());
+  auto output = std::make_unique<engine::WavOutput>(dataDir_.path() / "run.wav");
+  wav_ = output.get();
+  engine::StartAudio(engine(), std::move(output));
+  engine().LoadScene("Game");
+  game::Hooks().onStart(engine(), engine::AppOptions{});
+  Frame();
+  auto* ui = game::UiManager::Instance();
+  EXPECT_EQ(ui->SoundImg->sprite, ui->SoundOnSprite);
+  EXPECT_EQ(ui->MusicImg->sprite, ui->MusicOnSprite);
+
+  Switch("MusicButton").Click();
+  EXPECT_EQ(ui->MusicImg->sprite, ui->MusicOffSprite);
+  EXPECT_FALSE(audio().mixer().musicPlaying()) << "the tune stops with the press";
+  audio().ClearRequests();
+  Switch("SoundButton").Click();
+  EXPECT_EQ(ui->SoundImg->sprite, ui->SoundOffSprite);
+  Switch("MusicButton").Click();  // the press of a switch, with sound now off, is silent too
+  EXPECT_TRUE(audio().mixer().musicPlaying());
+  for (const auto& r : audio().requests()) EXPECT_TRUE(r.music) << r.name << " was heard with sound off";
+
+  Restart();
+  EXPECT_FALSE(SoundManager::isSoundOn()) << "remembered after a restart";
+  EXPECT_TRUE(SoundManager::isMusicOn());
 }
 
 }  // namespace
