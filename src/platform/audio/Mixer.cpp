@@ -8,7 +8,8 @@ namespace engine {
 void Mixer::Play(const Samples& sound, float volume, float pitch) {
   if (paused_ || sound.empty() || volume <= 0.0f || pitch <= 0.0f) return;
   Voice& voice = FreeOrStolenVoice();
-  voice = Voice{&sound, 0.0, pitch, volume, ++playCount_};
+  const auto step = static_cast<uint64_t>(std::llround(static_cast<double>(pitch) * kUnitStep));
+  voice = Voice{&sound, 0, std::max<uint64_t>(step, 1), volume, ++playCount_};
 }
 
 Mixer::Voice& Mixer::FreeOrStolenVoice() {
@@ -38,15 +39,36 @@ void Mixer::MixVoice(Voice& voice, float* accumulate, size_t count) const {
   const Samples& s = *voice.sound;
   const float gain = voice.volume * effects_;
   const size_t last = s.size() - 1;
+  if (voice.step == kUnitStep) {  // at its own pitch a sound is copied, not resampled
+    const size_t at = static_cast<size_t>(voice.position >> kFractionBits);
+    const size_t run = std::min(count, last - std::min(at, last));
+    for (size_t i = 0; i < run; ++i) accumulate[i] += s[at + i] * gain;
+    voice.position += static_cast<uint64_t>(run) << kFractionBits;
+    if (run < count) voice.sound = nullptr;
+    return;
+  }
+  constexpr float kToFraction = 1.0f / static_cast<float>(kUnitStep);
   for (size_t i = 0; i < count; ++i) {
-    const size_t at = static_cast<size_t>(voice.position);
+    const size_t at = static_cast<size_t>(voice.position >> kFractionBits);
     if (at >= last) {
       voice.sound = nullptr;
       return;
     }
-    const float frac = static_cast<float>(voice.position - static_cast<double>(at));
+    const float frac = static_cast<float>(voice.position & (kUnitStep - 1)) * kToFraction;
     accumulate[i] += (s[at] + (s[at + 1] - s[at]) * frac) * gain;
     voice.position += voice.step;
+  }
+}
+
+void Mixer::MixMusic(float* accumulate, size_t count) {
+  const Samples& loop = *music_;
+  // In runs up to the loop's end, so the inner loop has no wrap to test.
+  for (size_t done = 0; done < count;) {
+    const size_t run = std::min(count - done, loop.size() - musicPosition_);
+    const float* from = loop.data() + musicPosition_;
+    for (size_t i = 0; i < run; ++i) accumulate[done + i] += from[i] * musicVolume_;
+    done += run;
+    musicPosition_ = (musicPosition_ + run) % loop.size();
   }
 }
 
@@ -58,17 +80,10 @@ void Mixer::Mix(int16_t* out, size_t count) {
   scratch_.assign(count, 0.0f);
   for (Voice& v : voices_)
     if (v.sound) MixVoice(v, scratch_.data(), count);
-  if (music_) {
-    const Samples& loop = *music_;
-    const float gain = musicVolume_;
-    for (size_t i = 0; i < count; ++i) {
-      scratch_[i] += loop[musicPosition_] * gain;
-      if (++musicPosition_ >= loop.size()) musicPosition_ = 0;
-    }
-  }
+  if (music_) MixMusic(scratch_.data(), count);
   for (size_t i = 0; i < count; ++i) {
-    const float v = std::clamp(scratch_[i] * master_, -1.0f, 1.0f);
-    out[i] = static_cast<int16_t>(std::lround(v * 32767.0f));
+    const float v = std::clamp(scratch_[i] * master_, -1.0f, 1.0f) * 32767.0f;
+    out[i] = static_cast<int16_t>(v + std::copysign(0.5f, v));  // rounded half away from zero
   }
 }
 

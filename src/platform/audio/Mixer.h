@@ -32,15 +32,20 @@ class Mixer {
   int busyVoices() const;
 
  private:
+  // Positions in a sound count 1/65536 of a sample: whole-number steps keep a pitched voice's
+  // walk exact and cheap.
+  static constexpr int kFractionBits = 16;
+  static constexpr uint64_t kUnitStep = uint64_t{1} << kFractionBits;
   struct Voice {
     const Samples* sound = nullptr;
-    double position = 0.0;
-    float step = 1.0f;
+    uint64_t position = 0;
+    uint64_t step = kUnitStep;
     float volume = 0.0f;
     uint64_t started = 0;
   };
   Voice& FreeOrStolenVoice();
   void MixVoice(Voice& voice, float* accumulate, size_t count) const;
+  void MixMusic(float* accumulate, size_t count);
 
   std::array<Voice, kVoices> voices_{};
   uint64_t playCount_ = 0;
