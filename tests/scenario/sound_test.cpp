@@ -203,6 +203,25 @@ TEST(AudioOut, TheProgramWritesARunsSoundAsAWavFile) {
   EXPECT_NE(refused.output.find("--audio-out"), std::string::npos) << refused.output;
 }
 
+TEST(AudioOut, BrokenSoundsAreRefusedAndMissingOnesPlaySilent) {
+  const testing_support::TempDir assets, data;
+  assets.Write("project.json", R"({"scenes": ["scenes/Tiny"]})");
+  assets.Write("scenes/Tiny.json", R"({"objects": [{"name": "Empty"}]})");
+  const std::string run = "--headless --max-seconds 0.5 --data-dir " + data.path().string() + " --assets-dir " +
+                          assets.path().string() + " --audio-out " + (data.path() / "run.wav").string() + " 2>&1";
+  const auto silent = testing_support::RunProgram(run);
+  EXPECT_EQ(silent.code, 0) << silent.output;
+  EXPECT_NE(silent.output.find("assets/audio/sounds.json does not exist: the game runs silent"), std::string::npos)
+      << silent.output;
+  EXPECT_TRUE(std::filesystem::exists(data.path() / "run.wav")) << "a silent run still writes its (silent) sound";
+
+  assets.Write("audio/sounds.json", R"({"effects": {"board": {"wave": "whistle"}}})");
+  const auto refused = testing_support::RunProgram(run);
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_NE(refused.output.find("assets/audio/sounds.json at /effects/board/wave: must be one of"), std::string::npos)
+      << refused.output;
+}
+
 }  // namespace
 
 namespace {

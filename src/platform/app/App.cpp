@@ -238,13 +238,18 @@ class SilentHaptics : public Haptics {
 
 void StartAudio(Engine& engine, std::unique_ptr<AudioOutput> output) {
   if (!output) return;
-  const char* file = "audio/sounds";
-  auto bank =
-      std::make_shared<SoundBank>(BuildSoundBank(engine.resources().ReadJson(file), "assets/audio/sounds.json"));
-  if (std::getenv("BOATRACE_LOAD_TIMES"))
-    std::fprintf(stderr, "boatrace: sounds synthesised in %.2f ms\n", bank->synthesisMs);
   Audio& audio = engine.services().audio();
-  audio.SetBank(std::move(bank));
+  const char* file = "audio/sounds";
+  // Game data without sounds (a test's tiny assets folder) plays silent; broken sounds are refused.
+  if (const auto path = engine.resources().Locate(file); !path || !fs::exists(*path)) {
+    Log::Diagnostic("assets/audio/sounds.json does not exist: the game runs silent");
+  } else {
+    auto bank =
+        std::make_shared<SoundBank>(BuildSoundBank(engine.resources().ReadJson(file), "assets/audio/sounds.json"));
+    if (std::getenv("BOATRACE_LOAD_TIMES"))
+      std::fprintf(stderr, "boatrace: sounds synthesised in %.2f ms\n", bank->synthesisMs);
+    audio.SetBank(std::move(bank));
+  }
   audio.SetOutput(std::move(output));
 }
 
