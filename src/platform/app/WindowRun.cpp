@@ -60,9 +60,12 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
   // shows meanwhile, and the scene loads. Neither touches the window or the renderer.
   Font::PreloadDefault();
   Audio& audio = engine.services().audio();
-  // Before the scene starts, so its first sounds (the music) have somewhere to go.
-  if (!audio.hasOutput()) StartAudio(engine, OpenDeviceOutput());
-  auto loading = std::async(std::launch::async, start);
+  // The sounds are made while the driver loads too, before the scene starts, so its first sounds
+  // (the music) have somewhere to go.
+  auto loading = std::async(std::launch::async, [&] {
+    if (!audio.hasOutput()) StartAudio(engine, OpenDeviceOutput());
+    start();
+  });
   std::string error;
   auto window = Window::Open(options.size.x, options.size.y, error);
   gl::SetProgramCacheFolder(ProgramCacheFolder());
