@@ -16,6 +16,7 @@
 #include "platform/app/App.h"
 #include "platform/audio/WavOutput.h"
 #include "platform/io/Prefs.h"
+#include "platform/render/Camera.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Button.h"
 #include "race/GameManager.h"
@@ -264,6 +265,34 @@ TEST_F(SoundSwitchTest, TheSettingsSwitchesTurnSoundAndMusicOffAtOnceAndStay) {
   Restart();
   EXPECT_FALSE(SoundManager::isSoundOn()) << "remembered after a restart";
   EXPECT_TRUE(SoundManager::isMusicOn());
+}
+
+}  // namespace
+
+namespace {
+
+class RivalDistanceTest : public testing_support::EngineFixture {};
+
+TEST_F(RivalDistanceTest, ARivalIsQuieterWithDistanceFromTheCameraThePlayerNever) {
+  engine::GameObject* camera = Make("Main Camera");
+  camera->AddComponent<engine::Camera>();
+  camera->transform()->SetPosition({0.0f, 5.0f, -10.0f});
+  struct Case {
+    bool isPlayer;
+    float distance;
+    float volume;
+  };
+  const Case cases[] = {
+      {true, 400.0f, 1.0f}, {false, 10.0f, 1.0f},   {false, 25.0f, 1.0f},
+      {false, 50.0f, 0.5f}, {false, 100.0f, 0.25f}, {false, 1000.0f, 0.15f},  // a floor: still heard
+  };
+  for (const Case& c : cases) {
+    engine().services().audio().ClearRequests();
+    SoundManager::PlayFromBoat("bump", c.isPlayer, camera->transform()->position() + glm::vec3(0, 0, c.distance));
+    const auto& asked = engine().services().audio().requests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NEAR(asked[0].volume, c.volume, 1e-4f) << (c.isPlayer ? "player" : "rival") << " at " << c.distance;
+  }
 }
 
 }  // namespace
