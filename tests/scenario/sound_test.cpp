@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "boats/PlayerControl.h"
+#include "bot/Bot.h"
 #include "effects/SoundManager.h"
 #include "game/GameRegistry.h"
 #include "platform/app/App.h"
@@ -20,6 +21,7 @@
 #include "platform/services/Services.h"
 #include "platform/ui/Button.h"
 #include "race/GameManager.h"
+#include "runner/Gates.h"
 #include "support/EngineFixture.h"
 #include "ui/UiManager.h"
 
@@ -293,6 +295,40 @@ TEST_F(RivalDistanceTest, ARivalIsQuieterWithDistanceFromTheCameraThePlayerNever
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NEAR(asked[0].volume, c.volume, 1e-4f) << (c.isPlayer ? "player" : "rival") << " at " << c.distance;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class RunnerSoundTest : public testing_support::EngineFixture {
+ protected:
+  void Run(const std::string& sceneName, float seconds) {
+    engine().input().SetScreenSize(540, 960);
+    engine().LoadScene(sceneName);
+    engine().input().AddSource(std::make_shared<game::Bot>());
+    RunUntil(seconds);
+  }
+  int Count(std::string_view prefix) const {
+    int n = 0;
+    for (const auto& r : engine_->services().audio().requests()) n += r.name.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(RunnerSoundTest, EveryGateSoundsItsSignAndTheCountChangeIsHeard) {
+  Run("Runner", 60.0f);
+  int completed = 0;
+  for (const auto& object : scene().objects())
+    if (auto* gate = object->GetComponent<game::Mainblock>()) completed += gate->isCompleted ? 1 : 0;
+  ASSERT_GT(completed, 0);
+  EXPECT_EQ(Count("gate_"), completed) << "one sign per gate passed, none for its other panels";
+  EXPECT_GE(Count("count_change"), 1);
+}
+
+TEST_F(RunnerSoundTest, TheRideEndsWithOneSound) {
+  Run("DragRide", 90.0f);
+  EXPECT_EQ(Count("runner_end"), 1);
 }
 
 }  // namespace
