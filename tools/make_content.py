@@ -597,6 +597,20 @@ HAPTICS_READ_ON = badge(rgba(0.25, 0.8, 0.4), "roundedSquare", "ON")
 HAPTICS_READ_OFF = badge(rgba(0.55, 0.58, 0.65), "roundedSquare", "OFF")
 
 
+# The sound and music switches show their own state: the "on" sprite while on.
+SWITCH_ON = HAPTICS_READ_ON
+SWITCH_OFF = HAPTICS_READ_OFF
+
+
+def switch_row(label, method, y):
+    """A settings row: the label on the left, the switch on the right (a fresh install has it on)."""
+    return [obj(label + "Label", [rect([380, 120], [90, y], (0, 0.5), (0, 0.5)),
+                                  text(label, 60, rgba(0.15, 0.25, 0.45), "MiddleLeft", outline=False)]),
+            obj(label + "Button", [rect([220, 120], [-90, y], (1, 0.5), (1, 0.5)),
+                                   image(rgba(1, 1, 1), 20, sprite=SWITCH_ON, raycast=True),
+                                   {"type": "Button", "target": UI, "method": method}])]
+
+
 def coin_pill(name, text_name):
     return obj(name, [rect([270, 96], [36, -36], (0, 1), (0, 1)), image(rgba(0.05, 0.12, 0.3, 0.55), 48)], [
         obj("Icon", [rect([76, 76], [12, 0], (0, 0.5), (0, 0.5)), image(rgba(1, 1, 1), sprite=COIN_SPRITE)]),
@@ -672,13 +686,15 @@ def canvas():
     settings = obj("SettingScreen", [full_rect(), {"type": "CanvasGroup"},
                                      {"type": "Animator", "controller": "anim/Screen"}], [
         obj("Dim", [full_rect(), image(rgba(0.02, 0.05, 0.15, 0.5), raycast=True)]),
-        obj("Panel", [rect([820, 560], [0, 120])], [
+        obj("Panel", [rect([820, 820], [0, 120])], [
             obj("Card", [full_rect(), image(rgba(1, 1, 1, 0.97), 50)]),
             obj("Title", [rect([700, 120], [0, -30], (0.5, 1), (0.5, 1)),
                           text("Settings", 80, rgba(0.1, 0.2, 0.45), outline=False)]),
-            obj("HapticsLabel", [rect([380, 120], [90, 10], (0, 0.5), (0, 0.5)),
+            *switch_row("Sound", "OnSoundPressed", 150),
+            *switch_row("Music", "OnMusicPressed", 10),
+            obj("HapticsLabel", [rect([380, 120], [90, -130], (0, 0.5), (0, 0.5)),
                                  text("Haptics", 60, rgba(0.15, 0.25, 0.45), "MiddleLeft", outline=False)]),
-            obj("HapticButton", [rect([220, 120], [-90, 10], (1, 0.5), (1, 0.5)),
+            obj("HapticButton", [rect([220, 120], [-90, -130], (1, 0.5), (1, 0.5)),
                                  image(rgba(1, 1, 1), 20, sprite=HAPTICS_READ_ON, raycast=True),  # a fresh install has them on
                                  {"type": "Button", "target": UI, "method": "OnHapticPressed"}]),
             button("CloseButton", "Close", "TapToSettingClose", [360, 120], [0, 50], (0.5, 0),
@@ -704,6 +720,12 @@ def canvas():
         "HapticImg": ref("Canvas/SettingScreen/Panel/HapticButton", "UiImage"),
         "HapticOnSprite": HAPTICS_READ_OFF,
         "HapticOffSprite": HAPTICS_READ_ON,
+        "SoundImg": ref("Canvas/SettingScreen/Panel/SoundButton", "UiImage"),
+        "SoundOnSprite": SWITCH_ON,
+        "SoundOffSprite": SWITCH_OFF,
+        "MusicImg": ref("Canvas/SettingScreen/Panel/MusicButton", "UiImage"),
+        "MusicOnSprite": SWITCH_ON,
+        "MusicOffSprite": SWITCH_OFF,
         "CoinTxtHeader": [ref("Canvas/StartScreen/CoinPill/CoinText", "UiText"),
                           ref("Canvas/GamePlayScreen/CoinPill/CoinText", "UiText")],
         "CoinTxtScreen": [],

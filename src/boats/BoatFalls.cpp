@@ -10,6 +10,7 @@
 #include "camera/CameraAnimator.h"
 #include "effects/EffectManager.h"
 #include "effects/HapticManager.h"
+#include "effects/SoundManager.h"
 #include "movement/PlatfromController.h"
 #include "movement/WalkerController.h"
 #include "platform/physics/Collider.h"
@@ -33,6 +34,7 @@ void PlayerControl::Update() {
   if (!gm || gm->currentGameState != GameStat::PLAYING) return;
   if (CW) MoveSpeed = CW->movementSpeed;
   if (!isPlayer) RivalStep();
+  if (isPlayer) RowToTheBeat();
 
   glm::vec3 p = transform()->position();
   p.x = std::clamp(p.x, -XClamp, XClamp);
@@ -66,6 +68,16 @@ void PlayerControl::Update() {
   isLastGround = isGrounded;
   isLastGroundMidLand = isGroundedMidLand;
   BubbleEffect(isGrounded || isGroundedMidLand);
+}
+
+void PlayerControl::RowToTheBeat() {
+  // Only the player's oars are heard: a dozen crews rowing at once would be a hiss.
+  if (!isGrounded || sinking_ || data_itemcount <= 0) return;
+  oarStrokeClock_ += Time::deltaTime();
+  const float interval = SoundManager::OarStrokeInterval(MoveSpeed);
+  if (oarStrokeClock_ < interval) return;
+  oarStrokeClock_ = 0.0f;
+  SoundManager::Play("oar", 1.0f, 0.9f + 0.2f * (SoundManager::OarStrokeInterval(0.0f) - interval));
 }
 
 bool PlayerControl::OnLayerNamed(const char* layerName) const {
@@ -125,6 +137,8 @@ void PlayerControl::Land() {
       else
         effects->ExecuteWaterSplashSharpEffect(at, 5.0f);
     }
+    SoundManager::PlayFromBoat(h < kSharpSplashHeight ? "splash_soft" : "splash_sharp", isPlayer,
+                               transform()->position());
     if (Log::IsEnabled()) Log::Info("Drop :" + std::to_string(drop));
     for (int i = 0; i < drop; ++i) ThrowOverboard(static_cast<float>(Random::Range(-1, 1)));
     EnableOreAnimation();
@@ -169,6 +183,7 @@ void PlayerControl::ThrowOverboard(float sideways) {
       figure->BoatAnim->SetBool("Fall", true);
   }
   data_itemcount -= 1;
+  SoundManager::PlayFromBoat("overboard", isPlayer, transform()->position());
   Log::Info("Dropped");
   UpdateBoatSize();
 }
@@ -186,6 +201,7 @@ Sequence PlayerControl::SinkTheBoat() {
   sinking_ = true;
   co_await Wait(0.5f);
   Log::Error("Sink the Boat");
+  SoundManager::PlayFromBoat("sink", isPlayer, transform()->position());
   if (CW) {
     // The tween lives on the walker's object, so the walker outlives it; a bare pointer keeps the
     // callbacks small enough to need no heap storage.

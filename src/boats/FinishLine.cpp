@@ -5,6 +5,7 @@
 #include "boats/SpeedPulse.h"
 #include "camera/CameraAnimator.h"
 #include "effects/HapticManager.h"
+#include "effects/SoundManager.h"
 #include "movement/WalkerController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
@@ -20,6 +21,7 @@ void PlayerControl::OnTriggerEnter(Collider& other) {
 
 void PlayerControl::FinishLineRule() {
   Log::Info("FINISH LINE");
+  SoundManager::PlayFromBoat("finish", isPlayer, transform()->position());
   if (auto* haptics = HapticManager::Instance()) haptics->SoftHapticCalled();
   if (isPlayer) {
     if (auto* camera = CameraAnimator::Instance()) camera->DoFinishCamPlay();
@@ -66,11 +68,13 @@ void PlayerControl::RockHit(Transform* rock) {
   RockTrans.emplace_back(rock);
   DropPlayer(GameManager::Instance()->playerCollideRockDropAmount, 1);
   if (CW) StartSequence(CW->AddRockCollideForceForce(rock));
+  SoundManager::PlayFromBoat("rock_hit", isPlayer, transform()->position());
   if (auto* haptics = HapticManager::Instance()) haptics->SoftHapticCalled();
 }
 
 void PlayerControl::CollideWithOtherPlayer() {
   if (CW) SpeedPulse(*CW, 0.5f);
+  SoundManager::PlayFromBoat("bump", isPlayer, transform()->position());
 }
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "camera/CameraFollower.h"
 #include "effects/EffectManager.h"
 #include "effects/HapticManager.h"
+#include "effects/SoundManager.h"
 #include "movement/WalkerController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
@@ -191,6 +192,11 @@ void PlayerControl::BoardOne(int seatIndex) {
     NameText->transform()->SetLocalPosition(gm->BoatRankLocalOffset[seat] + gm->BoatRankOffset);
   tween::LocalMove(human->transform(), target, 0.5f).SetEase(gm->HumanPickUpEase);
   CreatedHumans.emplace_back(human->transform());
+  // The crews seated before the start make no sound: only a passenger picked up in the race does.
+  const GameManager* state = GameManager::Instance();
+  if (state && state->currentGameState == GameStat::PLAYING)
+    SoundManager::PlayFromBoat("board", isPlayer, transform()->position(),
+                               SoundManager::BoardingPitch(static_cast<int>(CreatedHumans.size())));
 }
 
 void PlayerControl::UpdateBoatSize() {

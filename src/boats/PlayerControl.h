@@ -138,6 +138,7 @@ class PlayerControl : public Behaviour {
   LayerMask groundLayer;
   LayerMask groundLayerMidLand;
   bool sinking_ = false;
+  float oarStrokeClock_ = 0.0f;  // time since the player's last heard oar stroke
 
   void ReserveForRace(const GameManager& gm);
   void BoardOne(int seatIndex);
@@ -145,6 +146,7 @@ class PlayerControl : public Behaviour {
   void ShakeTurnBody(int height);
   void ThrowOverboard(float sideways);
   void RivalStep();
+  void RowToTheBeat();
   void ChooseTarget();
   void SteerToTarget();
   void FinishLineRule();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "bot/Bot.h"
+#include "effects/SoundManager.h"
 #include "game/RaceReport.h"
 #include "race/LevelChecker.h"
 
@@ -28,6 +29,11 @@ engine::GameHooks Hooks() {
   engine::GameHooks hooks;
   hooks.registerComponents = RegisterGameComponents;
   hooks.onStart = [](engine::Engine& engine, const engine::AppOptions& options) {
+    engine.onSceneLoaded = [previous = engine.onSceneLoaded](engine::Scene& scene) {
+      if (previous) previous(scene);
+      SoundManager::OnSceneLoaded(scene);
+    };
+    if (engine.scene()) SoundManager::OnSceneLoaded(*engine.scene());
     if (!options.bot) return;
     const PlayerSkill* skill = PlayerSkill::Named(options.botSkill);
     engine.input().AddSource(

@@ -1,5 +1,6 @@
 #include "runner/CourseCarrier.h"
 
+#include "effects/SoundManager.h"
 #include "race/GameManager.h"
 
 namespace game {
@@ -15,9 +16,11 @@ void CourseCarrier::Validate(Validator& v) const {
 void CourseCarrier::Update() {
   const GameManager* gm = GameManager::Instance();
   if (!gm || gm->currentGameState != GameStat::PLAYING) return;
+  if (reachedEnd()) return;
   float distance = speed * Time::deltaTime();
   // A fast carrier may pass several close waypoints in one frame.
   while (distance > 0.0f && !reachedEnd()) distance = Advance(distance);
+  if (reachedEnd()) SoundManager::Play("runner_end");
 }
 
 float CourseCarrier::Advance(float distance) {

@@ -1,5 +1,6 @@
 #include "runner/Gates.h"
 
+#include "effects/SoundManager.h"
 #include "race/GameManager.h"
 #include "race/TagHandler.h"
 #include "runner/PlayerController.h"
@@ -11,6 +12,22 @@ namespace {
 // Not in the game's tag table: scenes with rings define them.
 constexpr const char* kRingTag = "Ring";
 constexpr const char* kPawnTag = "Pawn";
+
+// Adding and multiplying sound bright, taking away and dividing sound low: the ear knows the
+// gate's sign before the count changes.
+const char* GateSound(ItemOperatoin op) {
+  switch (op) {
+    case ItemOperatoin::ADD:
+      return "gate_add";
+    case ItemOperatoin::SUB:
+      return "gate_subtract";
+    case ItemOperatoin::MUL:
+      return "gate_multiply";
+    case ItemOperatoin::DIV:
+      return "gate_divide";
+  }
+  return "gate_add";
+}
 
 bool IsGateOperation(ItemOperatoin op) {
   const int code = static_cast<int>(op);
@@ -86,6 +103,7 @@ void ItemPartData::OnTriggerEnter(Collider& other) {
   Mainblock->isCompleted = true;
   auto* controller = runner->GetComponent<PlayerController>();
   if (!controller || !IsGateOperation(opertaion)) return;
+  SoundManager::Play(GateSound(opertaion));
   controller->UpdateItemCount(static_cast<int>(opertaion), Amount);
 }
 

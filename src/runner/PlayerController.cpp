@@ -7,6 +7,7 @@
 #include <string>
 
 #include "camera/CameraAnimator.h"
+#include "effects/SoundManager.h"
 #include "movement/PlatfromController.h"
 #include "platform/anim/Animator.h"
 #include "platform/physics/Physics.h"
@@ -131,6 +132,7 @@ void PlayerController::UpdateItemCount(int func, int amount) {
   if (Transform* slot = SlotFor(n))
     for (int i = 0; i < amount; ++i) AddFigure(*slot);
   data_itemcount = ApplyOperation(n, func, amount);
+  if (data_itemcount != n) SoundManager::Play("count_change");
   UpdatePlayerItemUpdateTxt();
   EnableOreAnimation();
 }

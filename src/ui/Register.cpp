@@ -21,6 +21,9 @@ void RegisterScreenComponents() {
   m.Register<UiManager>("UiManager", "OnPressedRestart", &UiManager::OnPressedRestart);
   m.Register<UiManager>("UiManager", "OnHapticPressed", &UiManager::OnHapticPressed);
   m.Register<UiManager>("UiManager", "OnGameStartHapticIcons", &UiManager::OnGameStartHapticIcons);
+  m.Register<UiManager>("UiManager", "OnSoundPressed", &UiManager::OnSoundPressed);
+  m.Register<UiManager>("UiManager", "OnMusicPressed", &UiManager::OnMusicPressed);
+  m.Register<UiManager>("UiManager", "OnGameStartSoundIcons", &UiManager::OnGameStartSoundIcons);
   m.Register<InputManager>("InputManager", "DragInput", &InputManager::DragInput);
   m.Register<ScoreManager>("ScoreManager", "UpdateCurrentCoins", &ScoreManager::UpdateCurrentCoins);
 }

@@ -6,6 +6,7 @@
 #include "analytics/EventManagerSDK.h"
 #include "boats/PlayerControl.h"
 #include "camera/CameraAnimator.h"
+#include "effects/SoundManager.h"
 #include "platform/io/Prefs.h"
 #include "race/GameManager.h"
 #include "race/LevelDetails.h"
@@ -45,6 +46,12 @@ void UiManager::Reflect(Reflector& r) {
       .Required("HapticImg", HapticImg)
       .Field("HapticOnSprite", HapticOnSprite)
       .Field("HapticOffSprite", HapticOffSprite)
+      .Field("SoundImg", SoundImg)
+      .Field("SoundOnSprite", SoundOnSprite)
+      .Field("SoundOffSprite", SoundOffSprite)
+      .Field("MusicImg", MusicImg)
+      .Field("MusicOnSprite", MusicOnSprite)
+      .Field("MusicOffSprite", MusicOffSprite)
       .Field("coinAnimtor", coinAnimtor)
       .Field("CoinTxtHeader", CoinTxtHeader)
       .Field("CoinTxtScreen", CoinTxtScreen)
@@ -98,6 +105,7 @@ void UiManager::Start() {
   ShowLevelHeader();
   SetUpStartControl();
   OnGameStartHapticIcons();
+  OnGameStartSoundIcons();
   UpdateCointxtHeader(ScoreManager::TotalCoins());
 }
 
@@ -139,18 +147,22 @@ void UiManager::TapToPlay() {
 Sequence UiManager::StarWithSomeDelay() {
   co_await Wait(kCountdownStartDelay);
   CountDowntext->text = "3";
+  SoundManager::Play("countdown");
   StartScreen.ScreenObject->SetActive(false);
   if (LevelDetails* details = LevelDetails::Instance()) StartSequence(details->SetUp());
   if (CameraAnimator* cam = CameraAnimator::Instance()) cam->DoHomeToPlay();
   CountDownScreen->SetActive(true);
   co_await Wait(kCountdownStep);
   CountDowntext->text = "2";
+  SoundManager::Play("countdown");
   co_await Wait(kCountdownStep);
   CountDowntext->text = "1";
+  SoundManager::Play("countdown");
   co_await Wait(kCountdownStep);
   CountDownScreen->SetActive(false);
   GameManager* gm = GameManager::Instance();
   gm->currentGameState = GameStat::PLAYING;
+  SoundManager::Play("start");
   for (const auto& player : gm->allPlayers)
     if (player) player->GetComponent<PlayerControl>()->playerSetup();
   GamePlayScreen.ScreenObject->SetActive(true);
@@ -185,6 +197,7 @@ Sequence UiManager::GameWinScreenOn() {
   GamePlayScreen.ScreenObject->SetActive(false);
   GameWinScreen.ScreenObject->SetActive(true);
   GameWinScreen.ScreenAnimatior->Play("GameWinOn");
+  SoundManager::Play("win");
   SetAll(WinParticleObject, true);
   FillResultList(winScreenParant->transform());
   if (EventManagerSDK* events = EventManagerSDK::Instance()) events->SSGameWinEventCall(std::to_string(StoredLevel()));
@@ -203,6 +216,7 @@ Sequence UiManager::GameOverScreenOn(int num) {
   GamePlayScreen.ScreenObject->SetActive(false);
   GameOverScreen.ScreenObject->SetActive(true);
   GameOverScreen.ScreenAnimatior->Play("GameOverOn");
+  SoundManager::Play("loss");
   FillResultList(lossScreenParant->transform());
   if (EventManagerSDK* events = EventManagerSDK::Instance()) events->SSGameOverEventCall(std::to_string(StoredLevel()));
 }
@@ -228,6 +242,7 @@ void UiManager::OnPressedRestart() {
 
 Sequence UiManager::CoinAnim() {
   Log::Info("CoinAnim");
+  SoundManager::Play("coin");
   if (ScoreManager* score = ScoreManager::Instance()) {
     UpdateCointxtHeader(score->DisplayCoinHeader);
     UpdateCointxtHeader(score->DisplayCoinHeader + score->DisplayCoinScreens);
@@ -246,6 +261,21 @@ void UiManager::OnGameStartHapticIcons() {
   // While haptics are on the switch shows the sprite named for "off" (a press turns them off); the
   // scene gives that sprite the on state's art, so the switch reads as its state.
   HapticImg->sprite = isHapticOn() != 0 ? HapticOffSprite : HapticOnSprite;
+}
+
+void UiManager::OnGameStartSoundIcons() {
+  if (SoundImg) SoundImg->sprite = SoundManager::isSoundOn() ? SoundOnSprite : SoundOffSprite;
+  if (MusicImg) MusicImg->sprite = SoundManager::isMusicOn() ? MusicOnSprite : MusicOffSprite;
+}
+
+void UiManager::OnSoundPressed() {
+  SoundManager::SetSoundOn(!SoundManager::isSoundOn());
+  OnGameStartSoundIcons();
+}
+
+void UiManager::OnMusicPressed() {
+  SoundManager::SetMusicOn(!SoundManager::isMusicOn());
+  OnGameStartSoundIcons();
 }
 
 void UiManager::OnHapticPressed() {

@@ -30,6 +30,13 @@ class UiManager : public Behaviour {
   Ref<UiImage> HapticImg;
   std::shared_ptr<const Sprite> HapticOnSprite;
   std::shared_ptr<const Sprite> HapticOffSprite;
+  // The sound and music switches show the sprite of their state (on while on).
+  Ref<UiImage> SoundImg;
+  std::shared_ptr<const Sprite> SoundOnSprite;
+  std::shared_ptr<const Sprite> SoundOffSprite;
+  Ref<UiImage> MusicImg;
+  std::shared_ptr<const Sprite> MusicOnSprite;
+  std::shared_ptr<const Sprite> MusicOffSprite;
   Ref<Animator> coinAnimtor;
   std::vector<Ref<UiText>> CoinTxtHeader;
   std::vector<Ref<UiText>> CoinTxtScreen;
@@ -60,6 +67,9 @@ class UiManager : public Behaviour {
   void TapToSetting();
   void TapToSettingClose();
   void OnPressedRestart();
+  void OnSoundPressed();
+  void OnMusicPressed();
+  void OnGameStartSoundIcons();
   void OnHapticPressed();
 
   // Win and loss sequences; the player's racer hosts them.

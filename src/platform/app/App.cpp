@@ -16,6 +16,7 @@
 #include "platform/app/PlatformComponents.h"
 #include "platform/app/StopSignal.h"
 #include "platform/app/WindowRun.h"
+#include "platform/audio/WavOutput.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -26,6 +27,7 @@
 #include "platform/io/Prefs.h"
 #include "platform/io/WholeFile.h"
 #include "platform/io/SceneLoader.h"
+#include "platform/io/Resources.h"
 #include "platform/services/Services.h"
 
 namespace engine {
@@ -46,6 +48,7 @@ std::string UsageText() {
          "                          headless run ends after the last one (a recording: at its\n"
          "                          last frame) unless --bot or --max-seconds is given\n"
          "  --record FILE           write the run's input as a recording (an --input file)\n"
+         "  --audio-out FILE        write the run's sound as a WAV file (22050 Hz mono)\n"
          "  --races N               with --bot: restart until N races are decided\n"
          "  --max-seconds T         stop after T seconds of game time\n"
          "  --realtime              pace a headless run to the clock\n"
@@ -190,6 +193,8 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
       if (!value(o.inputFile) || o.inputFile.empty()) return bad("--input needs a file");
     } else if (arg == "--record") {
       if (!value(o.recordFile) || o.recordFile.empty()) return bad("--record needs a file");
+    } else if (arg == "--audio-out") {
+      if (!value(o.audioOutFile) || o.audioOutFile.empty()) return bad("--audio-out needs a file");
     } else if (arg == "--report") {
       if (!value(o.reportFile) || o.reportFile.empty()) return bad("--report needs a file or -");
     } else if (arg == "--screenshot") {
@@ -302,6 +307,23 @@ void ReportStop(const std::string& message) {
   std::fflush(stderr);
 }
 
+void StartAudio(Engine& engine, std::unique_ptr<AudioOutput> output) {
+  if (!output) return;
+  Audio& audio = engine.services().audio();
+  const char* file = "audio/sounds";
+  // Game data without sounds (a test's tiny assets folder) plays silent; broken sounds are refused.
+  if (const auto path = engine.resources().Locate(file); !path || !fs::exists(*path)) {
+    Log::Diagnostic("assets/audio/sounds.json does not exist: the game runs silent");
+  } else {
+    auto bank =
+        std::make_shared<SoundBank>(BuildSoundBank(engine.resources().ReadJson(file), "assets/audio/sounds.json"));
+    if (std::getenv("BOATRACE_LOAD_TIMES"))
+      std::fprintf(stderr, "boatrace: sounds synthesised in %.2f ms\n", bank->synthesisMs);
+    audio.SetBank(std::move(bank));
+  }
+  audio.SetOutput(std::move(output));
+}
+
 int RunApp(int argc, char** argv, const GameHooks& hooks) {
   int exitCode = 0;
   const auto parsed = ParseCommandLine(argc, argv, exitCode);
@@ -341,7 +363,8 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     return 2;
   }
   for (const auto& [flag, file] : {std::pair{"--report", o.reportFile}, std::pair{"--record", o.recordFile},
-                                   std::pair{"--screenshot", o.screenshotFile}}) {
+                                   std::pair{"--screenshot", o.screenshotFile},
+                                   std::pair{"--audio-out", o.audioOutFile}}) {
     if (file.empty() || file == "-") continue;
     if (std::string problem = MissingOutputFolder(flag, file); !problem.empty()) {
       ReportStop(problem);
@@ -362,6 +385,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     }
     Engine engine(config);
     if (o.headless) engine.services().SetHaptics(std::make_unique<SilentHaptics>());
+    if (!o.audioOutFile.empty()) StartAudio(engine, std::make_unique<WavOutput>(o.audioOutFile));
     if (replay) engine.prefs().KeepInMemory(replay->prefs);
     if (script) engine.input().AddSource(script);
     std::unique_ptr<InputRecorder> recorder;
@@ -394,7 +418,9 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
       engine.input().SetScreenSize(o.size.x, o.size.y);
       auto next = std::chrono::steady_clock::now();
       while (!done()) {
-        engine.RunFrame(frameTime(1.0f / 60.0f));
+        const float dt = frameTime(1.0f / 60.0f);
+        engine.services().audio().Advance(dt);
+        engine.RunFrame(dt);
         if (o.realtime) {
           next += std::chrono::microseconds(16667);
           std::this_thread::sleep_until(next);
@@ -410,6 +436,10 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
         code = 1;
       }
       recorder.reset();
+    }
+    if (const std::string problem = engine.services().audio().Finish(); !problem.empty()) {
+      std::fprintf(stderr, "boatrace: --audio-out %s %s\n", o.audioOutFile.c_str(), problem.c_str());
+      code = 1;
     }
     StampNewRaces(engine.report, racesStamped);
     engine.report["scene"] = engine.scene() ? engine.scene()->name() : "";

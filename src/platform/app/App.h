@@ -2,6 +2,7 @@
 // The program: command line, headless or windowed run, report and exit codes.
 #include <functional>
 #include <glm/vec2.hpp>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ namespace engine {
 
 class Engine;
 struct EngineConfig;
+class AudioOutput;
 
 struct AppOptions {
   bool headless = false;
@@ -23,7 +25,8 @@ struct AppOptions {
   bool bot = false;
   std::string botSkill = "expert";  // --bot=NAME: one of BotSkills()
   std::string inputFile;
-  std::string recordFile;  // the run's input, written as an --input file that replays it
+  std::string recordFile;    // the run's input, written as an --input file that replays it
+  std::string audioOutFile;  // the run's mixed sound, written as a WAV file
   int races = 0;
   std::optional<double> maxSeconds;
   bool realtime = false;
@@ -63,5 +66,8 @@ std::string UsageText();
 void ReportStop(const std::string& message);
 // The autopilot's skills, the default first.
 std::span<const char* const> BotSkills();
+// Gives the audio service its sounds (synthesised from assets/audio/sounds.json) and where its
+// mixed samples go; with no output nothing is synthesised and nothing mixed.
+void StartAudio(Engine& engine, std::unique_ptr<AudioOutput> output);
 
 }  // namespace engine

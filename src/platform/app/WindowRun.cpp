@@ -8,6 +8,7 @@
 
 #include "platform/app/App.h"
 #include "platform/app/Window.h"
+#include "platform/audio/OpenAlOutput.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -58,7 +59,13 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
   // Opening a window is mostly the driver loading: the font bakes the glyphs the first frame
   // shows meanwhile, and the scene loads. Neither touches the window or the renderer.
   Font::PreloadDefault();
-  auto loading = std::async(std::launch::async, start);
+  Audio& audio = engine.services().audio();
+  // The sounds are made while the driver loads too, before the scene starts, so its first sounds
+  // (the music) have somewhere to go.
+  auto loading = std::async(std::launch::async, [&] {
+    if (!audio.hasOutput()) StartAudio(engine, OpenDeviceOutput());
+    start();
+  });
   std::string error;
   auto window = Window::Open(options.size.x, options.size.y, error);
   gl::SetProgramCacheFolder(ProgramCacheFolder());
@@ -120,6 +127,8 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
     last = now;
     dt = frameTime(std::clamp(dt, 1.0f / 240.0f, 0.1f));
     frameMs = dt * 1000.0;
+    audio.SetPaused(window->minimized());  // hidden or minimised: nobody is listening either
+    audio.Advance(dt);
     engine.RunFrame(dt);
     if (!window->minimized()) window->Present();
     if (timed && shown++ == 0) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/Audio.h"
 #include "platform/services/EventLog.h"
 
 namespace engine {
@@ -122,6 +123,7 @@ class Services {
   Haptics& haptics() { return *haptics_; }
   void SetHaptics(std::unique_ptr<Haptics> h) { haptics_ = std::move(h); }
   Analytics& analytics() { return analytics_; }
+  Audio& audio() { return audio_; }
   Attribution& attribution() { return *attribution_; }
   void SetAttribution(std::unique_ptr<Attribution> a) { attribution_ = std::move(a); }
   // Whether an event of this run could not be written to its log.
@@ -130,6 +132,7 @@ class Services {
  private:
   std::unique_ptr<Haptics> haptics_;
   Analytics analytics_;
+  Audio audio_;
   std::unique_ptr<Attribution> attribution_;
 };
 
