@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
 
 #include "boats/PlayerControl.h"
 #include "movement/WalkerController.h"
@@ -82,6 +84,19 @@ void BoatStrategy::Lookout::Sense(const PlayerControl& player, View& view) const
   view.room = gm && static_cast<int>(player.CreatedHumans.size()) < gm->FullBoatAmount;
 }
 
+namespace {
+// What a thing is known by across builds and scenes: its name and where it was placed, not its
+// id, which shifts whenever the scene gains or loses an object elsewhere (a menu row), so the
+// person's per-thing draws (overlooked, seen late) stay with the same swimmer and rock.
+uint64_t SightingKey(const GameObject& obj) {
+  uint64_t key = std::hash<std::string>{}(obj.name());
+  const glm::vec3 at = obj.transform()->position();
+  for (const float v : {at.x, at.y, at.z})
+    key = key * 0x100000001b3ull ^ static_cast<uint64_t>(std::llround(static_cast<double>(v) * 10.0));
+  return key;
+}
+}  // namespace
+
 // Notes the rocks and passengers among objects created since the last look. Objects are kept in
 // the scene in the order they were made, with rising ids, so the new ones are at the end.
 void BoatStrategy::Lookout::CatchUp(const Scene& scene) {
@@ -97,14 +112,14 @@ void BoatStrategy::Lookout::CatchUp(const Scene& scene) {
   for (size_t i = first; i < objects.size(); ++i) {
     GameObject* obj = objects[i].get();
     if (obj->CompareTag(TagHandler::RockTag))
-      rocks_.emplace_back(obj);
+      rocks_.push_back({Ref<GameObject>(obj), SightingKey(*obj)});
     else if (obj->CompareTag(TagHandler::PickItemTag))
-      pickups_.emplace_back(obj);
+      pickups_.push_back({Ref<GameObject>(obj), SightingKey(*obj)});
   }
   if (!objects.empty()) seenId_ = std::max(seenId_, objects.back()->id());
   // Taken passengers are gone for good.
-  std::erase_if(pickups_, [](const Ref<GameObject>& p) { return !p; });
-  std::erase_if(rocks_, [](const Ref<GameObject>& r) { return !r; });
+  std::erase_if(pickups_, [](const Sighted& p) { return !p.object; });
+  std::erase_if(rocks_, [](const Sighted& r) { return !r.object; });
 }
 
 // Height of the course at z, measured once per stretch (from above the boat where it was then).
@@ -137,15 +152,15 @@ void BoatStrategy::Lookout::Survey(const PlayerControl& player, View& view) {
     return dz > -kRockReachZ && dz <= horizon;
   };
   glm::vec3 p;
-  for (const Ref<GameObject>& rock : rocks_)
-    if (near(*rock, p)) {
+  for (const Sighted& rock : rocks_)
+    if (near(*rock.object, p)) {
       view.rocks.push_back(p);
-      view.rockIds.push_back(rock->id());
+      view.rockIds.push_back(rock.key);
     }
-  for (const Ref<GameObject>& pickup : pickups_)
-    if (near(*pickup, p) && p.z - view.boat.z > 0.0f) {
+  for (const Sighted& pickup : pickups_)
+    if (near(*pickup.object, p) && p.z - view.boat.z > 0.0f) {
       view.pickups.push_back(p);
-      view.pickupIds.push_back(pickup->id());
+      view.pickupIds.push_back(pickup.key);
     }
 
   if (const GameManager* gm = GameManager::Instance())

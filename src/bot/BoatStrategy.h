@@ -49,8 +49,8 @@ struct BoatStrategy {
     float halfWidth = 4.5f;  // the boat's centre stays within +-halfWidth
     bool room = true;        // passengers can still board
     std::vector<glm::vec3> rocks, pickups;
-    // The scene objects' ids, entry by entry (the lookout fills them; the planner does not need
-    // them): what a player has noticed is kept per object.
+    // What each entry is known by (the lookout fills them; the planner does not need them): what
+    // a player has noticed is kept per thing.
     std::vector<uint64_t> rockIds, pickupIds;
     // The other boats: where they are and how fast they go along z. A passenger a rival reaches
     // first may be gone by the time the boat gets there; a rival alongside is worth keeping
@@ -98,7 +98,12 @@ struct BoatStrategy {
     float SurfaceAt(const glm::vec3& boat, float z, uint32_t layers);
 
     std::array<Sample, kRing> surface_{};
-    std::vector<Ref<GameObject>> rocks_, pickups_;
+    // A rock or swimmer with the name the person's attention knows it by (see Sighted).
+    struct Sighted {
+      Ref<GameObject> object;
+      uint64_t key;
+    };
+    std::vector<Sighted> rocks_, pickups_;
     // The scene looked at: another scene (even one made where the last one was) has none of its
     // objects, so the anchor, one of them, reads as gone.
     const Scene* scene_ = nullptr;

@@ -280,6 +280,29 @@ TEST_F(LookoutTest, FindsRocksAndPassengersThatAppearLaterAndForgetsTakenOnes) {
   EXPECT_EQ(Look().rocks.size(), 1u);
 }
 
+// A person's per-thing draws (a swimmer overlooked, a rock seen late) follow the thing, not its
+// id: a scene with one more menu row before the level must play the casual race the same.
+TEST_F(LookoutTest, KnowsAThingByItsNameAndPlaceNotByItsId) {
+  GameObject* rock = Thing("Rock", {1.0f, 0.45f, 10.0f});
+  const uint64_t firstId = rock->id();
+  const BoatStrategy::View first = Look();
+  ASSERT_EQ(first.rockIds.size(), 1u);
+
+  engine::Destroy(rock);
+  Step(1);
+  for (int i = 0; i < 3; ++i) Make("Menu row");
+  GameObject* again = Thing("Rock", {1.0f, 0.45f, 10.0f});
+  Thing("Rock", {-1.0f, 0.45f, 12.0f});
+  ASSERT_NE(again->id(), firstId);
+  BoatStrategy::Lookout fresh;
+  BoatStrategy::View view;
+  fresh.Sense(*player_, view);
+  fresh.Survey(*player_, view);
+  ASSERT_EQ(view.rockIds.size(), 2u);
+  EXPECT_EQ(view.rockIds[0], first.rockIds[0]);
+  EXPECT_NE(view.rockIds[1], first.rockIds[0]);  // another place is another thing
+}
+
 TEST_F(LookoutTest, ReadsTheCourseHeightUnderEverySliceAsTheBoatMovesOn) {
   // Past z = 60 there is no course at all: the plan takes it for a fall 500 units deep.
   const auto height = [](float z) { return z < 20.0f ? 0.0f : z < 60.0f ? -8.0f : kRide - 500.0f; };

@@ -247,6 +247,8 @@ class OffscreenWindow {
   OffscreenWindow()
       : env_{{"SDL_VIDEODRIVER", "offscreen"},
              {"LIBGL_ALWAYS_SOFTWARE", "1"},
+             // and a sound device that plays nowhere, so no "no audio device" line joins the message
+             {"ALSOFT_DRIVERS", "null"},
              {"XDG_CACHE_HOME", cache_.path().c_str()},
              {"ASAN_OPTIONS", "detect_leaks=0"}} {}
 

@@ -62,8 +62,9 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
   Audio& audio = engine.services().audio();
   // The sounds are made while the driver loads too, before the scene starts, so its first sounds
   // (the music) have somewhere to go.
+  std::string audioProblem;
   auto loading = std::async(std::launch::async, [&] {
-    if (!audio.hasOutput()) StartAudio(engine, OpenDeviceOutput());
+    if (!audio.hasOutput()) StartAudio(engine, OpenDeviceOutput(audioProblem));
     start();
   });
   std::string error;
@@ -78,6 +79,7 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
     ReportStop(error);  // a window's message already suggests --headless
     return 1;
   }
+  if (!audioProblem.empty()) Log::Diagnostic(audioProblem);
   if (timed)
     std::fprintf(stderr, "boatrace: window: open %.2f ms, renderer %.2f ms, scene ready %.2f ms after\n", openMs,
                  initMs, MsSince(begin) - openMs - initMs);

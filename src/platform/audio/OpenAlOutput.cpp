@@ -98,7 +98,7 @@ class OpenAlOutput : public AudioOutput {
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenDeviceOutput() {
+std::unique_ptr<AudioOutput> OpenDeviceOutput(std::string& problem) {
   ALCdevice* device = nullptr;
   ALCcontext* context = nullptr;
   {
@@ -107,18 +107,18 @@ std::unique_ptr<AudioOutput> OpenDeviceOutput() {
     if (device) context = alcCreateContext(device, nullptr);
   }
   if (!device) {
-    Log::Diagnostic("no audio device: the game runs silent");
+    problem = "no audio device: the game runs silent";
     return nullptr;
   }
   if (!context || !alcMakeContextCurrent(context)) {
     if (context) alcDestroyContext(context);
     alcCloseDevice(device);
-    Log::Diagnostic("the audio device cannot be used: the game runs silent");
+    problem = "the audio device cannot be used: the game runs silent";
     return nullptr;
   }
   auto output = std::make_unique<OpenAlOutput>(device, context);
   if (!output->ready()) {
-    Log::Diagnostic("the audio device gives no playback source: the game runs silent");
+    problem = "the audio device gives no playback source: the game runs silent";
     return nullptr;
   }
   return output;
