@@ -31,7 +31,6 @@
 #include <random>
 #include <string>
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/io/Project.h"
@@ -43,6 +42,7 @@
 #include "platform/physics/internal/BulletPool.h"
 #include "platform/physics/internal/ShapeOverlap.h"
 #include "platform/render/MeshData.h"
+#include "platform/runtime/Engine.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 
 #include "platform/app/PlatformComponents.h"
 #include "platform/app/Window.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Lighting.h"
@@ -26,6 +25,7 @@
 #include "platform/render/Sprite.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextMesh.h"
+#include "platform/runtime/Engine.h"
 #include "platform/ui/Ui.h"
 
 namespace {

@@ -12,7 +12,6 @@
 #include "BuildInfo.h"
 #include "platform/app/PlatformComponents.h"
 #include "platform/app/WindowRun.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -20,6 +19,7 @@
 #include "platform/io/DataError.h"
 #include "platform/io/DataLock.h"
 #include "platform/io/Prefs.h"
+#include "platform/runtime/Engine.h"
 #include "platform/services/Services.h"
 
 namespace engine {

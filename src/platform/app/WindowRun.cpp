@@ -8,13 +8,13 @@
 
 #include "platform/app/App.h"
 #include "platform/app/Window.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/render/Font.h"
 #include "platform/render/GlUtil.h"
 #include "platform/render/Renderer.h"
+#include "platform/runtime/Engine.h"
 #include "platform/services/Services.h"
 
 namespace engine {

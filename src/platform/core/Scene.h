@@ -2,15 +2,14 @@
 // A scene owns its objects and the per-scene systems: physics (as a module), timed sequences,
 // tweens, delayed calls and the destruction queue. The frame loop (Engine) drives it.
 #include <functional>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
-
-#include <glm/gtc/quaternion.hpp>
-#include <glm/vec2.hpp>
-#include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/GameObject.h"
 
@@ -25,8 +24,8 @@ class ObjectPool;
 class SceneModule {
  public:
   virtual ~SceneModule() = default;
-  virtual void FixedStep(float /*dt*/) {}        // after FixedUpdate, once per fixed step
-  virtual void Animate(float /*dt*/) {}          // after the tweens, once per frame
+  virtual void FixedStep(float /*dt*/) {}         // after FixedUpdate, once per fixed step
+  virtual void Animate(float /*dt*/) {}           // after the tweens, once per frame
   virtual void OnObjectDestroyed(GameObject&) {}  // before the object leaves the scene
   // A pointer press this frame: UI modules may take it (return true) before the world sees it.
   virtual bool OnUiPointerPressed(glm::vec2 /*screen*/) { return false; }
@@ -136,7 +135,7 @@ class Scene {
   uint64_t lastId_ = 0;
   uint64_t componentOrder_ = 0;
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Component*> updateList_;   // awoken components in creation order
+  std::vector<Component*> updateList_;  // awoken components in creation order
   // The same, less those whose Update / FixedUpdate / LateUpdate turned out to be empty.
   std::vector<Component*> updateHooks_, fixedUpdateHooks_, lateUpdateHooks_;
   std::vector<Component*> pendingStart_;
@@ -162,5 +161,14 @@ class Scene {
   std::unique_ptr<SequenceScheduler> sequences_;
   std::unique_ptr<TweenManager> tweens_;
 };
+
+// Front doors for code that acts on the active scene (the one the running frame loop lends).
+GameObject* Instantiate(const Template& tmpl, Transform* parent = nullptr);
+GameObject* Instantiate(const Template& tmpl, const glm::vec3& position, const glm::quat& rotation,
+                        Transform* parent = nullptr);
+GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
+                        Transform* parent = nullptr);
+void Destroy(GameObject* obj, float delay = 0.0f);
+void Destroy(Component* component);
 
 }  // namespace engine

@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "BuildInfo.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Current.h"
 #include "platform/core/Time.h"
 #include "platform/io/DataError.h"
 #include "platform/io/FileAccess.h"
@@ -346,6 +346,6 @@ nlohmann::json InputEventToJson(const InputEvent& e) {
   return j;
 }
 
-Input& CurrentInput() { return Engine::Get().input(); }
+Input& CurrentInput() { return Current<Input>::Require(); }
 
 }  // namespace engine

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Current.h"
 #include "platform/io/Project.h"
 #include "platform/io/Resources.h"
 
@@ -16,9 +16,9 @@ json LoadContext::EncodeObject(const GameObject* obj) const {
 int LoadContext::LayerByName(const std::string& name) const { return CurrentProject().NameToLayer(name); }
 
 std::shared_ptr<const Template> LoadContext::LoadTemplate(const std::string& path, const std::string& pointer) const {
-  Engine* engine = Engine::Current();
-  if (!engine) throw DataError(file, pointer, "templates need a running engine");
-  auto tmpl = engine->resources().LoadTemplate(path);
+  Resources* resources = Current<Resources>::Get();
+  if (!resources) throw DataError(file, pointer, "templates need a running engine");
+  auto tmpl = resources->LoadTemplate(path);
   if (!tmpl) throw DataError(file, pointer, "no template at \"" + path + "\"");
   return tmpl;
 }
@@ -38,8 +38,8 @@ void Reflector::RejectUnknown(std::initializer_list<const char*> alsoAllowed) co
   if (mode_ != Mode::Load || !in_->is_object()) return;
   for (auto it = in_->begin(); it != in_->end(); ++it) {
     const std::string& key = it.key();
-    const bool known = Seen(key) ||
-                       std::any_of(alsoAllowed.begin(), alsoAllowed.end(), [&](const char* a) { return key == a; });
+    const bool known =
+        Seen(key) || std::any_of(alsoAllowed.begin(), alsoAllowed.end(), [&](const char* a) { return key == a; });
     if (!known) Fail(pointer_ + "/" + key, "unknown field \"" + key + "\"");
   }
 }

@@ -3,7 +3,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Current.h"
 #include "platform/core/Scene.h"
 #include "platform/io/Project.h"
 #include "platform/io/Reflect.h"
@@ -16,7 +16,8 @@ namespace engine {
 
 namespace {
 
-const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "transform", "components", "children", "_id", "_template"};
+const char* const kObjectKeys[] = {"name",       "tag",      "layer", "active",   "transform",
+                                   "components", "children", "_id",   "_template"};
 
 // Resolves references by path within the objects one file creates (or, with a leading "/", in
 // the scene they are built into), and by id for copies of live objects.
@@ -150,10 +151,9 @@ GameObject* BuildOne(Scene& scene, const json& data, const std::string& at, Tran
   return obj;
 }
 
-void ValidateAll(const std::vector<GameObject*>& created, const std::string& file, const std::vector<std::string>& paths,
-                 const Scene& scene) {
-  Engine* engine = Engine::Current();
-  const Scene* active = engine ? engine->scene() : nullptr;
+void ValidateAll(const std::vector<GameObject*>& created, const std::string& file,
+                 const std::vector<std::string>& paths, const Scene& scene) {
+  const Scene* active = Current<Scene>::Get();
   (void)scene;
   Validator v(file, created, active);  // the objects being built first, then the running scene
   for (size_t i = 0; i < created.size(); ++i) {
@@ -283,9 +283,9 @@ void ExpandInPlace(json& node, const std::string& file, const std::string& point
   if (auto tmplKey = node.find("template"); tmplKey != node.end()) {
     if (!tmplKey->is_string()) Fail(file, pointer + "/template", "expected a template path");
     const std::string path = tmplKey->get<std::string>();
-    Engine* engine = Engine::Current();
-    if (!engine) Fail(file, pointer + "/template", "templates need a running engine");
-    auto tmpl = engine->resources().LoadTemplate(path);
+    Resources* resources = Current<Resources>::Get();
+    if (!resources) Fail(file, pointer + "/template", "templates need a running engine");
+    auto tmpl = resources->LoadTemplate(path);
     if (!tmpl) Fail(file, pointer + "/template", "no template at \"" + path + "\"");
     json own = std::move(node);
     node = tmpl->root();

@@ -10,10 +10,11 @@
 #include <iterator>
 #include <utility>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Current.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Log.h"
+#include "platform/core/Scene.h"
 #include "platform/io/Project.h"
 #include "platform/physics/internal/ShapeOverlap.h"
 #include "platform/physics/internal/World.h"
@@ -287,8 +288,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique
 PhysicsWorld::~PhysicsWorld() = default;
 
 PhysicsWorld* PhysicsWorld::Active() {
-  Engine* e = Engine::Current();
-  Scene* s = e ? e->scene() : nullptr;
+  Scene* s = Current<Scene>::Get();
   return s ? &s->Module<PhysicsWorld>() : nullptr;
 }
 
@@ -1135,8 +1135,7 @@ void PhysicsWorld::Impl::SyncMovedOn(uint32_t layers) {
       });
   SyncListFrom(
       movedColliders, passedColliders, passedColliders, passedLayers,
-      [&](const ColliderEntry& e) { return all || OnLayers(e, layers); },
-      [&](ColliderEntry& e) { SyncCollider(e); });
+      [&](const ColliderEntry& e) { return all || OnLayers(e, layers); }, [&](ColliderEntry& e) { SyncCollider(e); });
 }
 
 void ColliderEntry::TransformChanged() { world->Queue(*this); }
@@ -1435,7 +1434,8 @@ void PhysicsWorld::Impl::FindTriggers() {
     size_t at = testIndex.Find(key, tests);
     const bool fresh = at == SIZE_MAX;
     if (fresh) {
-      tests.push_back({key, 0, btTransform::getIdentity(), 0.0f, 0.0f, 0.0, 0.0, 0, 0, nullptr, nullptr, 0, 0, -1, false});
+      tests.push_back(
+          {key, 0, btTransform::getIdentity(), 0.0f, 0.0f, 0.0, 0.0, 0, 0, nullptr, nullptr, 0, 0, -1, false});
       testIndex.Added(tests);
       at = tests.size() - 1;
     } else if (tests[at].step == triggerStep) {
@@ -1459,8 +1459,8 @@ void PhysicsWorld::Impl::FindTriggers() {
       t.spent = known ? RelativeMotion(t.rel, rel, a->radius, b->radius) : 0.0f;
       const bool stands = known && (t.spent < t.slack || SamePose(t.rel, rel));
       if (!stands) {
-        t.overlap = ShapesOverlap(a->shape.get(), btTransform::getIdentity(), b->shape.get(), rel, 0.0f, &t.triangle,
-                                  &t.slack);
+        t.overlap =
+            ShapesOverlap(a->shape.get(), btTransform::getIdentity(), b->shape.get(), rel, 0.0f, &t.triangle, &t.slack);
         t.rel = rel;
         t.spent = 0.0f;
       }

@@ -7,7 +7,7 @@
 #include "platform/core/Component.h"
 #include "platform/io/Reflect.h"
 #include "platform/render/Font.h"
-#include "platform/ui/Graphics.h"  // TextAnchor, shared with UI texts
+#include "platform/render/TextAnchor.h"
 
 namespace engine {
 
