@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "boats/BoatShapes.h"
 #include "bot/Bot.h"
 #include "game/RaceReport.h"
+#include "race/CourseShapes.h"
 #include "race/LevelChecker.h"
 
 namespace game {
@@ -12,6 +14,8 @@ void RegisterGameComponents() {
   static bool done = false;
   if (done) return;
   done = true;
+  shapes::RegisterBoatShapes();
+  shapes::RegisterCourseShapes();
   RegisterRaceComponents();
   RegisterBoatComponents();
   RegisterMovementComponents();
