@@ -30,6 +30,7 @@ engine::GameHooks Hooks() {
   // One recorder for the whole run: it outlives every scene reload.
   auto recorder = std::make_shared<RaceRecorder>();
   engine::GameHooks hooks;
+  hooks.programName = "boatrace";
   hooks.registerComponents = RegisterGameComponents;
   hooks.onStart = [](engine::Engine& engine, const engine::AppOptions& options) {
     if (options.bot) engine.input().AddSource(std::make_shared<Bot>(options.races));

@@ -13,6 +13,7 @@
 #include "platform/app/PlatformComponents.h"
 #include "platform/app/WindowRun.h"
 #include "platform/core/Log.h"
+#include "platform/core/Program.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputRecorder.h"
@@ -27,11 +28,15 @@ namespace engine {
 namespace fs = std::filesystem;
 
 std::string UsageText() {
-  return "usage: boatrace [options]\n"
+  const std::string& name = ProgramName();
+  return "usage: " + name +
+         " [options]\n"
          "  --headless              run with no window or GPU (fixed frame time)\n"
          "  --scene NAME|INDEX      scene to start (default: build index 0)\n"
          "  --data-dir DIR          where prefs.json and the event logs live\n"
-         "                          (default: $XDG_DATA_HOME/boatrace)\n"
+         "                          (default: $XDG_DATA_HOME/" +
+         name +
+         ")\n"
          "  --assets-dir DIR        game data folder (default: the installed assets)\n"
          "  --seed N                seed of the game's random numbers\n"
          "  --bot                   an autopilot plays through the pointer\n"
@@ -68,14 +73,17 @@ bool ParseInt(const std::string& text, long long min, long long max, long long& 
   return errno == 0 && end && *end == '\0' && out >= min && out <= max;
 }
 
+// The program's name for printf-style messages.
+const char* Name() { return ProgramName().c_str(); }
+
 fs::path DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "boatrace";
-  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/boatrace";
-  return fs::path(".boatrace");
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / ProgramName();
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share" / ProgramName();
+  return fs::path("." + ProgramName());
 }
 
 fs::path DefaultAssetsDir(const char* argv0) {
-  if (const char* env = std::getenv("BOATRACE_ASSETS"); env && *env) return env;
+  if (const char* env = std::getenv(ProgramEnvVar("ASSETS").c_str()); env && *env) return env;
   // Installed beside the program, else the source tree it was built from.
   std::error_code ec;
   const fs::path exe = fs::canonical("/proc/self/exe", ec);
@@ -99,7 +107,7 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
   AppOptions o;
   exitCode = 2;
   auto bad = [&](const std::string& msg) -> std::optional<AppOptions> {
-    std::fprintf(stderr, "boatrace: %s\n(see boatrace --help)\n", msg.c_str());
+    std::fprintf(stderr, "%s: %s\n(see %s --help)\n", Name(), msg.c_str(), Name());
     exitCode = 2;
     return std::nullopt;
   };
@@ -116,7 +124,7 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
       exitCode = 0;
       return std::nullopt;
     } else if (arg == "--version") {
-      std::printf("boatrace %s\n", BOATRACE_VERSION);
+      std::printf("%s %s\n", Name(), BOATRACE_VERSION);
       exitCode = 0;
       return std::nullopt;
     } else if (arg == "--headless") {
@@ -195,7 +203,7 @@ bool WriteReport(const AppOptions& o, const nlohmann::json& report) {
   }
   std::ofstream out(o.reportFile, std::ios::trunc);
   if (!out || !(out << text)) {
-    std::fprintf(stderr, "boatrace: cannot write the report to %s\n", o.reportFile.c_str());
+    std::fprintf(stderr, "%s: cannot write the report to %s\n", Name(), o.reportFile.c_str());
     return false;
   }
   return true;
@@ -232,6 +240,7 @@ class SilentHaptics : public Haptics {
 }  // namespace
 
 int RunApp(int argc, char** argv, const GameHooks& hooks) {
+  SetProgramName(hooks.programName);
   int exitCode = 0;
   const auto parsed = ParseCommandLine(argc, argv, exitCode);
   if (!parsed) return exitCode;
@@ -247,13 +256,13 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
   config.seed =
       o.seedGiven ? o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   if (!fs::exists(config.assetsDir / "project.json")) {
-    std::fprintf(stderr, "boatrace: no game data at %s (assets/project.json is missing)\n",
+    std::fprintf(stderr, "%s: no game data at %s (assets/project.json is missing)\n", Name(),
                  config.assetsDir.string().c_str());
     return 2;
   }
   if (o.check) {
     if (!hooks.checkData) {
-      std::fprintf(stderr, "boatrace: --check: this program has nothing to check\n");
+      std::fprintf(stderr, "%s: --check: this program has nothing to check\n", Name());
       return 2;
     }
     return hooks.checkData(config, o);
@@ -261,13 +270,13 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
   // Refused before anything runs: a race whose progress cannot be kept, or whose report has
   // nowhere to go, would otherwise be played to the end and then lost.
   if (std::string problem = UnusableDataDir(config.dataDir); !problem.empty()) {
-    std::fprintf(stderr, "boatrace: data folder %s %s\n", config.dataDir.string().c_str(), problem.c_str());
+    std::fprintf(stderr, "%s: data folder %s %s\n", Name(), config.dataDir.string().c_str(), problem.c_str());
     return 2;
   }
   std::string lockProblem;
   const auto dataLock = DataLock::Take(config.dataDir, lockProblem);
   if (!dataLock) {
-    std::fprintf(stderr, "boatrace: data folder %s %s\n", config.dataDir.string().c_str(), lockProblem.c_str());
+    std::fprintf(stderr, "%s: data folder %s %s\n", Name(), config.dataDir.string().c_str(), lockProblem.c_str());
     return 2;
   }
   for (const auto& [flag, file] : {std::pair{"--report", o.reportFile}, std::pair{"--record", o.recordFile}}) {
@@ -275,7 +284,8 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     const fs::path folder = fs::absolute(fs::path(file)).parent_path();
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-      std::fprintf(stderr, "boatrace: %s %s: folder %s does not exist\n", flag, file.c_str(), folder.string().c_str());
+      std::fprintf(stderr, "%s: %s %s: folder %s does not exist\n", Name(), flag, file.c_str(),
+                   folder.string().c_str());
       return 2;
     }
   }
@@ -284,7 +294,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     const ReplayHeader* replay = script && script->replay() ? &*script->replay() : nullptr;
     if (replay && replay->seed) {
       if (o.seedGiven && o.seed != *replay->seed) {
-        std::fprintf(stderr, "boatrace: --seed %llu differs from the seed %s was recorded with (%llu)\n",
+        std::fprintf(stderr, "%s: --seed %llu differs from the seed %s was recorded with (%llu)\n", Name(),
                      static_cast<unsigned long long>(o.seed), o.inputFile.c_str(),
                      static_cast<unsigned long long>(*replay->seed));
         return 2;
@@ -332,7 +342,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     if (hooks.onFinish) hooks.onFinish(engine);
     if (recorder) {
       if (const std::string problem = recorder->Save(o.recordFile); !problem.empty()) {
-        std::fprintf(stderr, "boatrace: --record %s %s\n", o.recordFile.c_str(), problem.c_str());
+        std::fprintf(stderr, "%s: --record %s %s\n", Name(), o.recordFile.c_str(), problem.c_str());
         code = 1;
       }
       recorder.reset();
@@ -346,10 +356,10 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     if (!engine.dataFault().empty()) return 2;
     return code == 0 && engine.services().eventsLost() ? 1 : code;  // said when the first one was lost
   } catch (const DataError& e) {
-    std::fprintf(stderr, "boatrace: %s\n", e.what());
+    std::fprintf(stderr, "%s: %s\n", Name(), e.what());
     return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "boatrace: %s\n", e.what());
+    std::fprintf(stderr, "%s: %s\n", Name(), e.what());
     return 1;
   }
 }

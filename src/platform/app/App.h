@@ -36,6 +36,8 @@ struct AppOptions {
 
 // What the game adds to the program: its components, and its say in when a run is done.
 struct GameHooks {
+  // How the program calls itself in messages, and the name of its data and cache folders.
+  std::string programName;
   std::function<void()> registerComponents;
   // After the first scene is loaded (the bot attaches here).
   std::function<void(Engine&, const AppOptions&)> onStart;

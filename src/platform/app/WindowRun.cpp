@@ -9,6 +9,7 @@
 #include "platform/app/App.h"
 #include "platform/app/Window.h"
 #include "platform/core/Log.h"
+#include "platform/core/Program.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/render/Font.h"
@@ -27,17 +28,17 @@ double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// With BOATRACE_LOAD_TIMES set (as for the engine's own steps), the window's start and its first
+// With <NAME>_LOAD_TIMES set (as for the engine's own steps), the window's start and its first
 // frame tell on stderr what they took.
-bool StartTimesWanted() { return std::getenv("BOATRACE_LOAD_TIMES") != nullptr; }
+bool StartTimesWanted() { return std::getenv(ProgramEnvVar("LOAD_TIMES").c_str()) != nullptr; }
 
-// Linked shader programs kept between runs: $XDG_CACHE_HOME/boatrace/programs, else under
+// Linked shader programs kept between runs: $XDG_CACHE_HOME/<name>/programs, else under
 // ~/.cache; nowhere when neither is known.
 std::filesystem::path ProgramCacheFolder() {
   if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
-    return std::filesystem::path(xdg) / "boatrace/programs";
+    return std::filesystem::path(xdg) / ProgramName() / "programs";
   if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / ".cache/boatrace/programs";
+    return std::filesystem::path(home) / ".cache" / ProgramName() / "programs";
   return {};
 }
 
@@ -60,7 +61,7 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
   Font::PreloadDefault();
   auto loading = std::async(std::launch::async, start);
   std::string error;
-  auto window = Window::Open(options.size.x, options.size.y, error);
+  auto window = Window::Open(options.size.x, options.size.y, error, ProgramName());
   gl::SetProgramCacheFolder(ProgramCacheFolder());
   Renderer renderer;
   const double openMs = MsSince(begin);
@@ -68,12 +69,13 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
   const double initMs = MsSince(begin) - openMs;
   loading.get();
   if (!ready) {
-    std::fprintf(stderr, "boatrace: %s\n", error.c_str());  // a window's message already suggests --headless
+    std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(),
+                 error.c_str());  // a window's message already suggests --headless
     return 1;
   }
   if (timed)
-    std::fprintf(stderr, "boatrace: window: open %.2f ms, renderer %.2f ms, scene ready %.2f ms after\n", openMs,
-                 initMs, MsSince(begin) - openMs - initMs);
+    std::fprintf(stderr, "%s: window: open %.2f ms, renderer %.2f ms, scene ready %.2f ms after\n",
+                 ProgramName().c_str(), openMs, initMs, MsSince(begin) - openMs - initMs);
   window->SetTargetFrameRate(Time::targetFrameRate() > 0 ? Time::targetFrameRate() : 60);
   engine.services().SetHaptics(window->CreateHaptics());
 
@@ -91,7 +93,8 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
     renderer.SetOverlayText(overlay ? OverlayText(renderer, frameMs, renderer.stats().cpuMs) : std::string());
     const auto renderStart = Clock::now();
     renderer.Render(*engine.scene(), size);
-    if (timed && shown == 0) std::fprintf(stderr, "boatrace: first render %.2f ms\n", MsSince(renderStart));
+    if (timed && shown == 0)
+      std::fprintf(stderr, "%s: first render %.2f ms\n", ProgramName().c_str(), MsSince(renderStart));
     if (!options.screenshotFile.empty() && !screenshotTaken && Time::time() + 1e-4 >= options.screenshotAt) {
       screenshotTaken = true;
       if (!SaveScreenshot(options.screenshotFile, size))
@@ -120,8 +123,8 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
     if (timed && shown++ == 0) {
       // The wall clock too, so whoever started the process can tell how long it took from there.
       const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-      std::fprintf(stderr, "boatrace: first frame shown %.2f ms after the window, at unix time %lld us\n",
-                   MsSince(begin),
+      std::fprintf(stderr, "%s: first frame shown %.2f ms after the window, at unix time %lld us\n",
+                   ProgramName().c_str(), MsSince(begin),
                    static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count()));
     }
   }

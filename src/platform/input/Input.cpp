@@ -8,6 +8,7 @@
 
 #include "BuildInfo.h"
 #include "platform/core/Current.h"
+#include "platform/core/Program.h"
 #include "platform/core/Time.h"
 #include "platform/io/DataError.h"
 #include "platform/io/FileAccess.h"
@@ -81,8 +82,8 @@ ReplayHeader ParseReplayHeader(const nlohmann::json& data, const std::string& na
   h.version = data["version"].get<std::string>();
   if (h.version != BOATRACE_VERSION)
     throw DataError(name, "/version",
-                    "was recorded by boatrace " + h.version +
-                        "; this is boatrace " BOATRACE_VERSION ", which may play it differently");
+                    "was recorded by " + ProgramName() + " " + h.version + "; this is " + ProgramName() +
+                        " " BOATRACE_VERSION ", which may play it differently");
   if (data.contains("seed")) {
     if (!data["seed"].is_number_unsigned()) throw DataError(name, "/seed", "needs a whole number, 0 or more");
     h.seed = data["seed"].get<uint64_t>();

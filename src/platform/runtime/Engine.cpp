@@ -8,6 +8,7 @@
 #include "platform/core/Current.h"
 #include "platform/core/FrameProfile.h"
 #include "platform/core/Log.h"
+#include "platform/core/Program.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -26,10 +27,10 @@ namespace {
 Engine* g_current = nullptr;
 constexpr int kMaxFixedStepsPerFrame = 8;
 
-// With BOATRACE_LOAD_TIMES set, the engine's start, each scene load and the frame after it tell
+// With <NAME>_LOAD_TIMES set, the engine's start, each scene load and the frame after it tell
 // on stderr how long their steps took: where start-up and restart time goes.
 bool LoadTimesWanted() {
-  static const bool wanted = std::getenv("BOATRACE_LOAD_TIMES") != nullptr;
+  static const bool wanted = std::getenv(ProgramEnvVar("LOAD_TIMES").c_str()) != nullptr;
   return wanted;
 }
 
@@ -54,7 +55,8 @@ class StepTimer {
   }
   ~StepTimer() {
     if (on_)
-      std::fprintf(stderr, "boatrace: %s: %stotal %.2f ms\n", what_.c_str(), steps_.c_str(), Ms(Clock::now() - start_));
+      std::fprintf(stderr, "%s: %s: %stotal %.2f ms\n", ProgramName().c_str(), what_.c_str(), steps_.c_str(),
+                   Ms(Clock::now() - start_));
   }
 
  private:

@@ -84,7 +84,7 @@ class Engine : public FaultSink {
   std::unique_ptr<Services> services_;
   std::unique_ptr<Scene> scene_;
   std::optional<int> pendingLoad_;
-  bool timeNextFrame_ = false;  // BOATRACE_LOAD_TIMES: the frame after a load reports its steps
+  bool timeNextFrame_ = false;  // <NAME>_LOAD_TIMES: the frame after a load reports its steps
   int faultCount_ = 0;
   std::string dataFault_;
   Engine* previous_ = nullptr;
