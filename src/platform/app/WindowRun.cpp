@@ -113,7 +113,7 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
   while (!done() && !stopAfterShot) {
     if (!window->PumpEvents(engine.input())) break;
     const auto now = Clock::now();
-    // Real frame time, held to a sane range so a stall does not fling the boats.
+    // Real frame time, held to a sane range so a stall does not fling the bodies.
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
     dt = frameTime(std::clamp(dt, 1.0f / 240.0f, 0.1f));

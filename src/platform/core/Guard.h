@@ -20,7 +20,7 @@ class FaultSink {
 };
 
 void ReportHookFault(const char* hook, const Component* c, const char* what);
-// A data file refused while a hook ran (a level, say): the run cannot go on as the player expects.
+// A data file refused while a hook ran (a scene part built by code, say): the run cannot go on as the player expects.
 void ReportDataFault(const char* hook, const Component* c, const DataError& error);
 
 template <class F>

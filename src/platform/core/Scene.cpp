@@ -147,7 +147,7 @@ void Scene::DisableComponent(Component& c) {
 }
 
 void Scene::RunPendingStarts() {
-  // Objects created inside Start (the level, say) start in this same phase.
+  // Objects created inside Start (a scene built by code, say) start in this same phase.
   bool ranAny = true;
   while (ranAny && !pendingStart_.empty()) {
     ranAny = false;

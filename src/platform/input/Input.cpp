@@ -71,7 +71,7 @@ InputEvent ParseEvent(const nlohmann::json& ev, const std::string& name, const s
 }
 
 // A recording is refused when another build made it: the same input on other rules or tables
-// plays another race, and nothing would tell the person why.
+// plays differently, and nothing would tell the person why.
 ReplayHeader ParseReplayHeader(const nlohmann::json& data, const std::string& name) {
   static const std::unordered_set<std::string> known{"version", "seed", "prefs", "frames", "frameTimes", "events"};
   for (auto it = data.begin(); it != data.end(); ++it)

@@ -357,7 +357,7 @@ const GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<const Mesh>& mesh) {
   return meshes.emplace(mesh->id(), std::move(g)).first->second;
 }
 
-// Frees GPU meshes whose CPU meshes are gone (levels reload with new course pieces).
+// Frees GPU meshes whose CPU meshes are gone (a reloaded scene builds new meshes).
 void Renderer::Impl::CollectMeshes() {
   for (auto it = meshes.begin(); it != meshes.end();)
     if (it->second.owner.expired()) {

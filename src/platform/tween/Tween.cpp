@@ -30,7 +30,7 @@ std::unique_ptr<Tween> TweenManager::NewTween() {
   return t;
 }
 
-// A scene starts with spare tweens, so the first tweens of a race cost no allocation.
+// A scene starts with spare tweens, so the first tweens of a scene cost no allocation.
 TweenManager::TweenManager() {
   constexpr size_t kSpare = 64;
   tweens_.reserve(kSpare);
