@@ -1,11 +1,13 @@
 #pragma once
 // What every game behaviour sees of the engine layer.
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "platform/core/Component.h"
+#include "platform/runtime/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Instance.h"
 #include "platform/core/Log.h"
@@ -17,7 +19,6 @@
 #include "platform/io/Reflect.h"
 #include "platform/io/Registry.h"
 #include "platform/io/Validator.h"
-#include "platform/runtime/Engine.h"
 #include "platform/sequence/Sequence.h"
 #include "platform/tween/Tween.h"
 

@@ -2,18 +2,18 @@
 // A headless engine for tests: its own temporary data folder, an empty scene to build in code,
 // frame stepping, and the log captured. A test fails if any hook or sequence faulted, unless it
 // said it expects faults.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/runtime/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
-#include "platform/runtime/Engine.h"
 
 namespace testing_support {
 

@@ -2,14 +2,15 @@
 // A scene owns its objects and the per-scene systems: physics (as a module), timed sequences,
 // tweens, delayed calls and the destruction queue. The frame loop (Engine) drives it.
 #include <functional>
-#include <glm/gtc/quaternion.hpp>
-#include <glm/vec2.hpp>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/GameObject.h"
 
@@ -24,8 +25,8 @@ class ObjectPool;
 class SceneModule {
  public:
   virtual ~SceneModule() = default;
-  virtual void FixedStep(float /*dt*/) {}         // after FixedUpdate, once per fixed step
-  virtual void Animate(float /*dt*/) {}           // after the tweens, once per frame
+  virtual void FixedStep(float /*dt*/) {}        // after FixedUpdate, once per fixed step
+  virtual void Animate(float /*dt*/) {}          // after the tweens, once per frame
   virtual void OnObjectDestroyed(GameObject&) {}  // before the object leaves the scene
   // A pointer press this frame: UI modules may take it (return true) before the world sees it.
   virtual bool OnUiPointerPressed(glm::vec2 /*screen*/) { return false; }
@@ -135,7 +136,7 @@ class Scene {
   uint64_t lastId_ = 0;
   uint64_t componentOrder_ = 0;
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Component*> updateList_;  // awoken components in creation order
+  std::vector<Component*> updateList_;   // awoken components in creation order
   // The same, less those whose Update / FixedUpdate / LateUpdate turned out to be empty.
   std::vector<Component*> updateHooks_, fixedUpdateHooks_, lateUpdateHooks_;
   std::vector<Component*> pendingStart_;

@@ -38,8 +38,8 @@ void Reflector::RejectUnknown(std::initializer_list<const char*> alsoAllowed) co
   if (mode_ != Mode::Load || !in_->is_object()) return;
   for (auto it = in_->begin(); it != in_->end(); ++it) {
     const std::string& key = it.key();
-    const bool known =
-        Seen(key) || std::any_of(alsoAllowed.begin(), alsoAllowed.end(), [&](const char* a) { return key == a; });
+    const bool known = Seen(key) ||
+                       std::any_of(alsoAllowed.begin(), alsoAllowed.end(), [&](const char* a) { return key == a; });
     if (!known) Fail(pointer_ + "/" + key, "unknown field \"" + key + "\"");
   }
 }

@@ -16,8 +16,7 @@ namespace engine {
 
 namespace {
 
-const char* const kObjectKeys[] = {"name",       "tag",      "layer", "active",   "transform",
-                                   "components", "children", "_id",   "_template"};
+const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "transform", "components", "children", "_id", "_template"};
 
 // Resolves references by path within the objects one file creates (or, with a leading "/", in
 // the scene they are built into), and by id for copies of live objects.
@@ -151,8 +150,8 @@ GameObject* BuildOne(Scene& scene, const json& data, const std::string& at, Tran
   return obj;
 }
 
-void ValidateAll(const std::vector<GameObject*>& created, const std::string& file,
-                 const std::vector<std::string>& paths, const Scene& scene) {
+void ValidateAll(const std::vector<GameObject*>& created, const std::string& file, const std::vector<std::string>& paths,
+                 const Scene& scene) {
   const Scene* active = Current<Scene>::Get();
   (void)scene;
   Validator v(file, created, active);  // the objects being built first, then the running scene

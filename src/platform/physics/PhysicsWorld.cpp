@@ -1135,7 +1135,8 @@ void PhysicsWorld::Impl::SyncMovedOn(uint32_t layers) {
       });
   SyncListFrom(
       movedColliders, passedColliders, passedColliders, passedLayers,
-      [&](const ColliderEntry& e) { return all || OnLayers(e, layers); }, [&](ColliderEntry& e) { SyncCollider(e); });
+      [&](const ColliderEntry& e) { return all || OnLayers(e, layers); },
+      [&](ColliderEntry& e) { SyncCollider(e); });
 }
 
 void ColliderEntry::TransformChanged() { world->Queue(*this); }
@@ -1434,8 +1435,7 @@ void PhysicsWorld::Impl::FindTriggers() {
     size_t at = testIndex.Find(key, tests);
     const bool fresh = at == SIZE_MAX;
     if (fresh) {
-      tests.push_back(
-          {key, 0, btTransform::getIdentity(), 0.0f, 0.0f, 0.0, 0.0, 0, 0, nullptr, nullptr, 0, 0, -1, false});
+      tests.push_back({key, 0, btTransform::getIdentity(), 0.0f, 0.0f, 0.0, 0.0, 0, 0, nullptr, nullptr, 0, 0, -1, false});
       testIndex.Added(tests);
       at = tests.size() - 1;
     } else if (tests[at].step == triggerStep) {
@@ -1459,8 +1459,8 @@ void PhysicsWorld::Impl::FindTriggers() {
       t.spent = known ? RelativeMotion(t.rel, rel, a->radius, b->radius) : 0.0f;
       const bool stands = known && (t.spent < t.slack || SamePose(t.rel, rel));
       if (!stands) {
-        t.overlap =
-            ShapesOverlap(a->shape.get(), btTransform::getIdentity(), b->shape.get(), rel, 0.0f, &t.triangle, &t.slack);
+        t.overlap = ShapesOverlap(a->shape.get(), btTransform::getIdentity(), b->shape.get(), rel, 0.0f, &t.triangle,
+                                  &t.slack);
         t.rel = rel;
         t.spent = 0.0f;
       }

@@ -1,13 +1,14 @@
 #include "platform/tween/Tween.h"
 
 #include <cmath>
+
 #include <glm/gtc/constants.hpp>
 
 #include "platform/core/Current.h"
+#include "platform/core/Scene.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Random.h"
-#include "platform/core/Scene.h"
 
 namespace engine {
 
@@ -177,12 +178,8 @@ void TweenManager::Update(float dt) {
     const float k = Evaluate(t.ease_, f);
     Guarded("tween", nullptr, [&] {
       switch (t.kind_) {
-        case Tween::Kind::Float:
-          t.setF_(t.fromF_ + (t.toF_ - t.fromF_) * k);
-          break;
-        case Tween::Kind::Vec3:
-          t.setV_(t.fromV_ + (t.toV_ - t.fromV_) * k);
-          break;
+        case Tween::Kind::Float: t.setF_(t.fromF_ + (t.toF_ - t.fromF_) * k); break;
+        case Tween::Kind::Vec3: t.setV_(t.fromV_ + (t.toV_ - t.fromV_) * k); break;
         case Tween::Kind::Shake: {
           glm::vec3 v = t.fromV_ + ShakeOffsetAt(t.shakePoints_, t.shakeTimes_, f);
           if (t.snapping_) v = glm::round(v);
