@@ -19,7 +19,7 @@
 #include "platform/app/App.h"
 #include "platform/app/PlatformComponents.h"
 #include "platform/audio/Audio.h"
-#include "platform/core/Engine.h"
+#include "platform/runtime/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/io/Prefs.h"

@@ -31,7 +31,6 @@
 #include <random>
 #include <string>
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/io/Project.h"
@@ -44,6 +43,7 @@
 #include "platform/physics/internal/ShapeOverlap.h"
 #include "platform/physics/internal/World.h"
 #include "platform/render/MeshData.h"
+#include "platform/runtime/Engine.h"
 
 namespace {
 

@@ -47,7 +47,7 @@
 #include "bot/Bot.h"
 #include "game/GameRegistry.h"
 #include "platform/app/PlatformComponents.h"
-#include "platform/core/Engine.h"
+#include "platform/runtime/Engine.h"
 #include "platform/core/FrameProfile.h"
 #include "platform/core/Instance.h"
 #include "platform/core/ObjectPool.h"

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "game/GameRegistry.h"
 #include "platform/app/PlatformComponents.h"
 #include "platform/app/Window.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Lighting.h"
@@ -26,7 +26,9 @@
 #include "platform/render/Sprite.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextMesh.h"
+#include "platform/runtime/Engine.h"
 #include "platform/ui/Ui.h"
+#include "race/CourseShapes.h"
 
 namespace {
 
@@ -49,11 +51,11 @@ void BuildCourse(Scene& s) {
   float heading = 0;
   const float turns[] = {0, 25, -25, 0, 40, -40, 0, 20, -20, 0, 0, 30};
   for (int i = 0; i < 12; ++i) {
-    const meshes::SlideParams p{.length = 20, .width = 8, .turn = turns[i], .drop = 2};
+    const game::shapes::SlideParams p{.length = 20, .width = 8, .turn = turns[i], .drop = 2};
     nlohmann::json desc = {{"shape", "slide"}, {"length", 20}, {"width", 8}, {"turn", turns[i]}, {"drop", 2}};
     GameObject* piece = MeshObject(s, "Slide", desc, {floor, wall}, at);
     piece->transform()->SetLocalEulerAngles({0, heading, 0});
-    at += glm::angleAxis(glm::radians(heading), glm::vec3(0, 1, 0)) * meshes::SlideEnd(p);
+    at += glm::angleAxis(glm::radians(heading), glm::vec3(0, 1, 0)) * game::shapes::SlideEnd(p);
     heading += turns[i];
   }
   MeshObject(s, "Ramp", {{"shape", "ramp"}, {"width", 8}}, {floor, wall}, at);
@@ -150,6 +152,7 @@ void BM_RaceFrame(benchmark::State& state) {
   }
   renderer.SetRenderScale(static_cast<float>(state.range(2)) / 100.0f);
   RegisterPlatformComponents();
+  game::RegisterGameComponents();  // the scene is made of the game's models
   EngineConfig config;
   config.assetsDir = std::filesystem::temp_directory_path();
   config.dataDir = std::filesystem::temp_directory_path() / "boatrace-render-bench";

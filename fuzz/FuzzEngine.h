@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Engine.h"
+#include "platform/runtime/Engine.h"
 
 namespace fuzzing {
 

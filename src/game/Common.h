@@ -7,7 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Component.h"
-#include "platform/core/Engine.h"
+#include "platform/runtime/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Instance.h"
 #include "platform/core/Log.h"

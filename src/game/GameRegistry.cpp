@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "boats/BoatShapes.h"
 #include "bot/Bot.h"
 #include "effects/SoundManager.h"
 #include "game/RaceReport.h"
+#include "race/CourseShapes.h"
 #include "race/LevelChecker.h"
 
 namespace game {
@@ -13,6 +15,8 @@ void RegisterGameComponents() {
   static bool done = false;
   if (done) return;
   done = true;
+  shapes::RegisterBoatShapes();
+  shapes::RegisterCourseShapes();
   RegisterRaceComponents();
   RegisterBoatComponents();
   RegisterMovementComponents();
@@ -27,6 +31,7 @@ engine::GameHooks Hooks() {
   // One recorder for the whole run: it outlives every scene reload.
   auto recorder = std::make_shared<RaceRecorder>();
   engine::GameHooks hooks;
+  hooks.programName = "boatrace";
   hooks.registerComponents = RegisterGameComponents;
   hooks.onStart = [](engine::Engine& engine, const engine::AppOptions& options) {
     engine.onSceneLoaded = [previous = engine.onSceneLoaded](engine::Scene& scene) {

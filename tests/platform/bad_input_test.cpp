@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/core/Program.h"
 #include "platform/io/DataLock.h"
 #include "support/EngineFixture.h"
 
@@ -188,7 +189,8 @@ TEST(BadInputTest, ASecondGameOnTheSameDataFolderIsRefusedAndAKilledOneDoesNotBl
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t holder = ::fork();
   ASSERT_GE(holder, 0);
-  if (holder == 0) {  // a game that holds the folder until it is killed
+  if (holder == 0) {                     // a game that holds the folder until it is killed
+    engine::SetProgramName("boatrace");  // the lock is named after the program
     std::string problem;
     const auto lock = engine::DataLock::Take(dir.path(), problem);
     const char byte = lock ? 'y' : 'n';

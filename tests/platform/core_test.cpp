@@ -2,10 +2,13 @@
 // registration rule for managers.
 #include <gtest/gtest.h>
 
+#include "platform/core/Current.h"
 #include "platform/core/Instance.h"
 #include "platform/core/Methods.h"
 #include "platform/core/Random.h"
+#include "platform/input/Input.h"
 #include "platform/io/Registry.h"
+#include "platform/io/Resources.h"
 #include "platform/sequence/Sequence.h"
 #include "support/EngineFixture.h"
 
@@ -483,6 +486,38 @@ TEST_F(CoreTest, InvokeByNameCallsLaterAndDiesWithItsBehaviour) {
   d->Invoke("Ping", 0.1f);
   Destroy(doomed);
   RunUntil(1.0f);  // nothing left to call: no fault, no crash
+}
+
+}  // namespace
+
+namespace {
+
+// Modules reach the running engine's parts through core/Current.h: an engine started while another
+// runs lends its own, and the outer engine's come back when it ends.
+TEST_F(CoreTest, AnEngineStartedInsideAnotherLendsItsPartsAndGivesThemBack) {
+  Scene& outer = scene();
+  ASSERT_EQ(Current<Scene>::Get(), &outer);
+  ASSERT_EQ(Current<FaultSink>::Get(), &engine());
+  testing_support::TempDir innerData;
+  {
+    EngineConfig config;
+    config.assetsDir = engine().config().assetsDir;
+    config.dataDir = innerData.path();
+    Engine inner(config);
+    EXPECT_EQ(Current<Scene>::Get(), nullptr) << "no scene of the inner engine yet, none of the outer one";
+    EXPECT_EQ(Current<Resources>::Get(), &inner.resources());
+    Scene& innerScene = inner.NewEmptyScene("Inner");
+    EXPECT_EQ(Current<Scene>::Get(), &innerScene);
+    EXPECT_EQ(Current<FaultSink>::Get(), &inner);
+    const GameObject* original = innerScene.CreateObject("Original");
+    EXPECT_EQ(Instantiate(*original, glm::vec3(0.0f), glm::quat(1, 0, 0, 0))->scene(), &innerScene)
+        << "the front doors act on the lent scene";
+  }
+  EXPECT_EQ(Current<Scene>::Get(), &outer);
+  EXPECT_EQ(Current<FaultSink>::Get(), &engine());
+  EXPECT_EQ(Current<Resources>::Get(), &engine().resources());
+  EXPECT_EQ(Current<Input>::Get(), &engine().input());
+  EXPECT_EQ(&CurrentInput(), &engine().input());
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ TEST(InputTest, MalformedRecordingsNameTheField) {
   for (
       const Case& c :
       {Case{Recording(R"("frames": 1, "frameTimes": 0.02)", event, "0.0.0-other"),
-            "/version: was recorded by boatrace 0.0.0-other"},
+            "/version: was recorded by engine 0.0.0-other"},
        Case{R"({"frames": 1, "frameTimes": 0.02, "events": []})", "/version: needs the version"},
        Case{Recording(R"("frames": 2, "frameTimes": [0.02])", event),
             "/frameTimes: needs one frame time per frame (2)"},

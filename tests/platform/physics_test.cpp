@@ -126,8 +126,10 @@ class SelfDestruct : public Behaviour {
   }
 };
 
+// On the engine tests' own project (tests/data): layers 8 "Floor" and 9 "Zone".
 class PhysicsTest : public testing_support::EngineFixture {
  protected:
+  PhysicsTest() : EngineFixture(ENGINE_TEST_DATA) {}
   GameObject* Box(const std::string& name, glm::vec3 pos, glm::vec3 size, int layer = 0) {
     GameObject* o = Make(name);
     o->SetLayer(layer);
@@ -305,8 +307,8 @@ TEST_F(PhysicsTest, LayerTwoPassesThroughLayerTwoButStillMeetsLayerZero) {
 }
 
 TEST_F(PhysicsTest, QueriesSeeOnlyMaskedLayersAndTriggers) {
-  const int ground = NameToLayer("Ground");
-  const int ground1 = NameToLayer("Ground1");
+  const int ground = NameToLayer("Floor");
+  const int ground1 = NameToLayer("Zone");
   ASSERT_GE(ground, 0);
   ASSERT_GE(ground1, 0);
   Box("Roof", {0, 3, 0}, {4, 0.2f, 4}, 0);
@@ -357,7 +359,7 @@ TEST_F(PhysicsTest, QueriesSeeOnlyMaskedLayersAndTriggers) {
 // Whatever code changes reaches physics by the next query, with no step between, though a query
 // earlier in the frame already brought physics up to date.
 TEST_F(PhysicsTest, CodeChangesReachTheNextQuery) {
-  const int ground = NameToLayer("Ground");
+  const int ground = NameToLayer("Floor");
   ASSERT_GE(ground, 0);
   auto unitBox = [this](const char* name, float x) { return Box(name, {x, 0, 0}, {1, 1, 1}); };
   struct Case {
@@ -429,7 +431,7 @@ TEST_F(PhysicsTest, CodeChangesReachTheNextQuery) {
 // A query brings up to date only what its layers can see; the rest waits and still reaches the
 // next query that sees it. A part moved onto the asked layer brings its body along.
 TEST_F(PhysicsTest, AQuerySeesEveryMoveOnItsLayers) {
-  const int ground = NameToLayer("Ground");
+  const int ground = NameToLayer("Floor");
   ASSERT_GE(ground, 0);
   RaycastHit hit;
   auto probe = [&](uint32_t mask) { return Physics::Raycast({5, 10, 0}, {0, -1, 0}, 20, mask, hit); };

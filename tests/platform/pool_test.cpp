@@ -5,7 +5,6 @@
 
 #include <functional>
 
-#include "boats/BoatHumans.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Methods.h"
 #include "platform/core/ObjectPool.h"
@@ -16,6 +15,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/TextMesh.h"
+#include "platform/tween/Tween.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;

@@ -17,101 +17,25 @@
 #include "platform/render/Sprite.h"
 #include "platform/render/TextMesh.h"
 #include "support/EngineFixture.h"
+#include "support/MeshChecks.h"
 
 namespace {
 
 using namespace engine;
 using testing_support::EngineFixture;
+using testing_support::ExpectConsistent;
 using testing_support::TempDir;
-
-// Every triangle must wind counter-clockwise around its vertices' normals, or culling eats it.
-void ExpectConsistent(const MeshData& m, const std::string& name) {
-  ASSERT_FALSE(m.positions.empty()) << name;
-  ASSERT_EQ(m.indices.size() % 3, 0u) << name;
-  ASSERT_EQ(m.normals.size(), m.positions.size()) << name;
-  ASSERT_EQ(m.uvs.size(), m.positions.size()) << name;
-  int wrong = 0;
-  for (size_t t = 0; t < m.indices.size(); t += 3) {
-    for (int k = 0; k < 3; ++k) ASSERT_LT(m.indices[t + k], m.positions.size()) << name;
-    const glm::vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]], c = m.positions[m.indices[t + 2]];
-    const glm::vec3 face = glm::cross(b - a, c - a);
-    if (glm::length(face) < 1e-7f) continue;
-    const glm::vec3 n = m.normals[m.indices[t]] + m.normals[m.indices[t + 1]] + m.normals[m.indices[t + 2]];
-    if (glm::dot(face, n) <= 0) ++wrong;
-  }
-  EXPECT_EQ(wrong, 0) << name << ": triangles wound against their normals";
-  for (const auto& n : m.normals) ASSERT_NEAR(glm::length(n), 1.0f, 1e-3f) << name;
-}
 
 TEST(MeshesTest, EveryShapeIsWellFormedAndWoundOutward) {
   const std::vector<std::pair<std::string, MeshData>> shapes = {
-      {"box", meshes::Box({1, 2, 3})},
-      {"sphere", meshes::Sphere(0.5f)},
-      {"capsule", meshes::Capsule(0.5f, 2.0f)},
-      {"cylinder", meshes::Cylinder(0.5f, 2.0f)},
+      {"box", meshes::Box({1, 2, 3})},          {"sphere", meshes::Sphere(0.5f)},
+      {"capsule", meshes::Capsule(0.5f, 2.0f)}, {"cylinder", meshes::Cylinder(0.5f, 2.0f)},
       {"plane", meshes::Plane({4, 4}, 3)},
-      {"hull", meshes::Hull()},
-      {"oar", meshes::Oar()},
-      {"human", meshes::Human()},
-      {"slide", meshes::Slide()},
-      {"curved slide", meshes::Slide({.turn = 60, .drop = 3})},
-      {"ramp", meshes::Ramp()},
-      {"water", meshes::Water({10, 10}, 8)},
   };
   for (const auto& [name, m] : shapes) ExpectConsistent(m, name);
   // Convex solids: every normal points away from the centre.
   for (const auto& m : {meshes::Box(), meshes::Sphere(), meshes::Capsule(), meshes::Cylinder()})
     for (size_t i = 0; i < m.positions.size(); ++i) EXPECT_GT(glm::dot(m.normals[i], m.positions[i]), 0.0f);
-}
-
-TEST(MeshesTest, HullGrowsWithItsSizeShapeAndKeepsItsColourSlot) {
-  const MeshData hull = meshes::Hull({.length = 2, .width = 1, .depth = 0.5f, .growth = {1, 0.5f, 1}});
-  ASSERT_EQ(hull.blendShapes.size(), 1u);
-  bool hasColourSlot = false;
-  for (uint8_t s : hull.submesh) hasColourSlot |= s == 1;
-  EXPECT_TRUE(hasColourSlot);
-
-  auto mesh = Mesh::FromData(hull, "test-hull");
-  SkinnedMeshRenderer smr;
-  smr.mesh = mesh;
-  auto extent = [&] {
-    glm::vec3 lo(1e9f), hi(-1e9f);
-    for (const auto& p : smr.MorphedPositions()) lo = glm::min(lo, p), hi = glm::max(hi, p);
-    return hi - lo;
-  };
-  const glm::vec3 small = extent();
-  EXPECT_NEAR(small.z, 2.0f, 0.05f);
-  smr.SetBlendShapeWeight(0, 100);
-  const glm::vec3 big = extent();
-  EXPECT_NEAR(big.z / small.z, 2.0f, 0.01f);
-  EXPECT_NEAR(big.x / small.x, 2.0f, 0.01f);
-  EXPECT_NEAR(big.y / small.y, 1.5f, 0.01f);
-  smr.SetBlendShapeWeight(0, 50);
-  EXPECT_NEAR(extent().z / small.z, 1.5f, 0.01f);
-  EXPECT_FLOAT_EQ(smr.GetBlendShapeWeight(0), 50);
-  EXPECT_FLOAT_EQ(smr.GetBlendShapeWeight(3), 0);  // a shape never set reads as 0
-}
-
-TEST(MeshesTest, SlidesEndWhereTheirTurnAndDropSay) {
-  const meshes::SlideParams straight{.length = 10, .drop = 2};
-  const glm::vec3 e = meshes::SlideEnd(straight);
-  EXPECT_NEAR(e.x, 0, 1e-4f);
-  EXPECT_NEAR(e.y, -2, 1e-4f);
-  EXPECT_NEAR(e.z, 10, 1e-4f);
-  // A quarter turn of arc length L has radius L / (pi / 2) and ends that far right and ahead.
-  const meshes::SlideParams quarter{.length = 10, .turn = 90};
-  const float r = 10 / (3.14159265f / 2);
-  const glm::vec3 q = meshes::SlideEnd(quarter);
-  EXPECT_NEAR(q.x, r, 1e-3f);
-  EXPECT_NEAR(q.z, r, 1e-3f);
-  EXPECT_NEAR(meshes::SlideEndDirection(quarter).x, 1.0f, 1e-4f);
-  // The floor is the only upward slot-0 surface, inside the walls.
-  const MeshData m = meshes::Slide({.length = 10, .width = 4});
-  for (size_t i = 0; i < m.positions.size(); ++i)
-    if (m.submesh[i] == 0) {
-      EXPECT_NEAR(m.normals[i].y, 1.0f, 1e-4f);
-      EXPECT_LE(std::abs(m.positions[i].x), 2.0f + 1e-4f);
-    }
 }
 
 // Reads assets through a reflector as a component field would.

@@ -14,7 +14,7 @@ class AnimModule : public SceneModule {
  public:
   explicit AnimModule(Scene&) {}
   void Add(Animator* animator);
-  // Off the list while switched off (a pooled crew waiting for its boat, say): it is not looked at
+  // Off the list while switched off (a pooled object waiting to be handed out, say): it is not looked at
   // every frame. Back at the end of the list when switched on again.
   void Remove(Animator* animator);
   void Animate(float dt) override;

@@ -93,7 +93,7 @@ void Animator::ResetMachine() {
   rotations_.clear();
   if (!builtFor_) return;
   // Room for the largest state's bindings and samples, made with the instance rather than when a
-  // state is first entered mid-race.
+  // state is first entered mid-scene.
   size_t most = 0;
   for (const AnimatorState& s : builtFor_->states)
     if (s.clip) most = std::max(most, s.clip->curves.size());

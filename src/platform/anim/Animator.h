@@ -5,7 +5,7 @@
 // A pose of bones that only drawing or a script may look at (no physics below them) is owed
 // rather than written: the bones write it when first read or written (Transform::PoseOwner).
 //
-// In data: {"type": "Animator", "controller": "anim/Boat"} (or an inline controller object).
+// In data: {"type": "Animator", "controller": "anim/Walker"} (or an inline controller object).
 #include <memory>
 #include <string>
 #include <string_view>

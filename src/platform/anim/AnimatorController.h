@@ -81,7 +81,7 @@ class AnimatorController {
   int FindState(std::string_view name) const;
   int FindParameter(std::string_view name) const;
 
-  // A resource path ("anim/Boat") or an inline controller object.
+  // A resource path ("anim/Walker") or an inline controller object.
   static std::shared_ptr<const AnimatorController> FromJson(const nlohmann::json& j, Reflector& r,
                                                             const std::string& at);
   static std::shared_ptr<const AnimatorController> Parse(const nlohmann::json& j, Reflector& r, const std::string& at,

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Current.h"
 #include "platform/io/Resources.h"
 
 namespace engine {
@@ -12,9 +12,9 @@ namespace fs = std::filesystem;
 
 std::shared_ptr<const void> LoadAnimAsset(const char* kind, const std::string& resourcePath, const AssetParser& parse) {
   const std::string display = "assets/" + resourcePath + ".json";
-  Engine* engine = Engine::Current();
-  if (!engine) throw DataError(display, "", std::string(kind) + " files need a running engine");
-  Resources& res = engine->resources();
+  Resources* resources = Current<Resources>::Get();
+  if (!resources) throw DataError(display, "", std::string(kind) + " files need a running engine");
+  Resources& res = *resources;
 
   std::string key;
   if (auto file = res.Locate(resourcePath)) {

@@ -40,7 +40,7 @@ CameraDirector::Pose CameraDirector::CurrentPose() const {
 }
 
 void CameraDirector::OnTransitionStarted() {
-  // Kept relative to the target so a blend away from a moving boat does not drag behind it.
+  // Kept relative to the target so a blend away from a moving target does not drag behind it.
   Pose p = CurrentPose();
   const glm::vec3 base = TargetPosition();
   p.position -= base;

@@ -17,8 +17,8 @@
 #include "platform/app/StopSignal.h"
 #include "platform/app/WindowRun.h"
 #include "platform/audio/WavOutput.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Program.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputRecorder.h"
@@ -28,6 +28,7 @@
 #include "platform/io/WholeFile.h"
 #include "platform/io/SceneLoader.h"
 #include "platform/io/Resources.h"
+#include "platform/runtime/Engine.h"
 #include "platform/services/Services.h"
 
 namespace engine {
@@ -35,11 +36,15 @@ namespace engine {
 namespace fs = std::filesystem;
 
 std::string UsageText() {
-  return "usage: boatrace [options]\n"
+  const std::string& name = ProgramName();
+  return "usage: " + name +
+         " [options]\n"
          "  --headless              run with no window or GPU (fixed frame time)\n"
          "  --scene NAME|INDEX      scene to start (default: build index 0)\n"
          "  --data-dir DIR          where prefs.json and the event logs live\n"
-         "                          (default: $XDG_DATA_HOME/boatrace)\n"
+         "                          (default: $XDG_DATA_HOME/" +
+         name +
+         ")\n"
          "  --assets-dir DIR        game data folder (default: the installed assets)\n"
          "  --seed N                seed of the game's random numbers\n"
          "  --bot[=SKILL]           an autopilot plays through the pointer (headless: one race):\n"
@@ -93,14 +98,17 @@ bool ParseUnsigned(const std::string& text, uint64_t& out) {
   return errno == 0;
 }
 
+// The program's name for printf-style messages.
+const char* Name() { return ProgramName().c_str(); }
+
 fs::path DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "boatrace";
-  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/boatrace";
-  return fs::path(".boatrace");
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / ProgramName();
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share" / ProgramName();
+  return fs::path("." + ProgramName());
 }
 
 fs::path DefaultAssetsDir(const char* argv0) {
-  if (const char* env = std::getenv("BOATRACE_ASSETS"); env && *env) return env;
+  if (const char* env = std::getenv(ProgramEnvVar("ASSETS").c_str()); env && *env) return env;
   // Installed beside the program, else the source tree it was built from.
   std::error_code ec;
   const fs::path exe = fs::canonical("/proc/self/exe", ec);
@@ -141,7 +149,7 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
   AppOptions o;
   exitCode = 2;
   auto bad = [&](const std::string& msg) -> std::optional<AppOptions> {
-    std::fprintf(stderr, "boatrace: %s\n(see boatrace --help)\n", Printable(msg).c_str());
+    std::fprintf(stderr, "%s: %s\n(see %s --help)\n", Name(), Printable(msg).c_str(), Name());
     exitCode = 2;
     return std::nullopt;
   };
@@ -158,7 +166,7 @@ std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode)
       exitCode = 0;
       return std::nullopt;
     } else if (arg == "--version") {
-      std::printf("boatrace %s\n", BOATRACE_VERSION);
+      std::printf("%s %s\n", Name(), BOATRACE_VERSION);
       exitCode = 0;
       return std::nullopt;
     } else if (arg == "--headless") {
@@ -302,7 +310,7 @@ int ExitCode(const Engine& engine, int runCode, bool reportWritten) {
 }  // namespace
 
 void ReportStop(const std::string& message) {
-  const std::string line = "boatrace: " + Printable(message) + "\n";
+  const std::string line = ProgramName() + ": " + Printable(message) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
@@ -318,13 +326,14 @@ void StartAudio(Engine& engine, std::unique_ptr<AudioOutput> output) {
     auto bank =
         std::make_shared<SoundBank>(BuildSoundBank(engine.resources().ReadJson(file), "assets/audio/sounds.json"));
     if (std::getenv("BOATRACE_LOAD_TIMES"))
-      std::fprintf(stderr, "boatrace: sounds synthesised in %.2f ms\n", bank->synthesisMs);
+      std::fprintf(stderr, "%s: sounds synthesised in %.2f ms\n", Name(), bank->synthesisMs);
     audio.SetBank(std::move(bank));
   }
   audio.SetOutput(std::move(output));
 }
 
 int RunApp(int argc, char** argv, const GameHooks& hooks) {
+  SetProgramName(hooks.programName);
   int exitCode = 0;
   const auto parsed = ParseCommandLine(argc, argv, exitCode);
   if (!parsed) return exitCode;
@@ -438,7 +447,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
       recorder.reset();
     }
     if (const std::string problem = engine.services().audio().Finish(); !problem.empty()) {
-      std::fprintf(stderr, "boatrace: --audio-out %s %s\n", o.audioOutFile.c_str(), problem.c_str());
+      ReportStop("--audio-out " + o.audioOutFile + " " + problem);
       code = 1;
     }
     StampNewRaces(engine.report, racesStamped);

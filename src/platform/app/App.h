@@ -42,6 +42,8 @@ struct AppOptions {
 
 // What the game adds to the program: its components, and its say in when a run is done.
 struct GameHooks {
+  // How the program calls itself in messages, and the name of its data and cache folders.
+  std::string programName;
   std::function<void()> registerComponents;
   // After the first scene is loaded (the bot attaches here).
   std::function<void(Engine&, const AppOptions&)> onStart;
@@ -61,7 +63,7 @@ struct GameHooks {
 std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode);
 int RunApp(int argc, char** argv, const GameHooks& hooks);
 std::string UsageText();
-// Tells why the run stops (or how it went): one line on stderr, "boatrace: " first, control
+// Tells why the run stops (or how it went): one line on stderr, the program's name first, control
 // bytes written out.
 void ReportStop(const std::string& message);
 // The autopilot's skills, the default first.

@@ -16,7 +16,7 @@ class Window {
  public:
   // Opens a window with a current GL context; null with `error` set (one clear line) when
   // there is no display or no OpenGL 3.3.
-  static std::unique_ptr<Window> Open(int width, int height, std::string& error, const std::string& title = "boatrace");
+  static std::unique_ptr<Window> Open(int width, int height, std::string& error, const std::string& title);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

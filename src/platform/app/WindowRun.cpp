@@ -9,13 +9,14 @@
 #include "platform/app/App.h"
 #include "platform/app/Window.h"
 #include "platform/audio/OpenAlOutput.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Program.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/render/Font.h"
 #include "platform/render/GlUtil.h"
 #include "platform/render/Renderer.h"
+#include "platform/runtime/Engine.h"
 #include "platform/services/Services.h"
 
 namespace engine {
@@ -28,17 +29,17 @@ double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// With BOATRACE_LOAD_TIMES set (as for the engine's own steps), the window's start and its first
+// With <NAME>_LOAD_TIMES set (as for the engine's own steps), the window's start and its first
 // frame tell on stderr what they took.
-bool StartTimesWanted() { return std::getenv("BOATRACE_LOAD_TIMES") != nullptr; }
+bool StartTimesWanted() { return std::getenv(ProgramEnvVar("LOAD_TIMES").c_str()) != nullptr; }
 
-// Linked shader programs kept between runs: $XDG_CACHE_HOME/boatrace/programs, else under
+// Linked shader programs kept between runs: $XDG_CACHE_HOME/<name>/programs, else under
 // ~/.cache; nowhere when neither is known.
 std::filesystem::path ProgramCacheFolder() {
   if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
-    return std::filesystem::path(xdg) / "boatrace/programs";
+    return std::filesystem::path(xdg) / ProgramName() / "programs";
   if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / ".cache/boatrace/programs";
+    return std::filesystem::path(home) / ".cache" / ProgramName() / "programs";
   return {};
 }
 
@@ -68,7 +69,7 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
     start();
   });
   std::string error;
-  auto window = Window::Open(options.size.x, options.size.y, error);
+  auto window = Window::Open(options.size.x, options.size.y, error, ProgramName());
   gl::SetProgramCacheFolder(ProgramCacheFolder());
   Renderer renderer;
   const double openMs = MsSince(begin);
@@ -81,8 +82,8 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
   }
   if (!audioProblem.empty()) Log::Diagnostic(audioProblem);
   if (timed)
-    std::fprintf(stderr, "boatrace: window: open %.2f ms, renderer %.2f ms, scene ready %.2f ms after\n", openMs,
-                 initMs, MsSince(begin) - openMs - initMs);
+    std::fprintf(stderr, "%s: window: open %.2f ms, renderer %.2f ms, scene ready %.2f ms after\n",
+                 ProgramName().c_str(), openMs, initMs, MsSince(begin) - openMs - initMs);
   window->SetTargetFrameRate(Time::targetFrameRate() > 0 ? Time::targetFrameRate() : 60);
   engine.services().SetHaptics(window->CreateHaptics());
 
@@ -101,7 +102,7 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
     renderer.SetOverlayText(overlay ? OverlayText(renderer, frameMs, renderer.stats().cpuMs) : std::string());
     const auto renderStart = Clock::now();
     renderer.Render(*engine.scene(), size);
-    if (timed && shown == 0) std::fprintf(stderr, "boatrace: first render %.2f ms\n", MsSince(renderStart));
+    if (timed && shown == 0) std::fprintf(stderr, "%s: first render %.2f ms\n", ProgramName().c_str(), MsSince(renderStart));
     // Within half a frame, as --max-seconds counts: a shot due at the run's end is taken.
     if (!options.screenshotFile.empty() && !screenshotTaken && Time::time() + 0.5 / 60.0 >= options.screenshotAt) {
       screenshotTaken = true;
@@ -124,7 +125,7 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
   while (!done() && !stopAfterShot) {
     if (!window->PumpEvents(engine.input())) break;
     const auto now = Clock::now();
-    // Real frame time, held to a sane range so a stall does not fling the boats.
+    // Real frame time, held to a sane range so a stall does not fling the bodies.
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
     dt = frameTime(std::clamp(dt, 1.0f / 240.0f, 0.1f));
@@ -136,8 +137,8 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
     if (timed && shown++ == 0) {
       // The wall clock too, so whoever started the process can tell how long it took from there.
       const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-      std::fprintf(stderr, "boatrace: first frame shown %.2f ms after the window, at unix time %lld us\n",
-                   MsSince(begin),
+      std::fprintf(stderr, "%s: first frame shown %.2f ms after the window, at unix time %lld us\n",
+                   ProgramName().c_str(), MsSince(begin),
                    static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count()));
     }
   }

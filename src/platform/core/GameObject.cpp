@@ -1,6 +1,6 @@
 #include "platform/core/GameObject.h"
 
-#include "platform/core/Engine.h"
+#include "platform/core/Current.h"
 #include "platform/core/Scene.h"
 #include "platform/io/Registry.h"
 #include "platform/sequence/Scheduler.h"

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Current.h"
 #include "platform/core/Guard.h"
+#include "platform/core/Scene.h"
 #include "platform/tween/Tween.h"
 
 namespace engine {
@@ -170,7 +171,7 @@ void ObjectPool::Forget(Instance& inst) {
   instances_.erase(inst.root);
 }
 
-ObjectPool& Pool() { return Engine::Get().scene()->Module<ObjectPool>(); }
+ObjectPool& Pool() { return Current<Scene>::Require().Module<ObjectPool>(); }
 
 Transform* ObjectPool::ShelfTransform() {
   if (!shelfObject_) {

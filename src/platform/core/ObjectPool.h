@@ -1,8 +1,8 @@
 #pragma once
 // Prebuilt instances of templates, handed out in the state a fresh Instantiate gives and taken
 // back instead of being destroyed: building an object from data costs a hundred allocations and
-// more, which the frames of a race must not pay for every passenger and splash. Fill a pool while
-// a scene or level loads; Scene::Destroy (delayed or not) of an instance it handed out brings the
+// more, which a running scene's frames must not pay for every spawned object. Fill a pool while
+// a scene loads; Scene::Destroy (delayed or not) of an instance it handed out brings the
 // instance back.
 //
 // Going back counts as the instance's end: its sequences, tweens and delayed calls stop, and its

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Current.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Log.h"
 #include "platform/core/Methods.h"
@@ -147,7 +147,7 @@ void Scene::DisableComponent(Component& c) {
 }
 
 void Scene::RunPendingStarts() {
-  // Objects created inside Start (the level, say) start in this same phase.
+  // Objects created inside Start (a scene built by code, say) start in this same phase.
   bool ranAny = true;
   while (ranAny && !pendingStart_.empty()) {
     ranAny = false;
@@ -362,6 +362,25 @@ GameObject* Scene::FindById(uint64_t id) const {
   for (const auto& o : objects_)
     if (o->id() == id && o->IsAlive()) return o.get();
   return nullptr;
+}
+
+// ---- Front doors ---------------------------------------------------------------------------------
+
+GameObject* Instantiate(const Template& tmpl, Transform* parent) {
+  return Current<Scene>::Require().Instantiate(tmpl, parent);
+}
+GameObject* Instantiate(const Template& tmpl, const glm::vec3& position, const glm::quat& rotation, Transform* parent) {
+  return Current<Scene>::Require().Instantiate(tmpl, position, rotation, parent);
+}
+GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
+                        Transform* parent) {
+  return Current<Scene>::Require().Instantiate(original, position, rotation, parent);
+}
+void Destroy(GameObject* obj, float delay) {
+  if (obj) obj->scene()->Destroy(obj, delay);
+}
+void Destroy(Component* component) {
+  if (component) component->scene()->Destroy(component);
 }
 
 }  // namespace engine

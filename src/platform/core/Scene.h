@@ -163,4 +163,13 @@ class Scene {
   std::unique_ptr<TweenManager> tweens_;
 };
 
+// Front doors for code that acts on the active scene (the one the running frame loop lends).
+GameObject* Instantiate(const Template& tmpl, Transform* parent = nullptr);
+GameObject* Instantiate(const Template& tmpl, const glm::vec3& position, const glm::quat& rotation,
+                        Transform* parent = nullptr);
+GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
+                        Transform* parent = nullptr);
+void Destroy(GameObject* obj, float delay = 0.0f);
+void Destroy(Component* component);
+
 }  // namespace engine

@@ -55,7 +55,7 @@ void Transform::WriteOwedPosesAbove() const {
   for (const Transform* t = this; t; t = t->parent_) t->WriteOwedPose();
 }
 
-// Animators write bones parent first, and code moves a boat several times a frame: an already
+// Animators write bones parent first, and code moves a body several times a frame: an already
 // settled subtree is not walked again.
 void Transform::Invalidate() {
   ++g_globalChanges;
@@ -134,7 +134,7 @@ const glm::mat4& Transform::localToWorldMatrix() const {
 
 glm::vec3 Transform::position() const { return glm::vec3(localToWorldMatrix()[3]); }
 
-// Cached at every level, as the world matrix is: the crew of a boat share their ancestors' turn.
+// Cached at every level, as the world matrix is: the children of a moving object share their ancestors' turn.
 glm::quat Transform::rotation() const {
   if (rotationDirty_) {
     const glm::quat parentRotation = parent_ ? parent_->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);

@@ -7,7 +7,8 @@
 #include <unordered_set>
 
 #include "BuildInfo.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Current.h"
+#include "platform/core/Program.h"
 #include "platform/core/Time.h"
 #include "platform/io/DataError.h"
 #include "platform/io/FileAccess.h"
@@ -70,7 +71,7 @@ InputEvent ParseEvent(const nlohmann::json& ev, const std::string& name, const s
 }
 
 // A recording is refused when another build made it: the same input on other rules or tables
-// plays another race, and nothing would tell the person why.
+// plays differently, and nothing would tell the person why.
 ReplayHeader ParseReplayHeader(const nlohmann::json& data, const std::string& name) {
   static const std::unordered_set<std::string> known{"version", "seed", "prefs", "frames", "frameTimes", "events"};
   for (auto it = data.begin(); it != data.end(); ++it)
@@ -81,8 +82,8 @@ ReplayHeader ParseReplayHeader(const nlohmann::json& data, const std::string& na
   h.version = data["version"].get<std::string>();
   if (h.version != BOATRACE_VERSION)
     throw DataError(name, "/version",
-                    "was recorded by boatrace " + h.version +
-                        "; this is boatrace " BOATRACE_VERSION ", which may play it differently");
+                    "was recorded by " + ProgramName() + " " + h.version + "; this is " + ProgramName() +
+                        " " BOATRACE_VERSION ", which may play it differently");
   if (data.contains("seed")) {
     if (!data["seed"].is_number_unsigned()) throw DataError(name, "/seed", "needs a whole number, 0 or more");
     h.seed = data["seed"].get<uint64_t>();
@@ -346,6 +347,6 @@ nlohmann::json InputEventToJson(const InputEvent& e) {
   return j;
 }
 
-Input& CurrentInput() { return Engine::Get().input(); }
+Input& CurrentInput() { return Current<Input>::Require(); }
 
 }  // namespace engine

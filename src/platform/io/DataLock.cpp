@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/core/Program.h"
 #include "platform/io/FileAccess.h"
 
 namespace engine {
@@ -32,7 +33,7 @@ std::string HolderPid(const std::filesystem::path& file) {
 }  // namespace
 
 std::optional<DataLock> DataLock::Take(const std::filesystem::path& dataDir, std::string& problem) {
-  const std::filesystem::path file = dataDir / "boatrace.lock";
+  const std::filesystem::path file = dataDir / (ProgramName() + ".lock");
   std::string why;
   // O_NOFOLLOW: the pid written below never goes through a link to somewhere else.
   const int fd = OpenRegularFile(file, O_RDWR | O_CREAT | O_NOFOLLOW, why);
@@ -43,7 +44,7 @@ std::optional<DataLock> DataLock::Take(const std::filesystem::path& dataDir, std
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int lockError = errno;
     ::close(fd);
-    problem = lockError == EWOULDBLOCK ? "is in use by another boatrace (pid " + HolderPid(file) + ")"
+    problem = lockError == EWOULDBLOCK ? "is in use by another " + ProgramName() + " (pid " + HolderPid(file) + ")"
                                        : "cannot be locked (" + std::string(std::strerror(lockError)) + ")";
     return std::nullopt;
   }

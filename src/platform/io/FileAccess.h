@@ -13,7 +13,7 @@ namespace engine {
 // The largest file of each kind the program reads; larger ones are refused as damaged. The event
 // logs have none: they are only appended to, and only their last byte is ever read.
 inline constexpr std::size_t kPrefsFileCap = 64 * 1024;                 // prefs.json and its backup
-inline constexpr std::size_t kDataFileCap = 16 * 1024 * 1024;           // scenes, templates, levels, images...
+inline constexpr std::size_t kDataFileCap = 16 * 1024 * 1024;           // scenes, templates, images...
 inline constexpr std::size_t kInputFileCap = 64 * 1024 * 1024;          // --input
 inline constexpr std::size_t kProgramCacheEntryCap = 16 * 1024 * 1024;  // one linked shader program
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Current.h"
 #include "platform/core/Log.h"
 #include "platform/io/FileAccess.h"
 
@@ -211,8 +211,8 @@ std::optional<fs::path> PrefsStore::CopyToTempBeside(const fs::path& file, const
   return std::nullopt;
 }
 
-int Prefs::GetInt(const std::string& key, int fallback) { return Engine::Get().prefs().GetInt(key, fallback); }
-bool Prefs::HasKey(const std::string& key) { return Engine::Get().prefs().HasKey(key); }
-void Prefs::SetInt(const std::string& key, int value) { Engine::Get().prefs().SetInt(key, value); }
+int Prefs::GetInt(const std::string& key, int fallback) { return Current<PrefsStore>::Require().GetInt(key, fallback); }
+bool Prefs::HasKey(const std::string& key) { return Current<PrefsStore>::Require().HasKey(key); }
+void Prefs::SetInt(const std::string& key, int value) { Current<PrefsStore>::Require().SetInt(key, value); }
 
 }  // namespace engine

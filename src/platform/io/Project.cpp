@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Current.h"
 #include "platform/io/DataError.h"
 #include "platform/io/Reflect.h"
 #include "platform/io/Resources.h"
@@ -129,14 +129,14 @@ Project Project::Load(const std::filesystem::path& file) {
 
 const Project& CurrentProject() {
   static const Project defaults;
-  Engine* e = Engine::Current();
-  return e ? e->project() : defaults;
+  const Project* project = Current<Project>::Get();
+  return project ? *project : defaults;
 }
 
 int NameToLayer(const std::string& name) { return CurrentProject().NameToLayer(name); }
 
 void IgnoreLayerCollision(int a, int b, bool ignore) {
-  if (Engine* e = Engine::Current()) const_cast<Project&>(e->project()).SetCollision(a, b, !ignore);
+  if (Project* project = Current<Project>::Get()) project->SetCollision(a, b, !ignore);
 }
 
 }  // namespace engine

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Current.h"
 #include "platform/io/Project.h"
 #include "platform/io/Resources.h"
 
@@ -17,9 +17,9 @@ json LoadContext::EncodeObject(const GameObject* obj) const {
 int LoadContext::LayerByName(const std::string& name) const { return CurrentProject().NameToLayer(name); }
 
 std::shared_ptr<const Template> LoadContext::LoadTemplate(const std::string& path, const std::string& pointer) const {
-  Engine* engine = Engine::Current();
-  if (!engine) throw DataError(file, pointer, "templates need a running engine");
-  auto tmpl = engine->resources().LoadTemplate(path);
+  Resources* resources = Current<Resources>::Get();
+  if (!resources) throw DataError(file, pointer, "templates need a running engine");
+  auto tmpl = resources->LoadTemplate(path);
   if (!tmpl) throw DataError(file, pointer, "no template at \"" + path + "\"");
   return tmpl;
 }

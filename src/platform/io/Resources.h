@@ -19,7 +19,7 @@ class Resources {
   explicit Resources(std::filesystem::path assetsDir);
 
   const std::filesystem::path& assetsDir() const { return assetsDir_; }
-  // The file behind a resource path ("AllLevels/Level3" -> assets/AllLevels/Level3.json), or
+  // The file behind a resource path ("scenes/Game" -> assets/scenes/Game.json), or
   // nothing when the path is malformed or leaves assets/.
   std::optional<std::filesystem::path> Locate(const std::string& resourcePath, const char* extension = ".json") const;
   // Loads (and caches) a template; null when the file does not exist; throws DataError when it

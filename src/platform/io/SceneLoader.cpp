@@ -3,7 +3,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Current.h"
 #include "platform/core/Scene.h"
 #include "platform/io/Project.h"
 #include "platform/io/Reflect.h"
@@ -206,8 +206,7 @@ json ExpandChecked(json&& objectData, const std::string& file, const std::string
 
 void ValidateAll(const std::vector<GameObject*>& created, const std::string& file,
                  const std::vector<std::string>& paths, const Scene& scene) {
-  Engine* engine = Engine::Current();
-  const Scene* active = engine ? engine->scene() : nullptr;
+  const Scene* active = Current<Scene>::Get();
   (void)scene;
   Validator v(file, created, active, &paths);  // the objects being built first, then the running scene
   for (size_t i = 0; i < created.size(); ++i) {
@@ -339,9 +338,9 @@ void ExpandInPlace(json& node, const std::string& file, const std::string& point
   if (auto tmplKey = node.find("template"); tmplKey != node.end()) {
     if (!tmplKey->is_string()) Fail(file, pointer + "/template", "expected a template path");
     const std::string path = tmplKey->get<std::string>();
-    Engine* engine = Engine::Current();
-    if (!engine) Fail(file, pointer + "/template", "templates need a running engine");
-    auto tmpl = engine->resources().LoadTemplate(path);
+    Resources* resources = Current<Resources>::Get();
+    if (!resources) Fail(file, pointer + "/template", "templates need a running engine");
+    auto tmpl = resources->LoadTemplate(path);
     if (!tmpl) Fail(file, pointer + "/template", "no template at \"" + path + "\"");
     json own = std::move(node);
     node = tmpl->root();

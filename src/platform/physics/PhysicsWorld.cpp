@@ -2,7 +2,7 @@
 // done by the phases under internal/ (see internal/World.h).
 #include "platform/physics/PhysicsWorld.h"
 
-#include "platform/core/Engine.h"
+#include "platform/core/Current.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Guard.h"
 #include "platform/physics/internal/World.h"
@@ -14,8 +14,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique
 PhysicsWorld::~PhysicsWorld() = default;
 
 PhysicsWorld* PhysicsWorld::Active() {
-  Engine* e = Engine::Current();
-  Scene* s = e ? e->scene() : nullptr;
+  Scene* s = Current<Scene>::Get();
   return s ? &s->Module<PhysicsWorld>() : nullptr;
 }
 

@@ -4,8 +4,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <vector>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Current.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/input/Input.h"
 #include "platform/io/Reflect.h"
 
@@ -22,8 +23,7 @@ std::vector<Ref<Camera>>& Registry() {
 }  // namespace
 
 Camera* Camera::main() {
-  Engine* engine = Engine::Current();
-  Scene* active = engine ? engine->scene() : nullptr;
+  Scene* active = Current<Scene>::Get();
   if (!active) return nullptr;
   auto& cams = Registry();
   std::erase_if(cams, [](const Ref<Camera>& c) { return !c; });
@@ -38,7 +38,7 @@ Camera* Camera::main() {
 }
 
 glm::vec2 Camera::ScreenSize() {
-  if (Engine::Current()) {
+  if (Current<Input>::Get()) {
     const glm::ivec2 s = CurrentInput().screenSize();
     if (s.x > 0 && s.y > 0) return glm::vec2(s);
   }

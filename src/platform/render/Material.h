@@ -1,6 +1,6 @@
 #pragma once
 // A surface look: colour, optional texture and shading. Shared and immutable once made; renderers
-// that want another colour get another Material (rival hulls swap material slot 1).
+// that want another colour get another Material (one object of a kind may swap a single material slot).
 //
 // In data: a resource path "materials/Red" (assets/materials/Red.json holds the object form) or
 // inline {"color": [r, g, b, a], "texture": "sprites/wood.png", "shading": "lit"|"unlit"|"water"}.

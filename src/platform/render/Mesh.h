@@ -2,12 +2,10 @@
 // A shared, immutable mesh: CPU data (for drawing and for mesh colliders) plus the description it came
 // from. Equal descriptions give the same Mesh, so repeated objects share it and draw instanced.
 //
-// In data: {"shape": "box", "size": [1, 1, 1]}; shapes and their fields (all optional):
+// In data: {"shape": "box", "size": [1, 1, 1]}; the engine's shapes and their fields (all optional):
 //   box {size, center} · sphere {radius, segments, rings} · capsule {radius, height, segments}
 //   cylinder {radius, height, segments} · plane {size: [x, z], subdivisions}
-//   hull {length, width, depth, growth: [x, y, z]} · oar {length, bladeWidth} · human {height}
-//   slide {length, width, wallHeight, wallThickness, turn, drop, segments}
-//   ramp {length, width, height} · water {size: [x, z], subdivisions}
+// and those a game adds (ShapeRegistry.h),
 // or a resource path "meshes/Rock" naming a JSON file that holds such an object.
 #include <cstdint>
 #include <memory>

@@ -34,8 +34,8 @@ class MeshRenderer : public Component {
   std::vector<std::shared_ptr<const Material>> materials_;
 };
 
-// A mesh with blend shapes (morph targets), weights 0..100 per shape. The boat hull uses shape 0
-// for its size and material slot 1 for its colour.
+// A mesh with blend shapes (morph targets), weights 0..100 per shape: a model can grow with one
+// shape while its material slots keep their own colours.
 class SkinnedMeshRenderer : public Component {
   ENGINE_COMPONENT(SkinnedMeshRenderer)
  public:

@@ -22,10 +22,10 @@
 #include "platform/render/Lighting.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/ScreenPass.h"
 #include "platform/render/Shaders.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextMesh.h"
-#include "platform/render/UiRenderer.h"
 
 namespace engine {
 
@@ -357,7 +357,7 @@ const GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<const Mesh>& mesh) {
   return meshes.emplace(mesh->id(), std::move(g)).first->second;
 }
 
-// Frees GPU meshes whose CPU meshes are gone (levels reload with new course pieces).
+// Frees GPU meshes whose CPU meshes are gone (a reloaded scene builds new meshes).
 void Renderer::Impl::CollectMeshes() {
   for (auto it = meshes.begin(); it != meshes.end();)
     if (it->second.owner.expired()) {
@@ -476,7 +476,7 @@ void Renderer::Impl::Gather(Scene& scene, const View& v) {
         AddMesh(smr->mesh, o->transform()->localToWorldMatrix(), smr->materials(), smr->GetBlendShapeWeight(0) / 100.0f,
                 v);
       if (auto* s = As<SpriteRenderer>(comp); s && s->sprite) {
-        if (IsOnCanvas(*s))
+        if (const auto& screen = CurrentScreenPass(); screen.isOnScreenLayer && screen.isOnScreenLayer(*s))
           canvasSprites.push_back(s);
         else
           items.push_back({s->sortingLayerValue(), s->sortingOrder, glm::length(o->transform()->position() - v.eye),
@@ -713,8 +713,9 @@ void Renderer::Impl::Render(Scene& scene, glm::ivec2 size) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   UiPainter painter{quads, textures, Font::Default()};
-  stats.drawCalls += DrawUi(scene, size, painter, canvasSprites, stats.quads);
-  if (!overlay.empty()) stats.drawCalls += DrawOverlayText(overlay, size, painter);
+  const ScreenPass& screen = CurrentScreenPass();
+  if (screen.drawLayer) stats.drawCalls += screen.drawLayer(scene, size, painter, canvasSprites, stats.quads);
+  if (!overlay.empty() && screen.drawOverlayText) stats.drawCalls += screen.drawOverlayText(overlay, size, painter);
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
   stats.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -1,6 +1,6 @@
 #pragma once
-// A sprite in the world (racer icons, gate frames) or, with sorting layer "UI" under a canvas,
-// on screen (coins flying to the counter).
+// A sprite in the world (icons over objects, frames) or, with sorting layer "UI" under a canvas,
+// on screen (pickups flying to a counter).
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-// A text label in the world (rank and name labels over boats, floating "-$ 5" texts). The text
+// A text label in the world (name labels over objects, floating "-$ 5" texts). The text
 // keeps its markup: <sup>…</sup> is drawn smaller and raised.
 #include <glm/glm.hpp>
 #include <string>
@@ -7,7 +7,7 @@
 #include "platform/core/Component.h"
 #include "platform/io/Reflect.h"
 #include "platform/render/Font.h"
-#include "platform/ui/Graphics.h"  // TextAnchor, shared with UI texts
+#include "platform/render/TextAnchor.h"
 
 namespace engine {
 

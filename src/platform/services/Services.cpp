@@ -3,7 +3,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Current.h"
 #include "platform/core/Random.h"
 
 namespace engine {
@@ -78,6 +78,6 @@ Services::Services(const std::filesystem::path& dataDir)
       attribution_(std::make_unique<LocalAttribution>(dataDir.empty() ? std::filesystem::path()
                                                                       : dataDir / "attribution.jsonl")) {}
 
-Services& CurrentServices() { return Engine::Get().services(); }
+Services& CurrentServices() { return Current<Services>::Require(); }
 
 }  // namespace engine

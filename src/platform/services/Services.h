@@ -38,7 +38,7 @@ class Haptics {
 // Keeps what was played, for tests and headless runs.
 class RecordingHaptics : public Haptics {
  public:
-  // Room for a race's worth of bumps up front: recording them does not reach the heap mid-race.
+  // Room for a scene's worth of bumps up front: recording them does not reach the heap mid-scene.
   RecordingHaptics() {
     played.reserve(kExpected);
     requests.reserve(kExpected);

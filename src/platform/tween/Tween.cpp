@@ -4,7 +4,8 @@
 
 #include <glm/gtc/constants.hpp>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Current.h"
+#include "platform/core/Scene.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Random.h"
@@ -30,7 +31,7 @@ std::unique_ptr<Tween> TweenManager::NewTween() {
   return t;
 }
 
-// A scene starts with spare tweens, so the first tweens of a race cost no allocation.
+// A scene starts with spare tweens, so the first tweens of a scene cost no allocation.
 TweenManager::TweenManager() {
   constexpr size_t kSpare = 64;
   tweens_.reserve(kSpare);
@@ -221,7 +222,7 @@ void TweenManager::Clear() {
 
 namespace tween {
 namespace {
-TweenManager& Manager() { return Engine::Get().scene()->tweens(); }
+TweenManager& Manager() { return Current<Scene>::Require().tweens(); }
 }  // namespace
 Tween& To(GameObject* target, const std::function<float()>& getter, std::function<void(float)> setter, float end,
           float duration) {

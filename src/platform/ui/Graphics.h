@@ -8,29 +8,9 @@
 #include "platform/core/Component.h"
 #include "platform/io/Reflect.h"
 #include "platform/render/Sprite.h"
+#include "platform/render/TextAnchor.h"
 
 namespace engine {
-
-// Where a text sits in its rectangle.
-enum class TextAnchor {
-  UpperLeft,
-  UpperCenter,
-  UpperRight,
-  MiddleLeft,
-  MiddleCenter,
-  MiddleRight,
-  LowerLeft,
-  LowerCenter,
-  LowerRight,
-};
-const char* TextAnchorName(TextAnchor a);
-
-// Alignments are written by name ("MiddleCenter") in data.
-template <>
-struct FieldIO<TextAnchor> {
-  static void Load(const json& j, TextAnchor& v, Reflector& r, const std::string& at);
-  static json Save(const TextAnchor& v, LoadContext*) { return TextAnchorName(v); }
-};
 
 class UiText : public Behaviour {
   ENGINE_COMPONENT(UiText)

@@ -6,6 +6,7 @@
 #include "platform/input/Input.h"
 #include "platform/io/Registry.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/UiRenderer.h"
 
 namespace engine {
 
@@ -18,6 +19,7 @@ void RegisterUiComponents() {
   reg.Add<Button>();
   reg.Add<CanvasGroup>();
   reg.Add<VerticalLayoutGroup>();
+  SetScreenPass({IsOnCanvas, DrawUi, DrawOverlayText});  // the renderer draws canvases through this
 }
 
 void UiModule::AddCanvas(Canvas* canvas) { canvases_.emplace_back(canvas); }

@@ -4,10 +4,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/core/Guard.h"
 #include "platform/core/Scene.h"
@@ -26,7 +25,7 @@ struct EngineConfig {
   uint64_t seed = 1;
 };
 
-class Engine {
+class Engine : public FaultSink {
  public:
   explicit Engine(EngineConfig config);
   ~Engine();
@@ -58,11 +57,11 @@ class Engine {
 
   // Faults (exceptions escaping hooks or sequences) caught inside frames so far.
   int faultCount() const { return faultCount_; }
-  void ReportFault(const std::string& where, const std::string& what);
+  void ReportFault(const std::string& where, const std::string& what) override;
   // The first data file refused inside a frame (empty when none): the program ends with exit 2
   // and this as its message. Only later refusals are told as diagnostics.
   const std::string& dataFault() const { return dataFault_; }
-  void ReportDataFault(const std::string& message);
+  void ReportDataFault(const std::string& message) override;
 
   // The run's JSON summary; the app writes scene, frames and seconds, the game adds its own fields.
   nlohmann::json report = nlohmann::json::object();
@@ -74,6 +73,8 @@ class Engine {
 
  private:
   void ActivateScene(std::unique_ptr<Scene> scene);
+  void LendToModules();  // fills the modules' slots (core/Current.h) with this engine's parts
+  void ClearScene();
   void RunFixedSteps(float dt);
 
   EngineConfig config_;
@@ -84,19 +85,12 @@ class Engine {
   std::unique_ptr<Services> services_;
   std::unique_ptr<Scene> scene_;
   std::optional<int> pendingLoad_;
-  bool timeNextFrame_ = false;  // BOATRACE_LOAD_TIMES: the frame after a load reports its steps
+  bool timeNextFrame_ = false;  // <NAME>_LOAD_TIMES: the frame after a load reports its steps
   int faultCount_ = 0;
   std::string dataFault_;
   Engine* previous_ = nullptr;
 };
 
 // Convenience front doors onto the active scene, in the style game code expects.
-GameObject* Instantiate(const Template& tmpl, Transform* parent = nullptr);
-GameObject* Instantiate(const Template& tmpl, const glm::vec3& position, const glm::quat& rotation,
-                        Transform* parent = nullptr);
-GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
-                        Transform* parent = nullptr);
-void Destroy(GameObject* obj, float delay = 0.0f);
-void Destroy(Component* component);
 
 }  // namespace engine

@@ -1,12 +1,14 @@
-#include "platform/core/Engine.h"
+#include "platform/runtime/Engine.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/core/Current.h"
 #include "platform/core/FrameProfile.h"
 #include "platform/core/Log.h"
+#include "platform/core/Program.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -25,10 +27,10 @@ namespace {
 Engine* g_current = nullptr;
 constexpr int kMaxFixedStepsPerFrame = 8;
 
-// With BOATRACE_LOAD_TIMES set, the engine's start, each scene load and the frame after it tell
+// With <NAME>_LOAD_TIMES set, the engine's start, each scene load and the frame after it tell
 // on stderr how long their steps took: where start-up and restart time goes.
 bool LoadTimesWanted() {
-  static const bool wanted = std::getenv("BOATRACE_LOAD_TIMES") != nullptr;
+  static const bool wanted = std::getenv(ProgramEnvVar("LOAD_TIMES").c_str()) != nullptr;
   return wanted;
 }
 
@@ -53,7 +55,8 @@ class StepTimer {
   }
   ~StepTimer() {
     if (on_)
-      std::fprintf(stderr, "boatrace: %s: %stotal %.2f ms\n", what_.c_str(), steps_.c_str(), Ms(Clock::now() - start_));
+      std::fprintf(stderr, "%s: %s: %stotal %.2f ms\n", ProgramName().c_str(), what_.c_str(), steps_.c_str(),
+                   Ms(Clock::now() - start_));
   }
 
  private:
@@ -67,6 +70,7 @@ class StepTimer {
 Engine::Engine(EngineConfig config) : config_(std::move(config)), previous_(g_current) {
   StepTimer timer(LoadTimesWanted(), "engine start");
   g_current = this;
+  LendToModules();  // nothing of the previous engine stays reachable while this one starts
   Time::Reset();
   Random::Seed(config_.seed);
   const auto projectFile = config_.assetsDir / "project.json";
@@ -77,12 +81,40 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), previous_(g_cu
   prefs_ = std::make_unique<PrefsStore>(config_.dataDir);
   input_ = std::make_unique<Input>();
   services_ = std::make_unique<Services>(config_.dataDir);
+  LendToModules();
   timer.Step("prefs and services");
 }
 
 Engine::~Engine() {
+  ClearScene();
+  if (g_current != this) return;
+  g_current = previous_;
+  if (previous_) {
+    previous_->LendToModules();
+  } else {
+    engine::Current<FaultSink>::Set(nullptr);
+    engine::Current<Project>::Set(nullptr);
+    engine::Current<Resources>::Set(nullptr);
+    engine::Current<PrefsStore>::Set(nullptr);
+    engine::Current<Input>::Set(nullptr);
+    engine::Current<Services>::Set(nullptr);
+  }
+}
+
+void Engine::LendToModules() {
+  engine::Current<FaultSink>::Set(this);
+  engine::Current<Scene>::Set(scene_.get());
+  engine::Current<Project>::Set(project_.get());
+  engine::Current<Resources>::Set(resources_.get());
+  engine::Current<PrefsStore>::Set(prefs_.get());
+  engine::Current<Input>::Set(input_.get());
+  engine::Current<Services>::Set(services_.get());
+}
+
+// The old scene ends while no scene is active, as it did when the engine's pointer was reset.
+void Engine::ClearScene() {
+  if (g_current == this) engine::Current<Scene>::Set(nullptr);
   scene_.reset();
-  if (g_current == this) g_current = previous_;
 }
 
 Engine* Engine::Current() { return g_current; }
@@ -98,9 +130,10 @@ Scene& Engine::NewEmptyScene(std::string name) {
 }
 
 void Engine::ActivateScene(std::unique_ptr<Scene> scene) {
-  scene_.reset();  // the old scene ends completely before the new one starts
+  ClearScene();  // the old scene ends completely before the new one starts
   input_->ClearDragSubscribers();
   scene_ = std::move(scene);
+  if (g_current == this) engine::Current<Scene>::Set(scene_.get());
 }
 
 void Engine::LoadScene(int buildIndex) {
@@ -149,22 +182,6 @@ void Engine::ReportDataFault(const std::string& message) {
     Log::Diagnostic(message);
 }
 
-void ReportDataFault(const char*, const Component*, const DataError& error) {
-  if (Engine* e = Engine::Current())
-    e->ReportDataFault(error.what());
-  else
-    Log::Diagnostic(error.what());
-}
-
-void ReportHookFault(const char* hook, const Component* c, const char* what) {
-  std::string where = hook;
-  if (c) where += std::string(" of ") + c->TypeName() + " on \"" + c->gameObject()->name() + "\"";
-  if (Engine* e = Engine::Current())
-    e->ReportFault(where, what);
-  else
-    Log::Diagnostic("fault in " + where + ": " + what);
-}
-
 void Engine::RunFixedSteps(float dt) {
   auto& t = Time::state();
   t.fixedAccumulator += dt;
@@ -197,32 +214,32 @@ void Engine::RunFrame(float dt) {
   Scene& scene = *scene_;
   MarkFramePhase(FramePhase::FrameBegin);
 
-  input_->Poll(t.time, dt);                                              // 1
+  input_->Poll(t.time, dt);  // 1
   if (input_->GetMouseButtonDown()) scene.DispatchPointerPressed(input_->mousePosition());
   MarkFramePhase(FramePhase::Input);
-  scene.RunPendingStarts();                                               // 2
+  scene.RunPendingStarts();  // 2
   MarkFramePhase(FramePhase::Starts);
   timer.Step("starts");
-  RunFixedSteps(dt);                                                      // 3
-  input_->DeliverDrag();                                                  // 4
+  RunFixedSteps(dt);      // 3
+  input_->DeliverDrag();  // 4
   MarkFramePhase(FramePhase::Drag);
   scene.RunUpdate();
   MarkFramePhase(FramePhase::Update);
-  scene.sequences().ResumeFrame(t.time);                                  // 5
+  scene.sequences().ResumeFrame(t.time);  // 5
   MarkFramePhase(FramePhase::Sequences);
   scene.RunInvokes(t.time);
   MarkFramePhase(FramePhase::Invokes);
-  scene.tweens().Update(dt);                                              // 6
+  scene.tweens().Update(dt);  // 6
   MarkFramePhase(FramePhase::Tweens);
   scene.RunModulesAnimate(dt);
   MarkFramePhase(FramePhase::Animate);
-  scene.RunLateUpdate();                                                  // 7
+  scene.RunLateUpdate();  // 7
   MarkFramePhase(FramePhase::LateUpdate);
   if (onRender) onRender();
   MarkFramePhase(FramePhase::Render);
-  scene.sequences().ResumeEndOfFrame();                                   // 8
+  scene.sequences().ResumeEndOfFrame();  // 8
   MarkFramePhase(FramePhase::EndOfFrame);
-  scene.FlushDestroyed(t.time);                                           // 9
+  scene.FlushDestroyed(t.time);  // 9
   MarkFramePhase(FramePhase::Destroy);
   if (pendingLoad_) {
     const int index = *pendingLoad_;
@@ -230,23 +247,6 @@ void Engine::RunFrame(float dt) {
     LoadScene(index);
     MarkFramePhase(FramePhase::SceneLoad);
   }
-}
-
-// ---- Front doors ---------------------------------------------------------------------------------
-
-GameObject* Instantiate(const Template& tmpl, Transform* parent) { return Engine::Get().scene()->Instantiate(tmpl, parent); }
-GameObject* Instantiate(const Template& tmpl, const glm::vec3& position, const glm::quat& rotation, Transform* parent) {
-  return Engine::Get().scene()->Instantiate(tmpl, position, rotation, parent);
-}
-GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
-                        Transform* parent) {
-  return Engine::Get().scene()->Instantiate(original, position, rotation, parent);
-}
-void Destroy(GameObject* obj, float delay) {
-  if (obj) obj->scene()->Destroy(obj, delay);
-}
-void Destroy(Component* component) {
-  if (component) component->scene()->Destroy(component);
 }
 
 }  // namespace engine

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/Gpu.h"
+#include "platform/render/ScreenPass.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/RectTransform.h"
 
@@ -16,16 +16,8 @@ class Scene;
 class Font;
 class SpriteRenderer;
 
-struct UiPainter {
-  QuadBatch& quads;
-  TextureCache& textures;
-  Font& font;
-};
-
 // A sprite renderer drawn in screen space: sorting layer "UI" under a canvas.
 bool IsOnCanvas(const SpriteRenderer& s);
-// An outline width given as a fraction of the line height, in distance-field units.
-float OutlineInField(const Font& font, float fractionOfLine);
 
 struct ScreenTextStyle {
   float fontSize = 32.0f;  // pixels (cap-to-descender height, as font sizes usually are)

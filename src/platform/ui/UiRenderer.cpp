@@ -1,4 +1,4 @@
-#include "platform/render/UiRenderer.h"
+#include "platform/ui/UiRenderer.h"
 
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
@@ -65,11 +65,6 @@ bool IsOnCanvas(const SpriteRenderer& s) {
   for (const Transform* a = s.transform()->parent(); a; a = a->parent())
     if (a->gameObject()->GetComponent<Canvas>()) return true;
   return false;
-}
-
-float OutlineInField(const Font& font, float fractionOfLine) {
-  const float fieldPerPixel = 128.0f / Font::kPadding / 255.0f;
-  return std::clamp(fractionOfLine * font.lineHeight() * fieldPerPixel, 0.0f, 0.45f);
 }
 
 void AddScreenText(UiPainter& p, const std::string& text, const UiRect& rect, const ScreenTextStyle& style) {
