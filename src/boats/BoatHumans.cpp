@@ -1,7 +1,5 @@
 #include "boats/BoatHumans.h"
 
-#include "boats/BoatTrigger.h"
-#include "boats/PlayerControl.h"
 #include "effects/EffectManager.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
@@ -24,14 +22,5 @@ void BoatHumans::OnCollisionExit(const Collision& other) {
   if (!other.gameObject || !other.gameObject->CompareTag(TagHandler::WaterTag)) return;
   if (auto* effects = EffectManager::Instance()) effects->ExecuteWaterSplashSoftEffect(transform()->position(), 1.0f);
 }
-
-void BoatTrigger::Reflect(Reflector& r) { r.Field("PC", PC); }
-
-void BoatTrigger::OnTriggerEnter(Collider& other) {
-  if (Log::IsEnabled()) Log::Info("Trigger " + other.gameObject()->name());
-  if (PC) PC->GOnTriggerEnter(other);
-}
-
-void BoatScript::Reflect(Reflector& r) { r.Field("PC", PC); }
 
 }  // namespace game

@@ -13,6 +13,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/TriggerSensor.h"
+#include "race/FallShake.h"
 #include "race/GameManager.h"
 #include "race/LevelManager.h"
 #include "race/TagHandler.h"
@@ -260,11 +261,7 @@ void PlayerControl::RefreshSpeedpeed() {
 }
 
 int PlayerControl::GetHeightIndex(int currentplayerHeight) const {
-  const auto& table = GameManager::Instance()->BoatFallAnimation;
-  int index = 0;
-  for (size_t i = 0; i < table.size(); ++i)
-    if (table[i].Height < static_cast<float>(currentplayerHeight)) index = static_cast<int>(i);
-  return index;
+  return FallRowIndex(GameManager::Instance()->BoatFallAnimation, currentplayerHeight);
 }
 
 Sequence PlayerControl::StartMovement() {

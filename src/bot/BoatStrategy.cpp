@@ -175,7 +175,7 @@ void BoatStrategy::Lookout::Survey(const PlayerControl& player, View& view) {
       view.rivals.push_back(rival);
     }
 
-  const uint32_t surfaces = (1u << Physics::NameToLayer("Ground")) | (1u << Physics::NameToLayer("Ground1"));
+  const uint32_t surfaces = (1u << Physics::NameToLayer(kGroundLayer)) | (1u << Physics::NameToLayer(kMidLandLayer));
   for (int k = 1; k <= kSlices; ++k)
     view.surface.push_back(SurfaceAt(view.boat, view.boat.z + static_cast<float>(k) * kSliceLength, surfaces));
 }

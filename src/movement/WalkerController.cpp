@@ -11,6 +11,7 @@
 #include "platform/physics/Collision.h"
 #include "platform/physics/Mover.h"
 #include "race/GameManager.h"
+#include "race/TagHandler.h"
 
 namespace game {
 
@@ -299,11 +300,11 @@ void BasicWalkerController::OnGroundContactRegained(const glm::vec3& collisionVe
 // ---- Push-backs -------------------------------------------------------------------------------
 
 void BasicWalkerController::OnCollisionEnter(const Collision& collision) {
-  if (!collision.gameObject || !collision.gameObject->CompareTag("Player")) return;
+  if (!collision.gameObject || !collision.gameObject->CompareTag(TagHandler::PlayerTag)) return;
   auto* other = collision.gameObject->GetComponent<BasicWalkerController>();
   // The racer ahead is the one pushed; the one behind is the other party.
   const bool behind = transform()->position().z < collision.transform->position().z;
-  if (behind && !other) return;  // a "Player"-tagged object without a walker has nothing to push
+  if (behind && !other) return;  // a player-tagged object without a walker has nothing to push
   BasicWalkerController* pushed = behind ? other : this;
   Transform* party = behind ? transform() : collision.transform;
   StartSequence(pushed->AddAdditionalForce(party));

@@ -67,8 +67,8 @@ class Checker {
   Checker(std::string file, Transform& level, const PlayerControl& player, const nlohmann::json& data)
       : file_(std::move(file)), level_(level), player_(player) {
     MapPointers(data, level, "", pointers_);
-    ground_ = LayerBit("Ground");
-    groundMask_ = ground_ | LayerBit("Ground1") | LayerBit("Default") | LayerBit("Water");
+    ground_ = LayerBit(kGroundLayer);
+    groundMask_ = ground_ | LayerBit(kMidLandLayer) | LayerBit("Default") | LayerBit("Water");
     rocks_ = LayerBit("Obstacle");
     if (const auto* body = player.gameObject()->GetComponent<Collider>()) {
       glm::vec3 lo, hi;
@@ -145,7 +145,7 @@ class Checker {
     if (!SolidRay({x, fromY, z}, {0, -1, 0}, 2000.0f, groundMask_ | rocks_, hit)) return s;
     s.what = hit.gameObject;
     s.groundY = hit.point.y;
-    const bool ground = (1u << hit.gameObject->layer()) & (ground_ | LayerBit("Ground1")) ||
+    const bool ground = (1u << hit.gameObject->layer()) & (ground_ | LayerBit(kMidLandLayer)) ||
                         hit.gameObject->CompareTag(TagHandler::WaterTag);
     if (hit.gameObject->CompareTag(TagHandler::RockTag)) {
       s.look = Look::Rock;
@@ -277,7 +277,7 @@ class Checker {
       if (!start) continue;
       const glm::vec3 boat = start->position() + glm::vec3(0, boatRadius_, 0);
       for (Collider* c :
-           Solids(boat, boatRadius_ * 0.9f, ~(LayerBit("Ground") | LayerBit("Ground1") | LayerBit("Water")))) {
+           Solids(boat, boatRadius_ * 0.9f, ~(LayerBit(kGroundLayer) | LayerBit(kMidLandLayer) | LayerBit("Water")))) {
         Add(start->gameObject(), "rival " + std::to_string(i + 1) + " starts inside " + Named(c->gameObject()));
         break;
       }

@@ -21,4 +21,9 @@ class TagHandler {
   static const std::string RockTag;
 };
 
+// The layers the game looks up by name (project.json gives them their numbers): the course a boat
+// rides on, and the raised stretches mid-course it can fly off and land on.
+inline constexpr const char* kGroundLayer = "Ground";
+inline constexpr const char* kMidLandLayer = "Ground1";
+
 }  // namespace game

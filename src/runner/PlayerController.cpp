@@ -11,6 +11,7 @@
 #include "movement/PlatfromController.h"
 #include "platform/anim/Animator.h"
 #include "platform/physics/Physics.h"
+#include "race/FallShake.h"
 #include "race/GameManager.h"
 #include "race/LevelDetails.h"
 #include "race/TagHandler.h"
@@ -201,11 +202,7 @@ bool PlayerController::IsGrounded() const {
 }
 
 int PlayerController::GetHeightIndex(int currentplayerHeight) const {
-  const GameManager* gm = GameManager::Instance();
-  int index = 0;
-  for (size_t i = 0; i < gm->BoatFallAnimation.size(); ++i)
-    if (gm->BoatFallAnimation[i].Height < static_cast<float>(currentplayerHeight)) index = static_cast<int>(i);
-  return index;
+  return FallRowIndex(GameManager::Instance()->BoatFallAnimation, currentplayerHeight);
 }
 
 int PlayerController::DropFor(float h, int figures) {
@@ -276,18 +273,9 @@ void PlayerController::ThrowOffFigures(int count) {
 }
 
 void PlayerController::ShakeTurnBody(float h) {
-  const GameManager* gm = GameManager::Instance();
   const PlatfromController* steering = PlatfromController::Instance();
-  if (gm->BoatFallAnimation.empty() || !steering || !steering->PlayerTurnBody) return;
-  const auto& row = gm->BoatFallAnimation[static_cast<size_t>(GetHeightIndex(static_cast<int>(std::trunc(h))))];
-  ShakeParams shake;
-  shake.duration = row.Duration;
-  shake.strength = row.Strength;
-  shake.vibrato = row.Vibration;
-  shake.randomness = row.Randomness;
-  shake.snapping = false;
-  shake.fadeOut = true;
-  tween::ShakePosition(steering->PlayerTurnBody.get(), shake);
+  if (!steering) return;
+  ShakeForFall(steering->PlayerTurnBody.get(), GameManager::Instance()->BoatFallAnimation, static_cast<int>(h));
 }
 
 void PlayerController::UpdateSpeedFactor(float reduce, float duration) {

@@ -182,10 +182,21 @@ void UiManager::FillResultList(Transform* parent) {
   }
 }
 
-Sequence UiManager::GameWinScreenOn() {
+bool UiManager::EndRace(GameStat outcome) {
   GameManager* gm = GameManager::Instance();
-  if (!gm || gm->currentGameState != GameStat::PLAYING) co_return;
-  gm->currentGameState = GameStat::COMPLETED;
+  if (!gm || gm->currentGameState != GameStat::PLAYING) return false;
+  gm->currentGameState = outcome;
+  return true;
+}
+
+void UiManager::SwapPlayScreenFor(UIScreenClass& result, const char* clip) {
+  GamePlayScreen.ScreenObject->SetActive(false);
+  result.ScreenObject->SetActive(true);
+  result.ScreenAnimatior->Play(clip);
+}
+
+Sequence UiManager::GameWinScreenOn() {
+  if (!EndRace(GameStat::COMPLETED)) co_return;
   // Stored before any screen shows, so quitting on the win screen still keeps the progress.
   // At the largest index the count stays put instead of wrapping to a negative level.
   const int stored = StoredLevel();
@@ -194,9 +205,7 @@ Sequence UiManager::GameWinScreenOn() {
   const Ref<UiManager> self(this);  // the racer hosts this sequence, not the screen manager
   co_await Wait(GamePlayScreen.EndDelay);
   if (!self) co_return;
-  GamePlayScreen.ScreenObject->SetActive(false);
-  GameWinScreen.ScreenObject->SetActive(true);
-  GameWinScreen.ScreenAnimatior->Play("GameWinOn");
+  SwapPlayScreenFor(GameWinScreen, "GameWinOn");
   SoundManager::Play("win");
   SetAll(WinParticleObject, true);
   FillResultList(winScreenParant->transform());
@@ -205,17 +214,13 @@ Sequence UiManager::GameWinScreenOn() {
 
 Sequence UiManager::GameOverScreenOn(int num) {
   Log::Info("Game Over");
-  GameManager* gm = GameManager::Instance();
-  if (!gm || gm->currentGameState != GameStat::PLAYING) co_return;
-  gm->currentGameState = GameStat::OVER;
+  if (!EndRace(GameStat::OVER)) co_return;
   lossScreenTitel->text = num == kSankTitle ? "FAIL" : "LOSS";
   GamePlayScreen.ScreenAnimatior->Play("GamePlayOff");
   const Ref<UiManager> self(this);
   co_await Wait(GamePlayScreen.EndDelay);
   if (!self) co_return;
-  GamePlayScreen.ScreenObject->SetActive(false);
-  GameOverScreen.ScreenObject->SetActive(true);
-  GameOverScreen.ScreenAnimatior->Play("GameOverOn");
+  SwapPlayScreenFor(GameOverScreen, "GameOverOn");
   SoundManager::Play("loss");
   FillResultList(lossScreenParant->transform());
   if (EventManagerSDK* events = EventManagerSDK::Instance()) events->SSGameOverEventCall(std::to_string(StoredLevel()));

@@ -6,6 +6,7 @@
 #include "platform/render/Sprite.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/RectTransform.h"
+#include "race/GameStat.h"
 #include "ui/LevelHeaderClass.h"
 #include "ui/StartButton.h"
 #include "ui/UIScreenClass.h"
@@ -87,6 +88,10 @@ class UiManager : public Behaviour {
   void ShowLevelHeader();
   void SetUpStartControl();
   void FillResultList(Transform* parent);
+  // The race ends in `outcome` unless it has already ended (the finish and a sinking can both ask).
+  bool EndRace(GameStat outcome);
+  // After the play screen's closing clip: hides it and opens a result screen with its clip.
+  void SwapPlayScreenFor(UIScreenClass& result, const char* clip);
 
   bool isPressed = false;
 };

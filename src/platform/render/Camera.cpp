@@ -23,14 +23,17 @@ std::vector<Ref<Camera>>& Registry() {
 }  // namespace
 
 Camera* Camera::main() {
-  Scene* active = Current<Scene>::Get();
-  if (!active) return nullptr;
+  return MainIn(Current<Scene>::Get());
+}
+
+Camera* Camera::MainIn(const Scene* scene) {
+  if (!scene) return nullptr;
   auto& cams = Registry();
   std::erase_if(cams, [](const Ref<Camera>& c) { return !c; });
   Camera* first = nullptr;
   for (const Ref<Camera>& ref : cams) {
     Camera* c = ref.get();
-    if (c->scene() != active || c->gameObject()->IsDestroying()) continue;
+    if (c->scene() != scene || c->gameObject()->IsDestroying()) continue;
     if (c->CompareTag("MainCamera")) return c;
     if (!first) first = c;
   }

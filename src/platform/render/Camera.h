@@ -24,8 +24,11 @@ class Camera : public Component {
   float farClip = 1000.0f;
   glm::vec4 clearColor{0.19f, 0.30f, 0.47f, 1.0f};
 
-  // The first camera tagged "MainCamera" in the active scene, else its first camera, else null.
+  // The first enabled camera tagged "MainCamera" in the active scene, else its first enabled
+  // camera, else null (first in the order they were enabled).
   static Camera* main();
+  // The same choice in `scene`, which need not be the active one (the renderer draws any scene).
+  static Camera* MainIn(const Scene* scene);
 
   // Screen size in pixels: the input's screen, or 540x960 when it has none.
   static glm::vec2 ScreenSize();

@@ -9,8 +9,8 @@ namespace engine {
 
 namespace {
 
-std::map<std::string, std::weak_ptr<const Material>>& Cache() {
-  static std::map<std::string, std::weak_ptr<const Material>> cache;
+AssetCache<Material>& Cache() {
+  static AssetCache<Material> cache;
   return cache;
 }
 
@@ -37,19 +37,12 @@ const char* ShadingName(Material::Shading s) {
 std::shared_ptr<const Material> Material::FromJson(const nlohmann::json& j, Reflector& r, const std::string& at) {
   if (j.is_string()) {
     const std::string path = j.get<std::string>();
-    const auto file = LocateAsset(path, ".json", r, at);
-    const std::string key = "file:" + file.string();
-    if (auto hit = Cache()[key].lock()) return hit;
-    const std::string display = "assets/" + path + ".json";
-    AssetLoadContext ctx(display);
-    const json data = ReadJsonFile(file, display);
-    Reflector fileReader(data, "", ctx);
-    auto shared = FromJson(data, fileReader, "");
-    auto copy = std::make_shared<Material>(*shared);
-    copy->path_ = path;
-    copy->desc_ = path;
-    Cache()[key] = copy;
-    return copy;
+    return LoadAssetFile(Cache(), path, r, at, [&](const json& data, Reflector& fileReader) {
+      auto copy = std::make_shared<Material>(*FromJson(data, fileReader, ""));
+      copy->path_ = path;
+      copy->desc_ = path;
+      return copy;
+    });
   }
   const std::string key = "inline:" + j.dump();
   if (auto hit = Cache()[key].lock()) return hit;

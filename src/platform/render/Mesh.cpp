@@ -39,17 +39,11 @@ std::shared_ptr<const Mesh> Mesh::FromJson(const nlohmann::json& j, Reflector& r
       if (auto hit = Cache()[path].lock()) return hit;
       r.Fail(at, "mesh \"" + path + "\" was made in code and no longer exists");
     }
-    const auto file = LocateAsset(path, ".json", r, at);
-    const std::string key = "file:" + file.string();
-    if (auto hit = Cache()[key].lock()) return hit;
-    const std::string display = "assets/" + path + ".json";
-    AssetLoadContext ctx(display);
-    const json data = ReadJsonFile(file, display);
-    Reflector fileReader(data, "", ctx);
-    auto m = std::make_shared<Mesh>(*FromJson(data, fileReader, ""));
-    m->desc_ = path;
-    Cache()[key] = m;
-    return m;
+    return LoadAssetFile(Cache(), path, r, at, [&](const json& data, Reflector& fileReader) {
+      auto m = std::make_shared<Mesh>(*FromJson(data, fileReader, ""));
+      m->desc_ = path;
+      return m;
+    });
   }
   const std::string key = "inline:" + j.dump();
   if (auto hit = Cache()[key].lock()) return hit;

@@ -372,13 +372,7 @@ void Renderer::Impl::CollectMeshes() {
 
 void Renderer::Impl::SetupView(Scene& scene, glm::ivec2 size, View& v) {
   const float aspect = size.y > 0 ? static_cast<float>(size.x) / static_cast<float>(size.y) : 0.5625f;
-  Camera* cam = nullptr;
-  for (const auto& o : scene.objects())
-    if (auto* c = o->GetComponent<Camera>(); c && o->activeInHierarchy() && !o->IsDestroying()) {
-      if (!cam || o->CompareTag("MainCamera")) cam = c;
-      if (o->CompareTag("MainCamera")) break;
-    }
-  if (cam) {
+  if (Camera* cam = Camera::MainIn(&scene)) {
     v.view = cam->ViewMatrix();
     v.proj = cam->ProjectionMatrix(aspect);
     const Transform* t = cam->transform();

@@ -1,7 +1,6 @@
 #include "platform/tween/Tween.h"
 
 #include <cmath>
-
 #include <glm/gtc/constants.hpp>
 
 #include "platform/core/Current.h"
@@ -64,44 +63,32 @@ Tween& TweenManager::To(GameObject* target, const std::function<float()>& getter
   return t;
 }
 
-Tween& TweenManager::Move(Transform* tr, const glm::vec3& end, float duration) {
+Tween& TweenManager::AddVec3(Transform* tr, const glm::vec3& from, const glm::vec3& end, float duration,
+                             std::function<void(const glm::vec3&)> setter) {
   Tween& t = Add(tr->gameObject());
   t.kind_ = Tween::Kind::Vec3;
-  t.fromV_ = tr->position();
+  t.fromV_ = from;
   t.toV_ = end;
   t.duration_ = duration;
-  t.setV_ = [tr](const glm::vec3& v) { tr->SetPosition(v); };
+  t.setV_ = std::move(setter);
   return t;
+}
+
+Tween& TweenManager::Move(Transform* tr, const glm::vec3& end, float duration) {
+  return AddVec3(tr, tr->position(), end, duration, [tr](const glm::vec3& v) { tr->SetPosition(v); });
 }
 
 Tween& TweenManager::LocalMove(Transform* tr, const glm::vec3& end, float duration) {
-  Tween& t = Add(tr->gameObject());
-  t.kind_ = Tween::Kind::Vec3;
-  t.fromV_ = tr->localPosition();
-  t.toV_ = end;
-  t.duration_ = duration;
-  t.setV_ = [tr](const glm::vec3& v) { tr->SetLocalPosition(v); };
-  return t;
+  return AddVec3(tr, tr->localPosition(), end, duration, [tr](const glm::vec3& v) { tr->SetLocalPosition(v); });
 }
 
 Tween& TweenManager::Scale(Transform* tr, const glm::vec3& end, float duration) {
-  Tween& t = Add(tr->gameObject());
-  t.kind_ = Tween::Kind::Vec3;
-  t.fromV_ = tr->localScale();
-  t.toV_ = end;
-  t.duration_ = duration;
-  t.setV_ = [tr](const glm::vec3& v) { tr->SetLocalScale(v); };
-  return t;
+  return AddVec3(tr, tr->localScale(), end, duration, [tr](const glm::vec3& v) { tr->SetLocalScale(v); });
 }
 
 Tween& TweenManager::LocalRotateEuler(Transform* tr, const glm::vec3& endDegrees, float duration) {
-  Tween& t = Add(tr->gameObject());
-  t.kind_ = Tween::Kind::Vec3;
-  t.fromV_ = tr->localEulerAngles();
-  t.toV_ = endDegrees;
-  t.duration_ = duration;
-  t.setV_ = [tr](const glm::vec3& v) { tr->SetLocalEulerAngles(v); };
-  return t;
+  return AddVec3(tr, tr->localEulerAngles(), endDegrees, duration,
+                 [tr](const glm::vec3& v) { tr->SetLocalEulerAngles(v); });
 }
 
 // A shake is a chain of straight segments around the start point: about vibrato x duration of
@@ -178,8 +165,12 @@ void TweenManager::Update(float dt) {
     const float k = Evaluate(t.ease_, f);
     Guarded("tween", nullptr, [&] {
       switch (t.kind_) {
-        case Tween::Kind::Float: t.setF_(t.fromF_ + (t.toF_ - t.fromF_) * k); break;
-        case Tween::Kind::Vec3: t.setV_(t.fromV_ + (t.toV_ - t.fromV_) * k); break;
+        case Tween::Kind::Float:
+          t.setF_(t.fromF_ + (t.toF_ - t.fromF_) * k);
+          break;
+        case Tween::Kind::Vec3:
+          t.setV_(t.fromV_ + (t.toV_ - t.fromV_) * k);
+          break;
         case Tween::Kind::Shake: {
           glm::vec3 v = t.fromV_ + ShakeOffsetAt(t.shakePoints_, t.shakeTimes_, f);
           if (t.snapping_) v = glm::round(v);

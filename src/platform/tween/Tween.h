@@ -97,6 +97,10 @@ class TweenManager {
  private:
   static std::unique_ptr<Tween> NewTween();
   Tween& Add(GameObject* target);
+  // A vec3 tween on `tr`'s object from `from` to `end`; the front doors differ only in what they
+  // read and write.
+  Tween& AddVec3(Transform* tr, const glm::vec3& from, const glm::vec3& end, float duration,
+                 std::function<void(const glm::vec3&)> setter);
   std::vector<std::unique_ptr<Tween>> tweens_;
   std::vector<std::unique_ptr<Tween>> spare_;
 };

@@ -17,7 +17,9 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/ParticleSystem.h"
+#include "race/FallShake.h"
 #include "race/GameManager.h"
+#include "race/TagHandler.h"
 #include "ui/UiManager.h"
 
 namespace game {
@@ -87,11 +89,11 @@ bool PlayerControl::OnLayerNamed(const char* layerName) const {
   return Physics::OverlapSphere(transform()->position(), kGroundProbeRadius, 1u << layer, hit) > 0;
 }
 
-bool PlayerControl::IsGrounded() const { return OnLayerNamed("Ground"); }
+bool PlayerControl::IsGrounded() const { return OnLayerNamed(kGroundLayer); }
 
 void PlayerControl::ProbeGround(bool& ground, bool& midLand) const {
-  const int groundLayer = Physics::NameToLayer("Ground");
-  const int midLayer = Physics::NameToLayer("Ground1");
+  const int groundLayer = Physics::NameToLayer(kGroundLayer);
+  const int midLayer = Physics::NameToLayer(kMidLandLayer);
   const bool groundOk = groundLayer >= 0 && groundLayer < 32, midOk = midLayer >= 0 && midLayer < 32;
   if (!groundOk || !midOk) {
     ground = IsGrounded();
@@ -115,7 +117,7 @@ void PlayerControl::ProbeGround(bool& ground, bool& midLand) const {
   if (!midLand) midLand = IsGroundedMidLand();
 }
 
-bool PlayerControl::IsGroundedMidLand() const { return OnLayerNamed("Ground1"); }
+bool PlayerControl::IsGroundedMidLand() const { return OnLayerNamed(kMidLandLayer); }
 
 int PlayerControl::DropForHeight(float h) {
   // Halves go to the even neighbour, so a 35-unit fall costs nothing and 175 costs two.
@@ -153,20 +155,12 @@ void PlayerControl::Land() {
 }
 
 void PlayerControl::ShakeTurnBody(int height) {
-  const auto& table = GameManager::Instance()->BoatFallAnimation;
   auto* platform = PlatfromController::Instance();
-  if (table.empty() || !platform || !platform->PlayerTurnBody) return;
-  const auto& row = table[static_cast<size_t>(GetHeightIndex(height))];
-  ShakeParams shake;
-  shake.duration = row.Duration;
-  shake.strength = row.Strength;
-  shake.vibrato = row.Vibration;
-  shake.randomness = row.Randomness;
-  shake.snapping = false;
-  shake.fadeOut = true;
+  if (!platform) return;
   // The shake lives on the body's object and completes only while it does.
   Transform* body = platform->PlayerTurnBody.get();
-  tween::ShakePosition(body, shake).OnComplete([body] { body->SetLocalPosition(glm::vec3(0.0f)); });
+  if (Tween* shake = ShakeForFall(body, GameManager::Instance()->BoatFallAnimation, height))
+    shake->OnComplete([body] { body->SetLocalPosition(glm::vec3(0.0f)); });
 }
 
 void PlayerControl::ThrowOverboard(float sideways) {
