@@ -434,6 +434,143 @@ void ReportStop(const std::string& message) {
   std::fflush(stderr);
 }
 
+namespace {
+
+int StopBeforeRun(const std::string& message) {
+  ReportStop(message);
+  return 2;
+}
+
+EngineConfig ConfigFor(const AppOptions& o, const char* argv0) {
+  EngineConfig config;
+  config.assetsDir = o.assetsDir.empty() ? DefaultAssetsDir(argv0) : fs::path(o.assetsDir);
+  config.dataDir = o.dataDir.empty() ? DefaultDataDir() : fs::path(o.dataDir);
+  config.seed =
+      o.seedGiven ? o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return config;
+}
+
+int CheckData(const EngineConfig& config, const AppOptions& o, const GameHooks& hooks) {
+  if (!hooks.checkData) return StopBeforeRun("--check: this program has nothing to check");
+  return hooks.checkData(config, o);
+}
+
+// Why an output asked for has nowhere to go, or "".
+std::string MissingOutputFolders(const AppOptions& o) {
+  for (const auto& [flag, file] : {std::pair{"--report", o.reportFile}, std::pair{"--record", o.recordFile},
+                                   std::pair{"--screenshot", o.screenshotFile}}) {
+    if (file.empty() || file == "-") continue;
+    if (std::string problem = MissingOutputFolder(flag, file); !problem.empty()) return problem;
+  }
+  return "";
+}
+
+// Where a run's input comes from besides the window: a script or recording, and what a
+// recording says of the run it was made in.
+struct RunInput {
+  std::shared_ptr<ScriptedInput> script;
+  const ReplayHeader* replay = nullptr;
+};
+
+RunInput LoadRunInput(const AppOptions& o) {
+  RunInput in;
+  if (!o.inputFile.empty()) in.script = ScriptedInput::FromFile(o.inputFile);
+  if (in.script && in.script->replay()) in.replay = &*in.script->replay();
+  return in;
+}
+
+// The seed a recording was made with is the run's; another one asked for is refused.
+std::string TakeRecordedSeed(const RunInput& in, const AppOptions& o, EngineConfig& config) {
+  if (!in.replay || !in.replay->seed) return "";
+  if (o.seedGiven && o.seed != *in.replay->seed)
+    return "--seed " + std::to_string(o.seed) + " differs from the seed " + o.inputFile + " was recorded with (" +
+           std::to_string(*in.replay->seed) + ")";
+  config.seed = *in.replay->seed;
+  return "";
+}
+
+// Connects the engine to the run's input and services; the recorder, when one is asked for.
+std::unique_ptr<InputRecorder> PrepareEngine(Engine& engine, const RunInput& in, const AppOptions& o, uint64_t seed) {
+  if (o.headless) engine.services().SetHaptics(std::make_unique<SilentHaptics>());
+  if (in.replay) engine.prefs().KeepInMemory(in.replay->prefs);
+  if (in.script) engine.input().AddSource(in.script);
+  if (o.recordFile.empty()) return nullptr;
+  return std::make_unique<InputRecorder>(engine.input(), seed, engine.prefs().values());
+}
+
+// Plays frames until the run is done; the windowed run's exit code (a headless one's is 0).
+int PlayFrames(Engine& engine, const RunInput& in, const AppOptions& o, const GameHooks& hooks, size_t& racesStamped) {
+  const ReplayHeader* replay = in.replay;
+  // A replay lasts as many frames as its recording, each as long as it was then.
+  auto frameTime = [replay](float measured) { return replay ? replay->FrameTime(Time::frameCount()) : measured; };
+  // Headless with neither an autopilot nor a time limit, a plain script is all there is to play.
+  const bool endsWithScript = o.headless && in.script && !replay && !o.bot && !o.maxSeconds;
+  auto start = [&] {
+    engine.LoadScene(o.scene.empty() ? std::string("0") : o.scene);
+    if (hooks.onStart) hooks.onStart(engine, o);
+  };
+  auto done = [&] {
+    if (StopSignal() != 0) return true;
+    if (!engine.dataFault().empty()) return true;  // a level or template was refused mid-run
+    if (replay && Time::frameCount() >= replay->frames) return true;
+    if (endsWithScript && in.script->remaining() == 0) return true;
+    if (o.maxSeconds && Time::time() + 0.5 / 60.0 >= *o.maxSeconds) return true;  // within half a frame
+    const bool gameDone = hooks.isDone && hooks.isDone(engine, o);
+    StampNewRaces(engine.report, racesStamped);
+    return gameDone;
+  };
+  if (!o.headless) return RunWindowed(engine, o, start, done, frameTime);
+  start();
+  engine.input().SetScreenSize(o.size.x, o.size.y);
+  auto next = std::chrono::steady_clock::now();
+  while (!done()) {
+    engine.RunFrame(frameTime(1.0f / 60.0f));
+    if (o.realtime) {
+      next += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(next);
+    }
+  }
+  return 0;
+}
+
+// Saves the recording, completes and writes the report; the run's exit code.
+int FinishRun(Engine& engine, std::unique_ptr<InputRecorder> recorder, const AppOptions& o, const GameHooks& hooks,
+              size_t& racesStamped, int code) {
+  if (hooks.onFinish) hooks.onFinish(engine);
+  if (recorder) {
+    if (const std::string problem = recorder->Save(o.recordFile); !problem.empty()) {
+      ReportStop("--record " + o.recordFile + " " + problem);
+      code = 1;
+    }
+    recorder.reset();
+  }
+  StampNewRaces(engine.report, racesStamped);
+  engine.report["scene"] = engine.scene() ? engine.scene()->name() : "";
+  engine.report["frames"] = Time::frameCount();
+  engine.report["seconds"] = std::round(static_cast<double>(Time::time()) * 1000.0) / 1000.0;
+  if (engine.faultCount() > 0) engine.report["faults"] = engine.faultCount();
+  if (!engine.dataFault().empty()) ReportStop(engine.dataFault());
+  const bool reportWritten = WriteReport(o, engine.report);
+  if (o.headless && o.bot && o.reportFile.empty() && engine.dataFault().empty() && hooks.summary)
+    ReportStop(hooks.summary());
+  // A lost event was said when it was lost; it fails a run that would otherwise succeed.
+  if (code == 0 && engine.services().eventsLost()) code = 1;
+  return ExitCode(engine, code, reportWritten);
+}
+
+int PlayRun(EngineConfig config, const AppOptions& o, const GameHooks& hooks) {
+  const RunInput in = LoadRunInput(o);
+  if (std::string problem = TakeRecordedSeed(in, o, config); !problem.empty()) return StopBeforeRun(problem);
+  Engine engine(config);
+  auto recorder = PrepareEngine(engine, in, o, config.seed);
+  CheckProjectScenes(engine.resources(), engine.project());
+  size_t racesStamped = 0;
+  const int code = PlayFrames(engine, in, o, hooks, racesStamped);
+  return FinishRun(engine, std::move(recorder), o, hooks, racesStamped, code);
+}
+
+}  // namespace
+
 int RunApp(int argc, char** argv, const GameHooks& hooks) {
   int exitCode = 0;
   const auto parsed = ParseCommandLine(argc, argv, exitCode);
@@ -444,117 +581,21 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
   if (hooks.registerComponents) hooks.registerComponents();
   if (o.log) Log::SetForcedOn(true);
 
-  EngineConfig config;
-  config.assetsDir = o.assetsDir.empty() ? DefaultAssetsDir(argv[0]) : fs::path(o.assetsDir);
-  config.dataDir = o.dataDir.empty() ? DefaultDataDir() : fs::path(o.dataDir);
-  config.seed =
-      o.seedGiven ? o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  if (!fs::exists(config.assetsDir / "project.json")) {
-    ReportStop("no game data at " + config.assetsDir.string() + " (assets/project.json is missing)");
-    return 2;
-  }
-  if (o.check) {
-    if (!hooks.checkData) {
-      ReportStop("--check: this program has nothing to check");
-      return 2;
-    }
-    return hooks.checkData(config, o);
-  }
+  const EngineConfig config = ConfigFor(o, argv[0]);
+  if (!fs::exists(config.assetsDir / "project.json"))
+    return StopBeforeRun("no game data at " + config.assetsDir.string() + " (assets/project.json is missing)");
+  if (o.check) return CheckData(config, o, hooks);
   // Refused before anything runs: a race whose progress cannot be kept, or whose report,
   // recording or screenshot has nowhere to go, would otherwise be played to the end and then lost.
-  if (std::string problem = UnusableDataDir(config.dataDir); !problem.empty()) {
-    ReportStop("data folder " + config.dataDir.string() + " " + problem);
-    return 2;
-  }
+  if (std::string problem = UnusableDataDir(config.dataDir); !problem.empty())
+    return StopBeforeRun("data folder " + config.dataDir.string() + " " + problem);
   std::string lockProblem;
   const auto dataLock = DataLock::Take(config.dataDir, lockProblem);
-  if (!dataLock) {
-    ReportStop("data folder " + config.dataDir.string() + " " + lockProblem);
-    return 2;
-  }
-  for (const auto& [flag, file] : {std::pair{"--report", o.reportFile}, std::pair{"--record", o.recordFile},
-                                   std::pair{"--screenshot", o.screenshotFile}}) {
-    if (file.empty() || file == "-") continue;
-    if (std::string problem = MissingOutputFolder(flag, file); !problem.empty()) {
-      ReportStop(problem);
-      return 2;
-    }
-  }
+  if (!dataLock) return StopBeforeRun("data folder " + config.dataDir.string() + " " + lockProblem);
+  if (std::string problem = MissingOutputFolders(o); !problem.empty()) return StopBeforeRun(problem);
   CatchStopSignals();
   try {
-    const auto script = o.inputFile.empty() ? nullptr : ScriptedInput::FromFile(o.inputFile);
-    const ReplayHeader* replay = script && script->replay() ? &*script->replay() : nullptr;
-    if (replay && replay->seed) {
-      if (o.seedGiven && o.seed != *replay->seed) {
-        ReportStop("--seed " + std::to_string(o.seed) + " differs from the seed " + o.inputFile +
-                   " was recorded with (" + std::to_string(*replay->seed) + ")");
-        return 2;
-      }
-      config.seed = *replay->seed;
-    }
-    Engine engine(config);
-    if (o.headless) engine.services().SetHaptics(std::make_unique<SilentHaptics>());
-    if (replay) engine.prefs().KeepInMemory(replay->prefs);
-    if (script) engine.input().AddSource(script);
-    std::unique_ptr<InputRecorder> recorder;
-    if (!o.recordFile.empty())
-      recorder = std::make_unique<InputRecorder>(engine.input(), config.seed, engine.prefs().values());
-    // A replay lasts as many frames as its recording, each as long as it was then.
-    auto frameTime = [replay](float measured) { return replay ? replay->FrameTime(Time::frameCount()) : measured; };
-    // Headless with neither an autopilot nor a time limit, a plain script is all there is to play.
-    const bool endsWithScript = o.headless && script && !replay && !o.bot && !o.maxSeconds;
-    CheckProjectScenes(engine.resources(), engine.project());
-    auto start = [&] {
-      engine.LoadScene(o.scene.empty() ? std::string("0") : o.scene);
-      if (hooks.onStart) hooks.onStart(engine, o);
-    };
-
-    size_t racesStamped = 0;
-    auto done = [&] {
-      if (StopSignal() != 0) return true;
-      if (!engine.dataFault().empty()) return true;  // a level or template was refused mid-run
-      if (replay && Time::frameCount() >= replay->frames) return true;
-      if (endsWithScript && script->remaining() == 0) return true;
-      if (o.maxSeconds && Time::time() + 0.5 / 60.0 >= *o.maxSeconds) return true;  // within half a frame
-      const bool gameDone = hooks.isDone && hooks.isDone(engine, o);
-      StampNewRaces(engine.report, racesStamped);
-      return gameDone;
-    };
-    int code = 0;
-    if (o.headless) {
-      start();
-      engine.input().SetScreenSize(o.size.x, o.size.y);
-      auto next = std::chrono::steady_clock::now();
-      while (!done()) {
-        engine.RunFrame(frameTime(1.0f / 60.0f));
-        if (o.realtime) {
-          next += std::chrono::microseconds(16667);
-          std::this_thread::sleep_until(next);
-        }
-      }
-    } else {
-      code = RunWindowed(engine, o, start, done, frameTime);
-    }
-    if (hooks.onFinish) hooks.onFinish(engine);
-    if (recorder) {
-      if (const std::string problem = recorder->Save(o.recordFile); !problem.empty()) {
-        ReportStop("--record " + o.recordFile + " " + problem);
-        code = 1;
-      }
-      recorder.reset();
-    }
-    StampNewRaces(engine.report, racesStamped);
-    engine.report["scene"] = engine.scene() ? engine.scene()->name() : "";
-    engine.report["frames"] = Time::frameCount();
-    engine.report["seconds"] = std::round(static_cast<double>(Time::time()) * 1000.0) / 1000.0;
-    if (engine.faultCount() > 0) engine.report["faults"] = engine.faultCount();
-    if (!engine.dataFault().empty()) ReportStop(engine.dataFault());
-    const bool reportWritten = WriteReport(o, engine.report);
-    if (o.headless && o.bot && o.reportFile.empty() && engine.dataFault().empty() && hooks.summary)
-      ReportStop(hooks.summary());
-    // A lost event was said when it was lost; it fails a run that would otherwise succeed.
-    if (code == 0 && engine.services().eventsLost()) code = 1;
-    return ExitCode(engine, code, reportWritten);
+    return PlayRun(config, o, hooks);
   } catch (const DataError& e) {
     ReportStop(e.what());
     return 2;
