@@ -352,6 +352,12 @@ struct PhysicsWorld::Impl {
     bool dispatching = false;
     Collision collision;  // reused for every callback
   } events;
+  // Dispatch's steps (Events.cpp).
+  void DescribeOther(Collider* other, const ColliderEntry* otherEntry);
+  void DescribeContact(const Event& ev, const ColliderEntry& me, const ColliderEntry& other, float sign);
+  void Deliver(ColliderEntry& receiver, Collider& other, EventType type);
+  void DeliverPendingExits();
+  void DeliverToBothSides(const Event& ev);
 
   // ---- Triggers: the exact test of each pair met in the last step, kept in place from step to
   // step.
