@@ -202,6 +202,11 @@ struct PhysicsWorld::Impl {
   void QueueLayerChanges();
   void SyncBody(BodyEntry& b);
   void SyncCollider(ColliderEntry& e);
+  bool TakeTransformChange(ColliderEntry& e, uint64_t stamp);
+  void TakeLayerChange(ColliderEntry& e, int layer);
+  void RebuildCollider(ColliderEntry& e);
+  void MoveCompoundChild(ColliderEntry& e);
+  void MoveOwnCollider(ColliderEntry& e);
   void CheckMatrix();
   BodyEntry* CarrierOf(const Transform* t, const BodyEntry* self) const;
   void SetCarrier(ColliderEntry& e);
