@@ -308,10 +308,23 @@ void BoatStrategy::Planner::Plan(const View& view, std::vector<glm::vec2>& path)
   Fly(view);
   SlicesAhead(view);
   SideReach(view);
-  const auto lanesBy = [this](int k) { return static_cast<int>(reach_[static_cast<size_t>(k)] / kLaneStep); };
+  CostsToEnd();
+  int lane = FirstLane(view);
+  if (lane < 0) lane = std::clamp(static_cast<int>(std::lround((view.boat.x - left) / kLaneStep)), 0, lanes - 1);
+  path.clear();
+  const size_t width = laneX_.size();
+  for (int k = 1; k <= kSlices && lane >= 0; ++k) {
+    path.emplace_back(laneX_[static_cast<size_t>(lane)], slices_[static_cast<size_t>(k)].z);
+    lane = next_[static_cast<size_t>(k) * width + static_cast<size_t>(lane)];
+  }
+}
 
-  // best[k][i]: the cheapest cost from lane i at slice k to the end of the plan; next: its step.
-  const size_t width = static_cast<size_t>(lanes);
+// best[k][i]: the cheapest cost from lane i at slice k to the end of the plan; next: its step.
+// From the last slice back, each lane steps to the cheapest lane the boat can reach by the next.
+void BoatStrategy::Planner::CostsToEnd() {
+  const int lanes = static_cast<int>(laneX_.size());
+  const size_t width = laneX_.size();
+  const auto lanesBy = [this](int k) { return static_cast<int>(reach_[static_cast<size_t>(k)] / kLaneStep); };
   best_.assign(kPoints * width, 0.0f);
   next_.assign(kPoints * width, -1);
   for (int k = kSlices; k >= 1; --k) {
@@ -339,27 +352,24 @@ void BoatStrategy::Planner::Plan(const View& view, std::vector<glm::vec2>& path)
       next[i] = step;
     }
   }
+}
 
-  // From the boat to the best lane it can reach by the first slice (the nearest lane when it is
-  // off the grid, as after a push).
+// From the boat to the best lane it can reach by the first slice; -1 when it reaches none (off
+// the grid, as after a push).
+int BoatStrategy::Planner::FirstLane(const View& view) const {
+  const size_t width = laneX_.size();
   int lane = -1;
   float cheapest = std::numeric_limits<float>::max();
-  for (int i = 0; i < lanes; ++i) {
-    const float move = std::abs(laneX_[static_cast<size_t>(i)] - view.boat.x);
+  for (size_t i = 0; i < width; ++i) {
+    const float move = std::abs(laneX_[i] - view.boat.x);
     if (move > reach_[1] + 0.5f * kLaneStep) continue;
-    const float c = best_[width + static_cast<size_t>(i)] + kStepCost * move;
+    const float c = best_[width + i] + kStepCost * move;
     if (c < cheapest) {
       cheapest = c;
-      lane = i;
+      lane = static_cast<int>(i);
     }
   }
-  if (lane < 0) lane = std::clamp(static_cast<int>(std::lround((view.boat.x - left) / kLaneStep)), 0, lanes - 1);
-
-  path.clear();
-  for (int k = 1; k <= kSlices && lane >= 0; ++k) {
-    path.emplace_back(laneX_[static_cast<size_t>(lane)], slices_[static_cast<size_t>(k)].z);
-    lane = next_[static_cast<size_t>(k) * width + static_cast<size_t>(lane)];
-  }
+  return lane;
 }
 
 // ---- Steering -----------------------------------------------------------------------------------

@@ -131,6 +131,8 @@ struct BoatStrategy {
     void SlicesAhead(const View& view);
     void SideReach(const View& view);
     void RowCosts(const Slice& s);
+    void CostsToEnd();
+    int FirstLane(const View& view) const;
 
     std::vector<float> laneX_;
     std::vector<float> row_;  // the cost of each lane in one slice

@@ -1,5 +1,6 @@
 // The real window and renderer under a (virtual) X display: known scenes must put the expected
 // colours on screen, and a real X pointer click must reach a UI button.
+#include <SDL.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <link.h>
@@ -423,6 +424,87 @@ TEST_F(RenderTest, RealPointerClickReachesTheButton) {
   click.join();
   ASSERT_EQ(rc, 0) << "xdotool failed";
   EXPECT_EQ(clicks, 1);
+}
+
+// What the window's event pump makes of SDL's events: the first finger steers and others are
+// ignored until it lifts, a held key's repeats and other pad buttons are dropped, the stick
+// reads as the keyboard's axes, and Escape closes the window.
+TEST_F(RenderTest, WindowEventsBecomeThePointerAndKeysTheGameSees) {
+  window_->PumpEvents(engine().input());  // whatever the display sent so far
+  engine().input().Poll(0.0f, 0.0f);
+  std::vector<InputEvent> seen;
+  engine().input().SetFrameObserver([&](const std::vector<InputEvent>& events) { seen = events; });
+  auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); };
+  auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.tfinger = {type, 0, 1, id, x, y, 0, 0, 1, 0};
+    push(e);
+  };
+  auto key = [&](Uint32 type, SDL_Keycode sym, Uint8 repeat) {
+    SDL_Event e{};
+    e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat;
+    e.key.keysym.sym = sym;
+    push(e);
+  };
+  auto padButton = [&](Uint8 button) {
+    SDL_Event e{};
+    e.cbutton.type = SDL_CONTROLLERBUTTONDOWN;
+    e.cbutton.button = button;
+    push(e);
+  };
+  auto stick = [&](Uint8 axis, Sint16 value) {
+    SDL_Event e{};
+    e.caxis.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = axis;
+    e.caxis.value = value;
+    push(e);
+  };
+  finger(SDL_FINGERDOWN, 1, 0.5f, 0.25f);
+  finger(SDL_FINGERDOWN, 2, 0.1f, 0.1f);  // a second finger does not steer
+  finger(SDL_FINGERMOTION, 2, 0.2f, 0.2f);
+  finger(SDL_FINGERMOTION, 1, 0.5f, 0.5f);
+  finger(SDL_FINGERUP, 1, 0.5f, 0.5f);
+  finger(SDL_FINGERMOTION, 2, 0.3f, 0.3f);  // nor once the first has lifted
+  key(SDL_KEYDOWN, SDLK_SPACE, 0);
+  key(SDL_KEYDOWN, SDLK_SPACE, 1);  // held: a repeat
+  key(SDL_KEYUP, SDLK_SPACE, 0);
+  padButton(SDL_CONTROLLER_BUTTON_B);
+  padButton(SDL_CONTROLLER_BUTTON_A);
+  stick(SDL_CONTROLLER_AXIS_LEFTY, -32767);
+  stick(SDL_CONTROLLER_AXIS_RIGHTX, 32767);
+  key(SDL_KEYDOWN, SDLK_ESCAPE, 0);
+
+  EXPECT_FALSE(window_->PumpEvents(engine().input())) << "Escape closes the window";
+  engine().input().Poll(0.0f, 0.0f);
+  engine().input().SetFrameObserver(nullptr);
+  const glm::vec2 screen(window_->drawableSize());
+  using T = InputEvent::Type;
+  struct Expected {
+    T type;
+    glm::vec2 position;
+    int key;
+    const char* axis;
+    float value;
+  };
+  const Expected expected[] = {{T::PointerDown, screen * glm::vec2(0.5f, 0.25f), 0, "", 0},
+                               {T::PointerMove, screen * 0.5f, 0, "", 0},
+                               {T::PointerUp, screen * 0.5f, 0, "", 0},
+                               {T::KeyDown, {}, Key::Space, "", 0},
+                               {T::KeyUp, {}, Key::Space, "", 0},
+                               {T::KeyDown, {}, Key::Space, "", 0},  // the pad's south button
+                               {T::Axis, {}, 0, "Vertical", 1.0f},   // stick up
+                               {T::KeyDown, {}, Key::Escape, "", 0}};
+  ASSERT_EQ(seen.size(), std::size(expected));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].type, expected[i].type) << "event " << i;
+    EXPECT_NEAR(seen[i].position.x, expected[i].position.x, 0.01f) << "event " << i;
+    EXPECT_NEAR(seen[i].position.y, expected[i].position.y, 0.01f) << "event " << i;
+    EXPECT_EQ(seen[i].key, expected[i].key) << "event " << i;
+    EXPECT_EQ(seen[i].axis, expected[i].axis) << "event " << i;
+    EXPECT_NEAR(seen[i].value, expected[i].value, 1e-4f) << "event " << i;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // The program's command line: exit codes, messages, and the headless report.
+#include "platform/app/App.h"
+
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 
 #include "support/EngineFixture.h"
 
@@ -30,6 +34,28 @@ TEST_F(AppTest, HelpAndVersionExitZero) {
   const Result v = RunProgram("--version");
   EXPECT_EQ(v.code, 0);
   EXPECT_NE(v.out.find("boatrace "), std::string::npos);
+}
+
+// The README's "Command line" section is where a player learns the flags: a flag added to the
+// parser and not written up there fails here, named.
+TEST(CommandLineDocs, ReadmeNamesEveryFlag) {
+  std::ifstream file(std::string(BOATRACE_TEST_ASSETS) + "/../README.md");
+  ASSERT_TRUE(file) << "README.md not found beside the assets";
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string readme = text.str();
+  const size_t start = readme.find("\n## Command line\n");
+  ASSERT_NE(start, std::string::npos) << "README.md has no \"Command line\" section";
+  const size_t end = readme.find("\n## ", start + 1);
+  const std::string section = readme.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  const std::vector<std::string> flags = engine::CommandLineFlagNames();
+  ASSERT_GE(flags.size(), 2u);
+  for (const std::string& flag : flags) {
+    // Whole flags only: "--at" is not written up by "--attach".
+    const std::regex named("(^|[^-\\w])" + flag + "($|[^-\\w])");
+    EXPECT_TRUE(std::regex_search(section, named)) << flag << " is missing from README.md's Command line section";
+    EXPECT_TRUE(std::regex_search(engine::UsageText(), named)) << flag << " is missing from --help";
+  }
 }
 
 TEST_F(AppTest, BadCommandLinesExitTwoWithOneMessage) {

@@ -35,39 +35,6 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
-std::string UsageText() {
-  const std::string& name = ProgramName();
-  return "usage: " + name +
-         " [options]\n"
-         "  --headless              run with no window or GPU (fixed frame time)\n"
-         "  --scene NAME|INDEX      scene to start (default: build index 0)\n"
-         "  --data-dir DIR          where prefs.json and the event logs live\n"
-         "                          (default: $XDG_DATA_HOME/" +
-         name +
-         ")\n"
-         "  --assets-dir DIR        game data folder (default: the installed assets)\n"
-         "  --seed N                seed of the game's random numbers\n"
-         "  --bot[=SKILL]           an autopilot plays through the pointer (headless: one race):\n"
-         "                          expert (the default), regular or casual (plays like a person)\n"
-         "  --input FILE            timed pointer/key events (JSON), or a recording to replay; a\n"
-         "                          headless run ends after the last one (a recording: at its\n"
-         "                          last frame) unless --bot or --max-seconds is given\n"
-         "  --record FILE           write the run's input as a recording (an --input file)\n"
-         "  --audio-out FILE        write the run's sound as a WAV file (22050 Hz mono)\n"
-         "  --races N               with --bot: restart until N races are decided\n"
-         "  --max-seconds T         stop after T seconds of game time\n"
-         "  --realtime              pace a headless run to the clock\n"
-         "  --report FILE|-         write a JSON summary of the run\n"
-         "  --screenshot FILE       save the frame at --at SECONDS as PNG\n"
-         "  --at SECONDS            game time of the screenshot\n"
-         "  --exit-after-screenshot stop once the screenshot is saved\n"
-         "  --size WxH              window size (default 540x960)\n"
-         "  --log                   keep the game's log on\n"
-         "  --check [LEVEL...]      check levels (numbers or level files; none: all) without\n"
-         "                          playing: one line per finding, exit 1 when any\n"
-         "  --help, --version\n";
-}
-
 std::span<const char* const> BotSkills() {
   static constexpr const char* kSkills[] = {"expert", "regular", "casual"};
   return kSkills;
@@ -143,109 +110,271 @@ std::string Seconds(double t) {
   return text;
 }
 
+// The arguments as a flag sees them. A flag's value is the next argument unless that is another
+// flag, so a forgotten value is reported as missing rather than eating the next option.
+class ArgCursor {
+ public:
+  ArgCursor(int argc, char** argv) : argc_(argc), argv_(argv) {}
+  bool AtEnd() const { return next_ >= argc_; }
+  std::string Take() { return argv_[next_++]; }
+  bool NextIsValue() const { return !AtEnd() && !IsFlag(argv_[next_]); }
+  bool Value(std::string& out) {
+    if (!NextIsValue()) return false;
+    out = Take();
+    return true;
+  }
+  static bool IsFlag(const std::string& arg) { return arg.rfind("--", 0) == 0; }
+
+  std::string flag;                     // the flag being read, as its row names it
+  std::optional<std::string> attached;  // the text after "=" in --flag=VALUE
+
+ private:
+  int argc_;
+  char** argv_;
+  int next_ = 1;
+};
+
+// What reading one flag came to: go on, refuse the command line, or stop with success
+// (--help and --version have said all there is to say).
+struct FlagOutcome {
+  enum Kind { kRead, kBad, kDone } kind = kRead;
+  std::string message;  // kBad: what is wrong, naming the flag
+};
+FlagOutcome Read() { return {}; }
+FlagOutcome Bad(std::string message) { return {FlagOutcome::kBad, std::move(message)}; }
+FlagOutcome Done() { return {FlagOutcome::kDone, ""}; }
+
+using FlagReader = std::function<FlagOutcome(ArgCursor&, AppOptions&)>;
+
+// One row of the command line: how the flag is spelt, what it reads and sets, and its lines in
+// --help. The README's "Command line" section names every row (a test holds the two together).
+struct Flag {
+  const char* name;
+  const char* usage;  // left column of --help; nullptr: named on another row's line
+  const char* help;   // right column; each "\n" starts a continuation line
+  FlagReader read;
+  bool takesAttached = false;  // also spelt --name=VALUE
+  const char* alias = nullptr;
+};
+
+FlagReader Switch(bool AppOptions::*field) {
+  return [field](ArgCursor&, AppOptions& o) {
+    o.*field = true;
+    return Read();
+  };
+}
+
+// A value that may be any text but empty; `what` completes "--flag needs …".
+FlagReader Text(std::string AppOptions::*field, std::string what) {
+  return [field, what](ArgCursor& args, AppOptions& o) {
+    if (!args.Value(o.*field) || (o.*field).empty()) return Bad(args.flag + " needs " + what);
+    return Read();
+  };
+}
+
+FlagReader WholeNumber(int AppOptions::*field, long long min, long long max) {
+  return [field, min, max](ArgCursor& args, AppOptions& o) {
+    std::string v;
+    long long n = 0;
+    if (!args.Value(v) || !ParseInt(v, min, max, n))
+      return Bad(args.flag + " needs a whole number from " + std::to_string(min) + " to " + std::to_string(max));
+    o.*field = static_cast<int>(n);
+    return Read();
+  };
+}
+
+// Game time up to 10^7 s (about four months): far beyond any run, short of float's last second.
+template <class Field>
+FlagReader GameSeconds(Field AppOptions::*field) {
+  return [field](ArgCursor& args, AppOptions& o) {
+    std::string v;
+    double t = 0;
+    if (!args.Value(v) || !ParseNumber(v, t) || t < 0 || t > 1e7)
+      return Bad(args.flag + " needs seconds from 0 to 10000000");
+    o.*field = t;
+    return Read();
+  };
+}
+
+FlagOutcome ReadBot(ArgCursor& args, AppOptions& o) {
+  if (args.attached) {
+    const std::string& skill = *args.attached;
+    if (std::find(BotSkills().begin(), BotSkills().end(), skill) == BotSkills().end()) {
+      std::string names;
+      for (const char* name : BotSkills()) names += std::string(names.empty() ? "" : ", ") + name;
+      return Bad("--bot= needs a skill: one of " + names);
+    }
+    o.botSkill = skill;
+  }
+  o.bot = true;
+  return Read();
+}
+
+FlagOutcome ReadSeed(ArgCursor& args, AppOptions& o) {
+  std::string v;
+  if (!args.Value(v) || !ParseUnsigned(v, o.seed))
+    return Bad("--seed needs a whole number from 0 to 18446744073709551615");
+  o.seedGiven = true;
+  return Read();
+}
+
+FlagOutcome ReadSize(ArgCursor& args, AppOptions& o) {
+  std::string v;
+  long long w = 0, h = 0;
+  if (!args.Value(v)) return Bad("--size needs WIDTHxHEIGHT");
+  const size_t x = v.find('x');
+  if (x == std::string::npos || !ParseInt(v.substr(0, x), 64, 8192, w) || !ParseInt(v.substr(x + 1), 64, 8192, h))
+    return Bad("--size needs WIDTHxHEIGHT, each 64 to 8192");
+  o.size = {static_cast<int>(w), static_cast<int>(h)};
+  return Read();
+}
+
+FlagOutcome ReadCheck(ArgCursor& args, AppOptions& o) {
+  o.check = true;
+  while (args.NextIsValue()) o.checkItems.push_back(args.Take());
+  return Read();
+}
+
+FlagOutcome PrintHelp(ArgCursor&, AppOptions&) {
+  std::fputs(UsageText().c_str(), stdout);
+  return Done();
+}
+
+FlagOutcome PrintVersion(ArgCursor&, AppOptions&) {
+  std::printf("%s %s\n", Name(), BOATRACE_VERSION);
+  return Done();
+}
+
+// In the order --help lists them. A new flag is one row here (and its field in AppOptions).
+const std::vector<Flag>& Flags() {
+  using O = AppOptions;
+  static const std::vector<Flag> kFlags = {
+      {"--headless", "--headless", "run with no window or GPU (fixed frame time)", Switch(&O::headless)},
+      {"--scene", "--scene NAME|INDEX", "scene to start (default: build index 0)",
+       Text(&O::scene, "a scene name or index")},
+      {"--data-dir", "--data-dir DIR",
+       "where prefs.json and the event logs live\n"
+       "(default: $XDG_DATA_HOME/<name>)",
+       Text(&O::dataDir, "a folder")},
+      {"--assets-dir", "--assets-dir DIR", "game data folder (default: the installed assets)",
+       Text(&O::assetsDir, "a folder")},
+      {"--seed", "--seed N", "seed of the game's random numbers", ReadSeed},
+      {"--bot", "--bot[=SKILL]",
+       "an autopilot plays through the pointer (headless: one race):\n"
+       "expert (the default), regular or casual (plays like a person)",
+       ReadBot, /*takesAttached=*/true},
+      {"--input", "--input FILE",
+       "timed pointer/key events (JSON), or a recording to replay; a\n"
+       "headless run ends after the last one (a recording: at its\n"
+       "last frame) unless --bot or --max-seconds is given",
+       Text(&O::inputFile, "a file")},
+      {"--record", "--record FILE", "write the run's input as a recording (an --input file)",
+       Text(&O::recordFile, "a file")},
+      {"--audio-out", "--audio-out FILE", "write the run's sound as a WAV file (22050 Hz mono)",
+       Text(&O::audioOutFile, "a file")},
+      {"--races", "--races N", "with --bot: restart until N races are decided", WholeNumber(&O::races, 1, 1000000)},
+      {"--max-seconds", "--max-seconds T", "stop after T seconds of game time", GameSeconds(&O::maxSeconds)},
+      {"--realtime", "--realtime", "pace a headless run to the clock", Switch(&O::realtime)},
+      {"--report", "--report FILE|-", "write a JSON summary of the run", Text(&O::reportFile, "a file or -")},
+      {"--screenshot", "--screenshot FILE", "save the frame at --at SECONDS as PNG",
+       Text(&O::screenshotFile, "a file")},
+      {"--at", "--at SECONDS", "game time of the screenshot", GameSeconds(&O::screenshotAt)},
+      {"--exit-after-screenshot", "--exit-after-screenshot", "stop once the screenshot is saved",
+       Switch(&O::exitAfterScreenshot)},
+      {"--size", "--size WxH", "window size (default 540x960)", ReadSize},
+      {"--log", "--log", "keep the game's log on", Switch(&O::log)},
+      {"--check", "--check [LEVEL...]",
+       "check levels (numbers or level files; none: all) without\n"
+       "playing: one line per finding, exit 1 when any",
+       ReadCheck},
+      {"--help", "--help, --version", "", PrintHelp, false, "-h"},
+      {"--version", nullptr, "", PrintVersion},
+  };
+  return kFlags;
+}
+
+// The row `arg` names, with any "=VALUE" it carries left in `args.attached`; null when none does.
+const Flag* FindFlag(const std::string& arg, ArgCursor& args) {
+  args.attached.reset();
+  for (const Flag& flag : Flags()) {
+    const std::string name = flag.name;
+    if (arg == name || (flag.alias && arg == flag.alias)) {
+      args.flag = name;
+      return &flag;
+    }
+    if (flag.takesAttached && arg.rfind(name + "=", 0) == 0) {
+      args.flag = name;
+      args.attached = arg.substr(name.size() + 1);
+      return &flag;
+    }
+  }
+  return nullptr;
+}
+
+// Flags each fine alone that make no sense together, or "".
+std::string FlagsThatClash(const AppOptions& o) {
+  if (o.races > 0 && !o.bot) return "--races needs --bot (someone has to press restart)";
+  if (o.exitAfterScreenshot && o.screenshotFile.empty()) return "--exit-after-screenshot needs --screenshot";
+  if (!o.screenshotFile.empty() && o.headless) return "--screenshot needs a window (drop --headless)";
+  if (!o.screenshotFile.empty() && o.maxSeconds && o.screenshotAt > *o.maxSeconds)
+    return "--at " + Seconds(o.screenshotAt) + " is after the run's end at --max-seconds " + Seconds(*o.maxSeconds) +
+           ": the screenshot could never be taken";
+  // Headless, nobody is there to tap play or close a window: something must end the run.
+  if (o.headless && !o.bot && o.inputFile.empty() && !o.maxSeconds)
+    return "--headless needs --bot, --input or --max-seconds to end (nothing else would tap play)";
+  return "";
+}
+
+std::nullopt_t RefuseCommandLine(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n(see %s --help)\n", Name(), Printable(message).c_str(), Name());
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::string UsageText() {
+  constexpr size_t kHelpColumn = 24;  // after the two-space indent
+  std::string text = "usage: " + ProgramName() + " [options]\n";
+  for (const Flag& flag : Flags()) {
+    if (!flag.usage) continue;
+    std::string line = std::string("  ") + flag.usage;
+    std::string_view help = flag.help;
+    if (!help.empty()) line.resize(std::max(line.size() + 1, kHelpColumn + 2), ' ');
+    for (size_t end; (end = help.find('\n')) != std::string_view::npos; help.remove_prefix(end + 1))
+      line += std::string(help.substr(0, end)) + "\n" + std::string(kHelpColumn + 2, ' ');
+    text += line + std::string(help) + "\n";
+  }
+  // The help names the program's own folders.
+  for (size_t at; (at = text.find("<name>")) != std::string::npos;) text.replace(at, 6, ProgramName());
+  return text;
+}
+
+std::vector<std::string> CommandLineFlagNames() {
+  std::vector<std::string> names;
+  for (const Flag& flag : Flags()) names.push_back(flag.name);
+  return names;
+}
 
 std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode) {
   AppOptions o;
   exitCode = 2;
-  auto bad = [&](const std::string& msg) -> std::optional<AppOptions> {
-    std::fprintf(stderr, "%s: %s\n(see %s --help)\n", Name(), Printable(msg).c_str(), Name());
-    exitCode = 2;
-    return std::nullopt;
-  };
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0) return false;
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(UsageText().c_str(), stdout);
-      exitCode = 0;
-      return std::nullopt;
-    } else if (arg == "--version") {
-      std::printf("%s %s\n", Name(), BOATRACE_VERSION);
-      exitCode = 0;
-      return std::nullopt;
-    } else if (arg == "--headless") {
-      o.headless = true;
-    } else if (arg == "--bot") {
-      o.bot = true;
-    } else if (arg.rfind("--bot=", 0) == 0) {
-      const std::string skill = arg.substr(6);
-      if (std::find(BotSkills().begin(), BotSkills().end(), skill) == BotSkills().end()) {
-        std::string names;
-        for (const char* name : BotSkills()) names += std::string(names.empty() ? "" : ", ") + name;
-        return bad("--bot= needs a skill: one of " + names);
-      }
-      o.bot = true;
-      o.botSkill = skill;
-    } else if (arg == "--realtime") {
-      o.realtime = true;
-    } else if (arg == "--log") {
-      o.log = true;
-    } else if (arg == "--check") {
-      o.check = true;
-      while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) o.checkItems.push_back(argv[++i]);
-    } else if (arg == "--exit-after-screenshot") {
-      o.exitAfterScreenshot = true;
-    } else if (arg == "--scene") {
-      if (!value(o.scene) || o.scene.empty()) return bad("--scene needs a scene name or index");
-    } else if (arg == "--data-dir") {
-      if (!value(o.dataDir) || o.dataDir.empty()) return bad("--data-dir needs a folder");
-    } else if (arg == "--assets-dir") {
-      if (!value(o.assetsDir) || o.assetsDir.empty()) return bad("--assets-dir needs a folder");
-    } else if (arg == "--input") {
-      if (!value(o.inputFile) || o.inputFile.empty()) return bad("--input needs a file");
-    } else if (arg == "--record") {
-      if (!value(o.recordFile) || o.recordFile.empty()) return bad("--record needs a file");
-    } else if (arg == "--audio-out") {
-      if (!value(o.audioOutFile) || o.audioOutFile.empty()) return bad("--audio-out needs a file");
-    } else if (arg == "--report") {
-      if (!value(o.reportFile) || o.reportFile.empty()) return bad("--report needs a file or -");
-    } else if (arg == "--screenshot") {
-      if (!value(o.screenshotFile) || o.screenshotFile.empty()) return bad("--screenshot needs a file");
-    } else if (arg == "--seed") {
-      if (!value(v) || !ParseUnsigned(v, o.seed))
-        return bad("--seed needs a whole number from 0 to 18446744073709551615");
-      o.seedGiven = true;
-    } else if (arg == "--races") {
-      long long n = 0;
-      if (!value(v) || !ParseInt(v, 1, 1000000, n)) return bad("--races needs a whole number from 1 to 1000000");
-      o.races = static_cast<int>(n);
-    } else if (arg == "--max-seconds") {
-      double t = 0;
-      if (!value(v) || !ParseNumber(v, t) || t < 0 || t > 1e7)
-        return bad("--max-seconds needs seconds from 0 to 10000000");
-      o.maxSeconds = t;
-    } else if (arg == "--at") {
-      double t = 0;
-      if (!value(v) || !ParseNumber(v, t) || t < 0 || t > 1e7) return bad("--at needs seconds from 0 to 10000000");
-      o.screenshotAt = t;
-    } else if (arg == "--size") {
-      long long w = 0, h = 0;
-      if (!value(v)) return bad("--size needs WIDTHxHEIGHT");
-      const size_t x = v.find('x');
-      if (x == std::string::npos || !ParseInt(v.substr(0, x), 64, 8192, w) || !ParseInt(v.substr(x + 1), 64, 8192, h))
-        return bad("--size needs WIDTHxHEIGHT, each 64 to 8192");
-      o.size = {static_cast<int>(w), static_cast<int>(h)};
-    } else if (o.check && arg.rfind("--", 0) != 0) {
+  ArgCursor args(argc, argv);
+  while (!args.AtEnd()) {
+    const std::string arg = args.Take();
+    FlagOutcome outcome;
+    if (const Flag* flag = FindFlag(arg, args))
+      outcome = flag->read(args, o);
+    else if (o.check && !ArgCursor::IsFlag(arg))
       o.checkItems.push_back(arg);  // what to check may follow other options too
-    } else {
-      return bad("unknown option \"" + arg + "\"");
+    else
+      outcome = Bad("unknown option \"" + arg + "\"");
+    if (outcome.kind == FlagOutcome::kBad) return RefuseCommandLine(outcome.message);
+    if (outcome.kind == FlagOutcome::kDone) {
+      exitCode = 0;
+      return std::nullopt;
     }
   }
-  if (o.races > 0 && !o.bot) return bad("--races needs --bot (someone has to press restart)");
-  if (o.exitAfterScreenshot && o.screenshotFile.empty()) return bad("--exit-after-screenshot needs --screenshot");
-  if (!o.screenshotFile.empty() && o.headless) return bad("--screenshot needs a window (drop --headless)");
-  if (!o.screenshotFile.empty() && o.maxSeconds && o.screenshotAt > *o.maxSeconds)
-    return bad("--at " + Seconds(o.screenshotAt) + " is after the run's end at --max-seconds " +
-               Seconds(*o.maxSeconds) + ": the screenshot could never be taken");
-  // Headless, nobody is there to tap play or close a window: something must end the run.
-  if (o.headless && !o.bot && o.inputFile.empty() && !o.maxSeconds)
-    return bad("--headless needs --bot, --input or --max-seconds to end (nothing else would tap play)");
+  if (const std::string clash = FlagsThatClash(o); !clash.empty()) return RefuseCommandLine(clash);
   if (o.headless && o.bot && o.races == 0) o.races = 1;
   exitCode = 0;
   return o;
@@ -332,6 +461,151 @@ void StartAudio(Engine& engine, std::unique_ptr<AudioOutput> output) {
   audio.SetOutput(std::move(output));
 }
 
+namespace {
+
+int StopBeforeRun(const std::string& message) {
+  ReportStop(message);
+  return 2;
+}
+
+EngineConfig ConfigFor(const AppOptions& o, const char* argv0) {
+  EngineConfig config;
+  config.assetsDir = o.assetsDir.empty() ? DefaultAssetsDir(argv0) : fs::path(o.assetsDir);
+  config.dataDir = o.dataDir.empty() ? DefaultDataDir() : fs::path(o.dataDir);
+  config.seed =
+      o.seedGiven ? o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return config;
+}
+
+int CheckData(const EngineConfig& config, const AppOptions& o, const GameHooks& hooks) {
+  if (!hooks.checkData) return StopBeforeRun("--check: this program has nothing to check");
+  return hooks.checkData(config, o);
+}
+
+// Why an output asked for has nowhere to go, or "".
+std::string MissingOutputFolders(const AppOptions& o) {
+  for (const auto& [flag, file] : {std::pair{"--report", o.reportFile}, std::pair{"--record", o.recordFile},
+                                   std::pair{"--screenshot", o.screenshotFile},
+                                   std::pair{"--audio-out", o.audioOutFile}}) {
+    if (file.empty() || file == "-") continue;
+    if (std::string problem = MissingOutputFolder(flag, file); !problem.empty()) return problem;
+  }
+  return "";
+}
+
+// Where a run's input comes from besides the window: a script or recording, and what a
+// recording says of the run it was made in.
+struct RunInput {
+  std::shared_ptr<ScriptedInput> script;
+  const ReplayHeader* replay = nullptr;
+};
+
+RunInput LoadRunInput(const AppOptions& o) {
+  RunInput in;
+  if (!o.inputFile.empty()) in.script = ScriptedInput::FromFile(o.inputFile);
+  if (in.script && in.script->replay()) in.replay = &*in.script->replay();
+  return in;
+}
+
+// The seed a recording was made with is the run's; another one asked for is refused.
+std::string TakeRecordedSeed(const RunInput& in, const AppOptions& o, EngineConfig& config) {
+  if (!in.replay || !in.replay->seed) return "";
+  if (o.seedGiven && o.seed != *in.replay->seed)
+    return "--seed " + std::to_string(o.seed) + " differs from the seed " + o.inputFile + " was recorded with (" +
+           std::to_string(*in.replay->seed) + ")";
+  config.seed = *in.replay->seed;
+  return "";
+}
+
+// Connects the engine to the run's input and services; the recorder, when one is asked for.
+std::unique_ptr<InputRecorder> PrepareEngine(Engine& engine, const RunInput& in, const AppOptions& o, uint64_t seed) {
+  if (o.headless) engine.services().SetHaptics(std::make_unique<SilentHaptics>());
+  if (!o.audioOutFile.empty()) StartAudio(engine, std::make_unique<WavOutput>(o.audioOutFile));
+  if (in.replay) engine.prefs().KeepInMemory(in.replay->prefs);
+  if (in.script) engine.input().AddSource(in.script);
+  if (o.recordFile.empty()) return nullptr;
+  return std::make_unique<InputRecorder>(engine.input(), seed, engine.prefs().values());
+}
+
+// Plays frames until the run is done; the windowed run's exit code (a headless one's is 0).
+int PlayFrames(Engine& engine, const RunInput& in, const AppOptions& o, const GameHooks& hooks, size_t& racesStamped) {
+  const ReplayHeader* replay = in.replay;
+  // A replay lasts as many frames as its recording, each as long as it was then.
+  auto frameTime = [replay](float measured) { return replay ? replay->FrameTime(Time::frameCount()) : measured; };
+  // Headless with neither an autopilot nor a time limit, a plain script is all there is to play.
+  const bool endsWithScript = o.headless && in.script && !replay && !o.bot && !o.maxSeconds;
+  auto start = [&] {
+    engine.LoadScene(o.scene.empty() ? std::string("0") : o.scene);
+    if (hooks.onStart) hooks.onStart(engine, o);
+  };
+  auto done = [&] {
+    if (StopSignal() != 0) return true;
+    if (!engine.dataFault().empty()) return true;  // a level or template was refused mid-run
+    if (replay && Time::frameCount() >= replay->frames) return true;
+    if (endsWithScript && in.script->remaining() == 0) return true;
+    if (o.maxSeconds && Time::time() + 0.5 / 60.0 >= *o.maxSeconds) return true;  // within half a frame
+    const bool gameDone = hooks.isDone && hooks.isDone(engine, o);
+    StampNewRaces(engine.report, racesStamped);
+    return gameDone;
+  };
+  if (!o.headless) return RunWindowed(engine, o, start, done, frameTime);
+  start();
+  engine.input().SetScreenSize(o.size.x, o.size.y);
+  auto next = std::chrono::steady_clock::now();
+  while (!done()) {
+    const float dt = frameTime(1.0f / 60.0f);
+    engine.services().audio().Advance(dt);
+    engine.RunFrame(dt);
+    if (o.realtime) {
+      next += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(next);
+    }
+  }
+  return 0;
+}
+
+// Saves the recording, completes and writes the report; the run's exit code.
+int FinishRun(Engine& engine, std::unique_ptr<InputRecorder> recorder, const AppOptions& o, const GameHooks& hooks,
+              size_t& racesStamped, int code) {
+  if (hooks.onFinish) hooks.onFinish(engine);
+  if (recorder) {
+    if (const std::string problem = recorder->Save(o.recordFile); !problem.empty()) {
+      ReportStop("--record " + o.recordFile + " " + problem);
+      code = 1;
+    }
+    recorder.reset();
+  }
+  if (const std::string problem = engine.services().audio().Finish(); !problem.empty()) {
+    ReportStop("--audio-out " + o.audioOutFile + " " + problem);
+    code = 1;
+  }
+  StampNewRaces(engine.report, racesStamped);
+  engine.report["scene"] = engine.scene() ? engine.scene()->name() : "";
+  engine.report["frames"] = Time::frameCount();
+  engine.report["seconds"] = std::round(static_cast<double>(Time::time()) * 1000.0) / 1000.0;
+  if (engine.faultCount() > 0) engine.report["faults"] = engine.faultCount();
+  if (!engine.dataFault().empty()) ReportStop(engine.dataFault());
+  const bool reportWritten = WriteReport(o, engine.report);
+  if (o.headless && o.bot && o.reportFile.empty() && engine.dataFault().empty() && hooks.summary)
+    ReportStop(hooks.summary());
+  // A lost event was said when it was lost; it fails a run that would otherwise succeed.
+  if (code == 0 && engine.services().eventsLost()) code = 1;
+  return ExitCode(engine, code, reportWritten);
+}
+
+int PlayRun(EngineConfig config, const AppOptions& o, const GameHooks& hooks) {
+  const RunInput in = LoadRunInput(o);
+  if (std::string problem = TakeRecordedSeed(in, o, config); !problem.empty()) return StopBeforeRun(problem);
+  Engine engine(config);
+  auto recorder = PrepareEngine(engine, in, o, config.seed);
+  CheckProjectScenes(engine.resources(), engine.project());
+  size_t racesStamped = 0;
+  const int code = PlayFrames(engine, in, o, hooks, racesStamped);
+  return FinishRun(engine, std::move(recorder), o, hooks, racesStamped, code);
+}
+
+}  // namespace
+
 int RunApp(int argc, char** argv, const GameHooks& hooks) {
   SetProgramName(hooks.programName);
   int exitCode = 0;
@@ -343,125 +617,21 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
   if (hooks.registerComponents) hooks.registerComponents();
   if (o.log) Log::SetForcedOn(true);
 
-  EngineConfig config;
-  config.assetsDir = o.assetsDir.empty() ? DefaultAssetsDir(argv[0]) : fs::path(o.assetsDir);
-  config.dataDir = o.dataDir.empty() ? DefaultDataDir() : fs::path(o.dataDir);
-  config.seed =
-      o.seedGiven ? o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  if (!fs::exists(config.assetsDir / "project.json")) {
-    ReportStop("no game data at " + config.assetsDir.string() + " (assets/project.json is missing)");
-    return 2;
-  }
-  if (o.check) {
-    if (!hooks.checkData) {
-      ReportStop("--check: this program has nothing to check");
-      return 2;
-    }
-    return hooks.checkData(config, o);
-  }
+  const EngineConfig config = ConfigFor(o, argv[0]);
+  if (!fs::exists(config.assetsDir / "project.json"))
+    return StopBeforeRun("no game data at " + config.assetsDir.string() + " (assets/project.json is missing)");
+  if (o.check) return CheckData(config, o, hooks);
   // Refused before anything runs: a race whose progress cannot be kept, or whose report,
   // recording or screenshot has nowhere to go, would otherwise be played to the end and then lost.
-  if (std::string problem = UnusableDataDir(config.dataDir); !problem.empty()) {
-    ReportStop("data folder " + config.dataDir.string() + " " + problem);
-    return 2;
-  }
+  if (std::string problem = UnusableDataDir(config.dataDir); !problem.empty())
+    return StopBeforeRun("data folder " + config.dataDir.string() + " " + problem);
   std::string lockProblem;
   const auto dataLock = DataLock::Take(config.dataDir, lockProblem);
-  if (!dataLock) {
-    ReportStop("data folder " + config.dataDir.string() + " " + lockProblem);
-    return 2;
-  }
-  for (const auto& [flag, file] : {std::pair{"--report", o.reportFile}, std::pair{"--record", o.recordFile},
-                                   std::pair{"--screenshot", o.screenshotFile},
-                                   std::pair{"--audio-out", o.audioOutFile}}) {
-    if (file.empty() || file == "-") continue;
-    if (std::string problem = MissingOutputFolder(flag, file); !problem.empty()) {
-      ReportStop(problem);
-      return 2;
-    }
-  }
+  if (!dataLock) return StopBeforeRun("data folder " + config.dataDir.string() + " " + lockProblem);
+  if (std::string problem = MissingOutputFolders(o); !problem.empty()) return StopBeforeRun(problem);
   CatchStopSignals();
   try {
-    const auto script = o.inputFile.empty() ? nullptr : ScriptedInput::FromFile(o.inputFile);
-    const ReplayHeader* replay = script && script->replay() ? &*script->replay() : nullptr;
-    if (replay && replay->seed) {
-      if (o.seedGiven && o.seed != *replay->seed) {
-        ReportStop("--seed " + std::to_string(o.seed) + " differs from the seed " + o.inputFile +
-                   " was recorded with (" + std::to_string(*replay->seed) + ")");
-        return 2;
-      }
-      config.seed = *replay->seed;
-    }
-    Engine engine(config);
-    if (o.headless) engine.services().SetHaptics(std::make_unique<SilentHaptics>());
-    if (!o.audioOutFile.empty()) StartAudio(engine, std::make_unique<WavOutput>(o.audioOutFile));
-    if (replay) engine.prefs().KeepInMemory(replay->prefs);
-    if (script) engine.input().AddSource(script);
-    std::unique_ptr<InputRecorder> recorder;
-    if (!o.recordFile.empty())
-      recorder = std::make_unique<InputRecorder>(engine.input(), config.seed, engine.prefs().values());
-    // A replay lasts as many frames as its recording, each as long as it was then.
-    auto frameTime = [replay](float measured) { return replay ? replay->FrameTime(Time::frameCount()) : measured; };
-    // Headless with neither an autopilot nor a time limit, a plain script is all there is to play.
-    const bool endsWithScript = o.headless && script && !replay && !o.bot && !o.maxSeconds;
-    CheckProjectScenes(engine.resources(), engine.project());
-    auto start = [&] {
-      engine.LoadScene(o.scene.empty() ? std::string("0") : o.scene);
-      if (hooks.onStart) hooks.onStart(engine, o);
-    };
-
-    size_t racesStamped = 0;
-    auto done = [&] {
-      if (StopSignal() != 0) return true;
-      if (!engine.dataFault().empty()) return true;  // a level or template was refused mid-run
-      if (replay && Time::frameCount() >= replay->frames) return true;
-      if (endsWithScript && script->remaining() == 0) return true;
-      if (o.maxSeconds && Time::time() + 0.5 / 60.0 >= *o.maxSeconds) return true;  // within half a frame
-      const bool gameDone = hooks.isDone && hooks.isDone(engine, o);
-      StampNewRaces(engine.report, racesStamped);
-      return gameDone;
-    };
-    int code = 0;
-    if (o.headless) {
-      start();
-      engine.input().SetScreenSize(o.size.x, o.size.y);
-      auto next = std::chrono::steady_clock::now();
-      while (!done()) {
-        const float dt = frameTime(1.0f / 60.0f);
-        engine.services().audio().Advance(dt);
-        engine.RunFrame(dt);
-        if (o.realtime) {
-          next += std::chrono::microseconds(16667);
-          std::this_thread::sleep_until(next);
-        }
-      }
-    } else {
-      code = RunWindowed(engine, o, start, done, frameTime);
-    }
-    if (hooks.onFinish) hooks.onFinish(engine);
-    if (recorder) {
-      if (const std::string problem = recorder->Save(o.recordFile); !problem.empty()) {
-        ReportStop("--record " + o.recordFile + " " + problem);
-        code = 1;
-      }
-      recorder.reset();
-    }
-    if (const std::string problem = engine.services().audio().Finish(); !problem.empty()) {
-      ReportStop("--audio-out " + o.audioOutFile + " " + problem);
-      code = 1;
-    }
-    StampNewRaces(engine.report, racesStamped);
-    engine.report["scene"] = engine.scene() ? engine.scene()->name() : "";
-    engine.report["frames"] = Time::frameCount();
-    engine.report["seconds"] = std::round(static_cast<double>(Time::time()) * 1000.0) / 1000.0;
-    if (engine.faultCount() > 0) engine.report["faults"] = engine.faultCount();
-    if (!engine.dataFault().empty()) ReportStop(engine.dataFault());
-    const bool reportWritten = WriteReport(o, engine.report);
-    if (o.headless && o.bot && o.reportFile.empty() && engine.dataFault().empty() && hooks.summary)
-      ReportStop(hooks.summary());
-    // A lost event was said when it was lost; it fails a run that would otherwise succeed.
-    if (code == 0 && engine.services().eventsLost()) code = 1;
-    return ExitCode(engine, code, reportWritten);
+    return PlayRun(config, o, hooks);
   } catch (const DataError& e) {
     ReportStop(e.what());
     return 2;

@@ -63,6 +63,8 @@ struct GameHooks {
 std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode);
 int RunApp(int argc, char** argv, const GameHooks& hooks);
 std::string UsageText();
+// Every flag ParseCommandLine knows, as spelt on the command line (the README names each).
+std::vector<std::string> CommandLineFlagNames();
 // Tells why the run stops (or how it went): one line on stderr, the program's name first, control
 // bytes written out.
 void ReportStop(const std::string& message);

@@ -61,13 +61,18 @@ float StickValue(Sint16 raw) {
   return (v - std::copysign(kStickDeadZone, v)) / (1.0f - kStickDeadZone);
 }
 
+// The finger that steers, while one is on the screen.
+struct FirstFinger {
+  SDL_FingerID id = 0;
+  bool down = false;
+};
+
 }  // namespace
 
 struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
-  SDL_FingerID finger = 0;
-  bool fingerDown = false;
+  FirstFinger steeringFinger;
   ~Impl() {
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
@@ -210,112 +215,151 @@ void Window::HandleWindowEvent(const void* event) {
     minimized_ = false;
 }
 
+namespace {
+
+// Translators from SDL's events to the engine's, one per event family: each gives the event the
+// game sees, or nothing when it should see none.
+using Translated = std::optional<InputEvent>;
+
+InputEvent PointerEvent(InputEvent::Type type, glm::vec2 position) {
+  InputEvent out;
+  out.type = type;
+  out.position = position;
+  return out;
+}
+
+InputEvent KeyEvent(InputEvent::Type type, int key) {
+  InputEvent out;
+  out.type = type;
+  out.key = key;
+  return out;
+}
+
+// The left button only; clicks SDL makes up from touches come through FromFinger instead.
+// `scale` turns window units into drawable pixels (high-DPI screens).
+Translated FromMouse(const SDL_Event& e, glm::vec2 scale) {
+  if (e.type == SDL_MOUSEMOTION) {
+    if (e.motion.which == SDL_TOUCH_MOUSEID) return std::nullopt;
+    return PointerEvent(InputEvent::Type::PointerMove, glm::vec2(e.motion.x, e.motion.y) * scale);
+  }
+  if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) return std::nullopt;
+  const auto type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
+  return PointerEvent(type, glm::vec2(e.button.x, e.button.y) * scale);
+}
+
+// Only the first finger on the screen steers; later ones are ignored until it lifts.
+Translated FromFinger(const SDL_TouchFingerEvent& f, FirstFinger& first, glm::ivec2 drawable) {
+  if (f.type == SDL_FINGERDOWN) {
+    if (first.down) return std::nullopt;
+    first = {f.fingerId, true};
+  } else if (!first.down || f.fingerId != first.id) {
+    return std::nullopt;
+  }
+  if (f.type == SDL_FINGERUP) first.down = false;
+  const auto type = f.type == SDL_FINGERDOWN ? InputEvent::Type::PointerDown
+                    : f.type == SDL_FINGERUP ? InputEvent::Type::PointerUp
+                                             : InputEvent::Type::PointerMove;
+  return PointerEvent(type, glm::vec2(f.x, f.y) * glm::vec2(drawable));
+}
+
+// Keys the engine knows, without the repeats a held key sends.
+Translated FromKey(const SDL_KeyboardEvent& k) {
+  const int key = EngineKeyFromSdl(k.keysym.sym);
+  if (key == 0 || k.repeat) return std::nullopt;
+  return KeyEvent(k.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, key);
+}
+
+// The left stick, as the keyboard's axes.
+Translated FromStick(const SDL_ControllerAxisEvent& a) {
+  InputEvent out;
+  out.type = InputEvent::Type::Axis;
+  if (a.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+    out.axis = "Horizontal";
+    out.value = StickValue(a.value);
+  } else if (a.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+    out.axis = "Vertical";
+    out.value = -StickValue(a.value);  // stick up is positive, as on the keyboard
+  } else {
+    return std::nullopt;
+  }
+  return out;
+}
+
+// The south button jumps, like the space bar.
+Translated FromPadButton(const SDL_ControllerButtonEvent& b) {
+  if (b.button != SDL_CONTROLLER_BUTTON_A) return std::nullopt;
+  return KeyEvent(b.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, Key::Space);
+}
+
+// Opens controllers as they are plugged in and closes them as they go.
+void TrackPads(const SDL_ControllerDeviceEvent& d, Gamepads& pads) {
+  if (d.type == SDL_CONTROLLERDEVICEADDED) {
+    if (SDL_GameController* pad = SDL_GameControllerOpen(d.which)) pads.open.push_back(pad);
+    return;
+  }
+  auto& open = pads.open;
+  for (size_t i = 0; i < open.size(); ++i)
+    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(open[i])) == d.which) {
+      SDL_GameControllerClose(open[i]);
+      open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+}
+
+}  // namespace
+
+// Events for the window itself: closing, showing and hiding, and its own keys (Escape closes,
+// F11 toggles full screen). False once the window is to close.
+bool Window::HandleOwnEvent(const void* event) {
+  const auto& e = *static_cast<const SDL_Event*>(event);
+  if (e.type == SDL_QUIT) return false;
+  if (e.type == SDL_WINDOWEVENT) HandleWindowEvent(&e.window);
+  if (e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED) TrackPads(e.cdevice, *pads_);
+  if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+    const int key = EngineKeyFromSdl(e.key.keysym.sym);
+    if (key == Key::F11) ToggleFullscreen();
+    if (key == Key::Escape) return false;
+  }
+  return true;
+}
+
 bool Window::PumpEvents(Input& input) {
   // Minimised: nothing is drawn or presented, so wait for events instead of spinning.
   if (minimized_) SDL_WaitEventTimeout(nullptr, 50);
   const glm::ivec2 drawable = drawableSize();
-  const glm::ivec2 logical = windowSize();
-  // Mouse coordinates come in window units; scale them to drawable pixels (high-DPI screens).
-  const glm::vec2 scale = glm::vec2(drawable) / glm::max(glm::vec2(logical), glm::vec2(1.0f));
+  const glm::vec2 mouseScale = glm::vec2(drawable) / glm::max(glm::vec2(windowSize()), glm::vec2(1.0f));
   input.SetScreenSize(drawable.x, drawable.y);
   bool keepOpen = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    InputEvent out;
-    bool emit = true;
+    if (!HandleOwnEvent(&e)) keepOpen = false;
+    Translated out;
     switch (e.type) {
-      case SDL_QUIT:
-        keepOpen = false;
-        emit = false;
-        break;
-      case SDL_WINDOWEVENT:
-        HandleWindowEvent(&e.window);
-        emit = false;
-        break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-        emit = e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID;
-        out.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
-        out.position = glm::vec2(e.button.x, e.button.y) * scale;
-        break;
       case SDL_MOUSEMOTION:
-        emit = e.motion.which != SDL_TOUCH_MOUSEID;
-        out.type = InputEvent::Type::PointerMove;
-        out.position = glm::vec2(e.motion.x, e.motion.y) * scale;
+        out = FromMouse(e, mouseScale);
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:
-      case SDL_FINGERMOTION: {
-        // Only the first finger on the screen steers; later ones are ignored until it lifts.
-        auto& impl = *impl_;
-        if (e.type == SDL_FINGERDOWN && !impl.fingerDown) {
-          impl.fingerDown = true;
-          impl.finger = e.tfinger.fingerId;
-        } else if (!impl.fingerDown || e.tfinger.fingerId != impl.finger) {
-          emit = false;
-          break;
-        } else if (e.type == SDL_FINGERDOWN) {
-          emit = false;
-          break;
-        }
-        out.type = e.type == SDL_FINGERDOWN ? InputEvent::Type::PointerDown
-                   : e.type == SDL_FINGERUP ? InputEvent::Type::PointerUp
-                                            : InputEvent::Type::PointerMove;
-        if (e.type == SDL_FINGERUP) impl.fingerDown = false;
-        out.position = glm::vec2(e.tfinger.x, e.tfinger.y) * glm::vec2(drawable);
+      case SDL_FINGERMOTION:
+        out = FromFinger(e.tfinger, impl_->steeringFinger, drawable);
         break;
-      }
       case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        const int key = EngineKeyFromSdl(e.key.keysym.sym);
-        if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-          if (key == Key::Escape) keepOpen = false;
-          if (key == Key::F11) ToggleFullscreen();
-        }
-        emit = key != 0 && !e.key.repeat;
-        out.type = e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
-        out.key = key;
+      case SDL_KEYUP:
+        out = FromKey(e.key);
         break;
-      }
-      case SDL_CONTROLLERDEVICEADDED:
-        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_->open.push_back(pad);
-        emit = false;
-        break;
-      case SDL_CONTROLLERDEVICEREMOVED: {
-        auto& open = pads_->open;
-        for (size_t i = 0; i < open.size(); ++i)
-          if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(open[i])) == e.cdevice.which) {
-            SDL_GameControllerClose(open[i]);
-            open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
-          }
-        emit = false;
-        break;
-      }
       case SDL_CONTROLLERAXISMOTION:
-        out.type = InputEvent::Type::Axis;
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
-          out.axis = "Horizontal";
-          out.value = StickValue(e.caxis.value);
-        } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
-          out.axis = "Vertical";
-          out.value = -StickValue(e.caxis.value);  // stick up is positive, as on the keyboard
-        } else {
-          emit = false;
-        }
+        out = FromStick(e.caxis);
         break;
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP:
-        // The south button jumps, like the space bar.
-        emit = e.cbutton.button == SDL_CONTROLLER_BUTTON_A;
-        out.type = e.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
-        out.key = Key::Space;
+        out = FromPadButton(e.cbutton);
         break;
       default:
-        emit = false;
         break;
     }
-    if (emit) input.Push(out);
+    if (out) input.Push(*out);
   }
   return keepOpen;
 }

@@ -48,6 +48,7 @@ class Window {
  private:
   Window() = default;
   void HandleWindowEvent(const void* event);
+  bool HandleOwnEvent(const void* event);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::shared_ptr<Gamepads> pads_;

@@ -51,6 +51,104 @@ std::string OverlayText(const Renderer& renderer, double frameMs, double drawMs)
   return text;
 }
 
+// The window's run from its first frame to its last: what each frame draws and saves, and how the
+// run went.
+class WindowedRun {
+ public:
+  WindowedRun(Engine& engine, const AppOptions& options, Window& window, Renderer& renderer, bool timed,
+              Clock::time_point begin)
+      : engine_(engine), options_(options), window_(window), renderer_(renderer), timed_(timed), begin_(begin) {}
+
+  void Play(const std::function<bool()>& done, const std::function<float(float)>& frameTime) {
+    engine_.onRender = [this] { Render(); };
+    auto last = Clock::now();
+    while (!done() && !stopAfterShot_) {
+      if (!window_.PumpEvents(engine_.input())) break;
+      const auto now = Clock::now();
+      // Real frame time, held to a sane range so a stall does not fling the bodies.
+      float dt = std::chrono::duration<float>(now - last).count();
+      last = now;
+      dt = frameTime(std::clamp(dt, 1.0f / 240.0f, 0.1f));
+      frameMs_ = dt * 1000.0;
+      Audio& audio = engine_.services().audio();
+      audio.SetPaused(window_.minimized());  // hidden or minimised: nobody is listening either
+      audio.Advance(dt);
+      engine_.RunFrame(dt);
+      if (!window_.minimized()) window_.Present();
+      if (timed_ && shown_++ == 0) TellFirstFrameShown();
+    }
+    engine_.onRender = nullptr;
+  }
+
+  // 1 when a screenshot asked for was not saved, else 0.
+  int ExitCode() const {
+    if (screenshotFailed_) return 1;
+    if (options_.screenshotFile.empty() || screenshotTaken_) return 0;
+    char when[96];
+    std::snprintf(when, sizeof when, "the run ended at %.1f s, before --at %g", static_cast<double>(Time::time()),
+                  options_.screenshotAt);
+    ReportStop("the screenshot " + options_.screenshotFile + " was not taken: " + when);
+    return 1;
+  }
+
+ private:
+  void Render() {
+    Input& in = engine_.input();
+    if (in.GetKeyDown(Key::F1)) overlay_ = !overlay_;
+    if (window_.minimized() || !engine_.scene()) return;  // nothing to show: save the work
+    const glm::ivec2 size = window_.drawableSize();
+    renderer_.SetOverlayText(overlay_ ? OverlayText(renderer_, frameMs_, renderer_.stats().cpuMs) : std::string());
+    const auto renderStart = Clock::now();
+    renderer_.Render(*engine_.scene(), size);
+    if (timed_ && shown_ == 0) std::fprintf(stderr, "%s: first render %.2f ms\n", ProgramName().c_str(), MsSince(renderStart));
+    TakeScreenshotWhenDue(size);
+    if (in.GetKeyDown(Key::F12)) SaveNumberedScreenshot(size);
+  }
+
+  // Within half a frame, as --max-seconds counts: a shot due at the run's end is taken.
+  void TakeScreenshotWhenDue(glm::ivec2 size) {
+    if (options_.screenshotFile.empty() || screenshotTaken_ || Time::time() + 0.5 / 60.0 < options_.screenshotAt)
+      return;
+    screenshotTaken_ = true;
+    std::string why;
+    if (!SaveScreenshot(options_.screenshotFile, size, &why)) {
+      ReportStop("cannot save the screenshot to " + options_.screenshotFile + ": " + why);
+      screenshotFailed_ = true;
+    }
+    stopAfterShot_ = options_.exitAfterScreenshot;
+  }
+
+  // F12: the frame into the data folder, numbered within the run.
+  void SaveNumberedScreenshot(glm::ivec2 size) {
+    const auto file = engine_.config().dataDir / ("screenshot-" + std::to_string(++shots_) + ".png");
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (SaveScreenshot(file.string(), size)) Log::Diagnostic("saved " + file.string());
+  }
+
+  // The wall clock too, so whoever started the process can tell how long it took from there.
+  void TellFirstFrameShown() const {
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    std::fprintf(stderr, "%s: first frame shown %.2f ms after the window, at unix time %lld us\n", ProgramName().c_str(),
+                 MsSince(begin_),
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count()));
+  }
+
+  Engine& engine_;
+  const AppOptions& options_;
+  Window& window_;
+  Renderer& renderer_;
+  const bool timed_;
+  const Clock::time_point begin_;
+  bool overlay_ = false;
+  bool screenshotTaken_ = false;
+  bool screenshotFailed_ = false;
+  bool stopAfterShot_ = false;
+  double frameMs_ = 0.0;
+  int shots_ = 0;
+  int shown_ = 0;
+};
+
 }  // namespace
 
 int RunWindowed(Engine& engine, const AppOptions& options, const std::function<void()>& start,
@@ -86,72 +184,9 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
                  ProgramName().c_str(), openMs, initMs, MsSince(begin) - openMs - initMs);
   window->SetTargetFrameRate(Time::targetFrameRate() > 0 ? Time::targetFrameRate() : 60);
   engine.services().SetHaptics(window->CreateHaptics());
-
-  bool overlay = false;
-  bool screenshotTaken = false;
-  bool screenshotFailed = false;
-  bool stopAfterShot = false;
-  double frameMs = 0.0;
-  int shots = 0;
-  int shown = 0;
-  engine.onRender = [&] {
-    Input& in = engine.input();
-    if (in.GetKeyDown(Key::F1)) overlay = !overlay;
-    if (window->minimized() || !engine.scene()) return;  // nothing to show: save the work
-    const glm::ivec2 size = window->drawableSize();
-    renderer.SetOverlayText(overlay ? OverlayText(renderer, frameMs, renderer.stats().cpuMs) : std::string());
-    const auto renderStart = Clock::now();
-    renderer.Render(*engine.scene(), size);
-    if (timed && shown == 0) std::fprintf(stderr, "%s: first render %.2f ms\n", ProgramName().c_str(), MsSince(renderStart));
-    // Within half a frame, as --max-seconds counts: a shot due at the run's end is taken.
-    if (!options.screenshotFile.empty() && !screenshotTaken && Time::time() + 0.5 / 60.0 >= options.screenshotAt) {
-      screenshotTaken = true;
-      std::string why;
-      if (!SaveScreenshot(options.screenshotFile, size, &why)) {
-        ReportStop("cannot save the screenshot to " + options.screenshotFile + ": " + why);
-        screenshotFailed = true;
-      }
-      stopAfterShot = options.exitAfterScreenshot;
-    }
-    if (in.GetKeyDown(Key::F12)) {
-      const auto file = engine.config().dataDir / ("screenshot-" + std::to_string(++shots) + ".png");
-      std::error_code ec;
-      std::filesystem::create_directories(file.parent_path(), ec);
-      if (SaveScreenshot(file.string(), size)) Log::Diagnostic("saved " + file.string());
-    }
-  };
-
-  auto last = Clock::now();
-  while (!done() && !stopAfterShot) {
-    if (!window->PumpEvents(engine.input())) break;
-    const auto now = Clock::now();
-    // Real frame time, held to a sane range so a stall does not fling the bodies.
-    float dt = std::chrono::duration<float>(now - last).count();
-    last = now;
-    dt = frameTime(std::clamp(dt, 1.0f / 240.0f, 0.1f));
-    frameMs = dt * 1000.0;
-    audio.SetPaused(window->minimized());  // hidden or minimised: nobody is listening either
-    audio.Advance(dt);
-    engine.RunFrame(dt);
-    if (!window->minimized()) window->Present();
-    if (timed && shown++ == 0) {
-      // The wall clock too, so whoever started the process can tell how long it took from there.
-      const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-      std::fprintf(stderr, "%s: first frame shown %.2f ms after the window, at unix time %lld us\n",
-                   ProgramName().c_str(), MsSince(begin),
-                   static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count()));
-    }
-  }
-  engine.onRender = nullptr;
-  if (screenshotFailed) return 1;
-  if (!options.screenshotFile.empty() && !screenshotTaken) {
-    char when[96];
-    std::snprintf(when, sizeof when, "the run ended at %.1f s, before --at %g", static_cast<double>(Time::time()),
-                  options.screenshotAt);
-    ReportStop("the screenshot " + options.screenshotFile + " was not taken: " + when);
-    return 1;
-  }
-  return 0;
+  WindowedRun run(engine, options, *window, renderer, timed, begin);
+  run.Play(done, frameTime);
+  return run.ExitCode();
 }
 
 }  // namespace engine

@@ -210,10 +210,8 @@ float LineWidth(const std::vector<LaidChar>& chars, size_t from, size_t to) {
   return w;
 }
 
-}  // namespace
-
-TextLayout LayoutText(Font& font, std::string_view richText, float size, TextAlign align, float maxWidth) {
-  const float k = size / font.lineHeight();
+// Each character of the text with its kerning and advance at scale `k` (superscripts smaller).
+std::vector<LaidChar> LayChars(Font& font, std::string_view richText, float k) {
   std::vector<LaidChar> chars;
   uint32_t prev = 0;
   for (const auto& run : ParseRichText(richText)) {
@@ -225,7 +223,12 @@ TextLayout LayoutText(Font& font, std::string_view richText, float size, TextAli
       prev = cp == '\n' ? 0 : cp;
     }
   }
-  // Greedy line breaking: at '\n', and at the last space before a line overflows maxWidth.
+  return chars;
+}
+
+// Greedy line breaking: at '\n', and at the last space before a line overflows maxWidth.
+// Each line as [first, end) of `chars`.
+std::vector<std::pair<size_t, size_t>> BreakLines(const std::vector<LaidChar>& chars, float maxWidth) {
   std::vector<std::pair<size_t, size_t>> lines;
   size_t start = 0, lastSpace = std::string::npos;
   float width = 0;
@@ -245,7 +248,36 @@ TextLayout LayoutText(Font& font, std::string_view richText, float size, TextAli
     }
   }
   lines.push_back({start, chars.size()});
+  return lines;
+}
 
+// The quads of one line's glyphs, from `pen` along the line's baseline.
+void PlaceLine(Font& font, const std::vector<LaidChar>& chars, size_t from, size_t to, float pen, float baseline,
+               float k, std::vector<GlyphQuad>& quads) {
+  for (size_t i = from; i < to; ++i) {
+    const Glyph& g = font.Get(chars[i].cp);
+    const float s = chars[i].sup ? kSupScale : 1.0f;
+    const float raise = chars[i].sup ? kSupRaise * font.ascent() * k : 0.0f;
+    pen += chars[i].kern;
+    if (!g.empty) {
+      GlyphQuad q;
+      q.min = glm::vec2(pen + g.offset.x * k * s, baseline - raise + g.offset.y * k * s);
+      q.max = q.min + g.size * k * s;
+      q.uv0 = g.uv0;
+      q.uv1 = g.uv1;
+      q.superscript = chars[i].sup;
+      quads.push_back(q);
+    }
+    pen += chars[i].advance;
+  }
+}
+
+}  // namespace
+
+TextLayout LayoutText(Font& font, std::string_view richText, float size, TextAlign align, float maxWidth) {
+  const float k = size / font.lineHeight();
+  const std::vector<LaidChar> chars = LayChars(font, richText, k);
+  const auto lines = BreakLines(chars, maxWidth);
   TextLayout out;
   out.baseline = font.ascent() * k;
   for (const auto& [from, to] : lines) out.size.x = std::max(out.size.x, LineWidth(chars, from, to));
@@ -253,24 +285,10 @@ TextLayout LayoutText(Font& font, std::string_view richText, float size, TextAli
   for (size_t l = 0; l < lines.size(); ++l) {
     const auto [from, to] = lines[l];
     const float w = LineWidth(chars, from, to);
-    float pen = align == TextAlign::Left ? 0.0f : align == TextAlign::Center ? (out.size.x - w) / 2 : out.size.x - w;
-    const float baseline = size * static_cast<float>(l) + out.baseline;
-    for (size_t i = from; i < to; ++i) {
-      const Glyph& g = font.Get(chars[i].cp);
-      const float s = chars[i].sup ? kSupScale : 1.0f;
-      const float raise = chars[i].sup ? kSupRaise * font.ascent() * k : 0.0f;
-      pen += chars[i].kern;
-      if (!g.empty) {
-        GlyphQuad q;
-        q.min = glm::vec2(pen + g.offset.x * k * s, baseline - raise + g.offset.y * k * s);
-        q.max = q.min + g.size * k * s;
-        q.uv0 = g.uv0;
-        q.uv1 = g.uv1;
-        q.superscript = chars[i].sup;
-        out.quads.push_back(q);
-      }
-      pen += chars[i].advance;
-    }
+    const float pen = align == TextAlign::Left     ? 0.0f
+                      : align == TextAlign::Center ? (out.size.x - w) / 2
+                                                   : out.size.x - w;
+    PlaceLine(font, chars, from, to, pen, size * static_cast<float>(l) + out.baseline, k, out.quads);
   }
   return out;
 }

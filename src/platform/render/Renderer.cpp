@@ -254,7 +254,12 @@ struct Renderer::Impl {
   void AddMesh(const std::shared_ptr<const Mesh>& mesh, const glm::mat4& model,
                const std::vector<std::shared_ptr<const Material>>& materials, float morph, const View& v);
   void DrawMeshes(const View& v, const RenderSettings& rs, const Light* light);
+  void SortDraws();
   void OrderBatchesFrontToBack();
+  void UploadInstances();
+  void SetMeshFrameUniforms(const View& v, const RenderSettings& rs, const Light* light);
+  void PointInstancesAt(size_t first);
+  void DrawBatches();
   void DrawWorldQuads(const View& v);
   void AddSprite(const SpriteRenderer& s, const View& v);
   void AddLabel(const TextMesh& t, const View& v);
@@ -515,7 +520,7 @@ void Renderer::Impl::OrderBatchesFrontToBack() {
   draws.swap(ordered);
 }
 
-void Renderer::Impl::DrawMeshes(const View& v, const RenderSettings& rs, const Light* light) {
+void Renderer::Impl::SortDraws() {
   // Opaque first, grouped so equal meshes and looks become one instanced draw; transparent
   // ones after, far to near.
   std::stable_sort(draws.begin(), draws.end(), [](const MeshDraw& a, const MeshDraw& b) {
@@ -528,13 +533,18 @@ void Renderer::Impl::DrawMeshes(const View& v, const RenderSettings& rs, const L
     return a.shading < b.shading;
   });
   OrderBatchesFrontToBack();
+}
+
+void Renderer::Impl::UploadInstances() {
   instances.clear();
   for (const auto& d : draws) instances.push_back(d.instance);
-  if (instances.empty()) return;
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), instances.data(),
                GL_STREAM_DRAW);
+}
 
+// The view, light, fog and sky, the same for every mesh of the frame, in both mesh programs.
+void Renderer::Impl::SetMeshFrameUniforms(const View& v, const RenderSettings& rs, const Light* light) {
   const glm::vec3 lightDir =
       light ? glm::normalize(light->transform()->forward()) : glm::normalize(glm::vec3(-0.3f, -1, 0.5f));
   const glm::vec3 lightColor = light ? glm::vec3(light->color) * light->intensity : glm::vec3(1, 0.97f, 0.9f);
@@ -553,10 +563,28 @@ void Renderer::Impl::DrawMeshes(const View& v, const RenderSettings& rs, const L
     glUniform3fv(u.skyTop, 1, &rs.skyTop[0]);
     glUniform1i(u.shading, 0);
   }
+}
+
+// Points the per-instance attributes (model matrix, colour, blend weight) at the instance buffer
+// from instance `first` on, for the mesh whose vertex array is bound.
+void Renderer::Impl::PointInstancesAt(size_t first) {
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  const size_t base = first * sizeof(Instance);
+  for (GLuint c = 0; c < 4; ++c)
+    glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<const void*>(base + offsetof(Instance, model) + c * sizeof(glm::vec4)));
+  glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                        reinterpret_cast<const void*>(base + offsetof(Instance, color)));
+  glVertexAttribPointer(9, 1, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                        reinterpret_cast<const void*>(base + offsetof(Instance, morph)));
+}
+
+// One instanced draw per run of equal opaque draws, one per transparent draw; blending (and no
+// depth writes) from the first transparent one on.
+void Renderer::Impl::DrawBatches() {
   int program = 1;
   int shading[2] = {0, 0};
   glActiveTexture(GL_TEXTURE0);
-
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
@@ -576,15 +604,7 @@ void Renderer::Impl::DrawMeshes(const View& v, const RenderSettings& rs, const L
     if (d.shading != shading[program]) glUniform1i(mu[program].shading, shading[program] = d.shading);
     if (d.texture) glBindTexture(GL_TEXTURE_2D, d.texture);
     glBindVertexArray(d.mesh->vao);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    const size_t base = i * sizeof(Instance);
-    for (GLuint c = 0; c < 4; ++c)
-      glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                            reinterpret_cast<const void*>(base + offsetof(Instance, model) + c * sizeof(glm::vec4)));
-    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                          reinterpret_cast<const void*>(base + offsetof(Instance, color)));
-    glVertexAttribPointer(9, 1, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                          reinterpret_cast<const void*>(base + offsetof(Instance, morph)));
+    PointInstancesAt(i);
     glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(d.count), GL_UNSIGNED_INT,
                             reinterpret_cast<const void*>(d.first * sizeof(uint32_t)), static_cast<GLsizei>(j - i));
     ++stats.drawCalls;
@@ -593,6 +613,14 @@ void Renderer::Impl::DrawMeshes(const View& v, const RenderSettings& rs, const L
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+}
+
+void Renderer::Impl::DrawMeshes(const View& v, const RenderSettings& rs, const Light* light) {
+  SortDraws();
+  if (draws.empty()) return;
+  UploadInstances();
+  SetMeshFrameUniforms(v, rs, light);
+  DrawBatches();
 }
 
 void Renderer::Impl::AddSprite(const SpriteRenderer& s, const View& v) {

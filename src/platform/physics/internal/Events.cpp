@@ -151,71 +151,85 @@ void CallAll(GameObject* obj, const char* hook, F&& call) {
 
 }  // namespace
 
-void PhysicsWorld::Impl::Dispatch() {
-  events.dispatching = true;
-  auto fillOther = [this](Collider* other, const ColliderEntry* otherEntry) {
-    events.collision.collider = other;
-    events.collision.gameObject = other->gameObject();
-    events.collision.transform = events.collision.gameObject->transform();
-    events.collision.rigidbody = otherEntry ? (otherEntry->body ? otherEntry->body->rb : nullptr)
-                                            : events.collision.gameObject->GetComponentInParent<Rigidbody>();
-    events.collision.contacts.clear();
-    events.collision.relativeVelocity = glm::vec3(0.0f);
-  };
-  auto deliver = [this](ColliderEntry& receiver, Collider& other, EventType type) {
-    const Probed running(eventHooksProbe);
-    GameObject* targets[2];
-    Receivers(receiver, targets);
-    for (GameObject* obj : targets) {
-      switch (type) {
-        case EventType::ContactEnter:
-          CallAll(obj, "OnCollisionEnter", [&](Component& c) { c.OnCollisionEnter(events.collision); });
-          break;
-        case EventType::ContactExit:
-          CallAll(obj, "OnCollisionExit", [&](Component& c) { c.OnCollisionExit(events.collision); });
-          break;
-        case EventType::TriggerEnter:
-          CallAll(obj, "OnTriggerEnter", [&](Component& c) { c.OnTriggerEnter(other); });
-          break;
-        case EventType::TriggerExit:
-          CallAll(obj, "OnTriggerExit", [&](Component& c) { c.OnTriggerExit(other); });
-          break;
-      }
-      if (!receiver.alive) return;
-    }
-  };
+// The other side of the pair the next hooks hear of; its contacts are filled in by the caller.
+void PhysicsWorld::Impl::DescribeOther(Collider* other, const ColliderEntry* otherEntry) {
+  events.collision.collider = other;
+  events.collision.gameObject = other->gameObject();
+  events.collision.transform = events.collision.gameObject->transform();
+  events.collision.rigidbody = otherEntry ? (otherEntry->body ? otherEntry->body->rb : nullptr)
+                                          : events.collision.gameObject->GetComponentInParent<Rigidbody>();
+  events.collision.contacts.clear();
+  events.collision.relativeVelocity = glm::vec3(0.0f);
+}
 
+// A contact's points as `me` sees them (stored normals point from b to a), and how fast the two
+// closed in before the step.
+void PhysicsWorld::Impl::DescribeContact(const Event& ev, const ColliderEntry& me, const ColliderEntry& other,
+                                         float sign) {
+  for (uint32_t k = 0; k < ev.pointsCount; ++k) {
+    ContactPoint cp = events.points[ev.pointsBegin + k];
+    cp.normal *= sign;
+    cp.thisCollider = me.collider;
+    cp.otherCollider = other.collider;
+    events.collision.contacts.push_back(cp);
+  }
+  const glm::vec3 vMe = me.body ? me.body->preStepVelocity : glm::vec3(0.0f);
+  const glm::vec3 vOther = other.body ? other.body->preStepVelocity : glm::vec3(0.0f);
+  events.collision.relativeVelocity = vOther - vMe;
+}
+
+// Calls the hook of `type` on the receiver's objects, stopping once a hook has removed it.
+void PhysicsWorld::Impl::Deliver(ColliderEntry& receiver, Collider& other, EventType type) {
+  const Probed running(eventHooksProbe);
+  GameObject* targets[2];
+  Receivers(receiver, targets);
+  for (GameObject* obj : targets) {
+    switch (type) {
+      case EventType::ContactEnter:
+        CallAll(obj, "OnCollisionEnter", [&](Component& c) { c.OnCollisionEnter(events.collision); });
+        break;
+      case EventType::ContactExit:
+        CallAll(obj, "OnCollisionExit", [&](Component& c) { c.OnCollisionExit(events.collision); });
+        break;
+      case EventType::TriggerEnter:
+        CallAll(obj, "OnTriggerEnter", [&](Component& c) { c.OnTriggerEnter(other); });
+        break;
+      case EventType::TriggerExit:
+        CallAll(obj, "OnTriggerExit", [&](Component& c) { c.OnTriggerExit(other); });
+        break;
+    }
+    if (!receiver.alive) return;
+  }
+}
+
+// Exits of pairs a switched-off collider ended, to the side still there.
+void PhysicsWorld::Impl::DeliverPendingExits() {
   events.pendingScratch.swap(events.pendingExits);
   for (PendingExit& x : events.pendingScratch) {
     Collider* gone = x.gone.get();
     if (!gone || !x.survivor->alive) continue;
-    fillOther(gone, nullptr);
-    deliver(*x.survivor, *gone, x.type);
+    DescribeOther(gone, nullptr);
+    Deliver(*x.survivor, *gone, x.type);
   }
   events.pendingScratch.clear();
+}
 
-  for (const Event& ev : events.list) {
-    for (int side = 0; side < 2; ++side) {
-      ColliderEntry& me = side == 0 ? *ev.a : *ev.b;
-      ColliderEntry& other = side == 0 ? *ev.b : *ev.a;
-      if (!me.alive || !other.alive) break;
-      fillOther(other.collider, &other);
-      if (ev.type == EventType::ContactEnter) {
-        const float sign = side == 0 ? 1.0f : -1.0f;  // stored normals point from b to a
-        for (uint32_t k = 0; k < ev.pointsCount; ++k) {
-          ContactPoint cp = events.points[ev.pointsBegin + k];
-          cp.normal *= sign;
-          cp.thisCollider = me.collider;
-          cp.otherCollider = other.collider;
-          events.collision.contacts.push_back(cp);
-        }
-        const glm::vec3 vMe = me.body ? me.body->preStepVelocity : glm::vec3(0.0f);
-        const glm::vec3 vOther = other.body ? other.body->preStepVelocity : glm::vec3(0.0f);
-        events.collision.relativeVelocity = vOther - vMe;
-      }
-      deliver(me, *other.collider, ev.type);
-    }
+// Both sides hear an event, a first, b second, unless a hook removed either.
+void PhysicsWorld::Impl::DeliverToBothSides(const Event& ev) {
+  for (int side = 0; side < 2; ++side) {
+    ColliderEntry& me = side == 0 ? *ev.a : *ev.b;
+    ColliderEntry& other = side == 0 ? *ev.b : *ev.a;
+    if (!me.alive || !other.alive) break;
+    DescribeOther(other.collider, &other);
+    if (ev.type == EventType::ContactEnter) DescribeContact(ev, me, other, side == 0 ? 1.0f : -1.0f);
+    Deliver(me, *other.collider, ev.type);
   }
+}
+
+void PhysicsWorld::Impl::Dispatch() {
+  events.dispatching = true;
+  DeliverPendingExits();
+  for (const Event& ev : events.list) DeliverToBothSides(ev);
   events.dispatching = false;
   events.graveyard.clear();
 }

@@ -194,69 +194,87 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e) {
   const uint64_t stamp = e.transform->changeStamp();
   const int layer = e.collider->gameObject()->layer() & 31;
   if (stamp == e.stamp && layer == e.layer && !e.dirty) return;
-  const Collider& c = *e.collider;
-
   bool rebuild = e.dirty;
   e.dirty = false;
-  if (stamp != e.stamp) {
-    e.stamp = stamp;
-    if (e.transform->parent() != e.parent) {
-      e.parent = e.transform->parent();
-      rebuild |= FindBodyFor(e.transform) != e.body;
-      sync.carriersDirty = true;
-    }
-    const glm::vec3 scale = glm::abs(e.transform->lossyScale());
-    rebuild |= glm::any(glm::greaterThan(glm::abs(scale - e.scale), glm::vec3(1e-6f)));
+  if (stamp != e.stamp) rebuild |= TakeTransformChange(e, stamp);
+  if (layer != e.layer) TakeLayerChange(e, layer);
+  if (rebuild)
+    RebuildCollider(e);
+  else if (e.childIndex >= 0)
+    MoveCompoundChild(e);
+  else if (e.own)
+    MoveOwnCollider(e);
+}
+
+// Notes a moved transform; true when the shape must be built anew (another body, another scale).
+bool PhysicsWorld::Impl::TakeTransformChange(ColliderEntry& e, uint64_t stamp) {
+  bool rebuild = false;
+  e.stamp = stamp;
+  if (e.transform->parent() != e.parent) {
+    e.parent = e.transform->parent();
+    rebuild |= FindBodyFor(e.transform) != e.body;
+    sync.carriersDirty = true;
   }
-  if (layer != e.layer) {
-    e.layer = layer;
-    if (e.own)
-      RefreshMasks(*e.own);
-    else if (e.childIndex >= 0)
-      RefreshMasks(e.body->obj);
-  }
-  if (rebuild) {
-    Detach(e);
-    if (c.isTrigger() != e.trigger) {
-      e.trigger = c.isTrigger();
-      if (e.trigger) {
-        e.triggerIndex = registry.triggers.size();
-        registry.triggers.push_back(&e);
-      } else {
-        SwapRemove(registry.triggers, e.triggerIndex);
-        if (e.triggerIndex < registry.triggers.size()) registry.triggers[e.triggerIndex]->triggerIndex = e.triggerIndex;
-        e.triggerIndex = SIZE_MAX;
-      }
-    }
-    if (BuildShape(e)) Attach(e);
-    return;
-  }
-  if (e.childIndex >= 0) {
-    // A collider on the body's own object keeps its offset unless a shape field changes.
-    BodyEntry& b = *e.body;
-    if (e.transform == b.transform) return;
-    const btTransform local = TransformPose(b.transform).inverseTimes(ColliderWorldPose(e));
-    const btTransform& old = b.compound->getChildTransform(e.childIndex);
-    if ((local.getOrigin() - old.getOrigin()).length2() > 1e-10f ||
-        std::abs(std::abs(local.getRotation().dot(old.getRotation())) - 1.0f) > 1e-7f) {
-      b.compound->updateChildTransform(e.childIndex, local, true);
-      b.massDirty = true;
-      sync.anyMassDirty = true;
-      ChooseBodyShape(b);
-      UpdateBounds(b.obj);
-    }
-  } else if (e.own) {
-    const btTransform pose = ColliderWorldPose(e);
-    e.own->object->setWorldTransform(pose);
-    if (e.carrier) {
-      RiderBounds(*e.own, CarrierMotion(*e.carrier));
-      const btTransform rel = CarrierPose(*e.carrier).inverseTimes(pose);
-      if (!SamePose(rel, e.relToCarrier)) Placed(e);
-      e.relToCarrier = rel;
+  const glm::vec3 scale = glm::abs(e.transform->lossyScale());
+  rebuild |= glm::any(glm::greaterThan(glm::abs(scale - e.scale), glm::vec3(1e-6f)));
+  return rebuild;
+}
+
+void PhysicsWorld::Impl::TakeLayerChange(ColliderEntry& e, int layer) {
+  e.layer = layer;
+  if (e.own)
+    RefreshMasks(*e.own);
+  else if (e.childIndex >= 0)
+    RefreshMasks(e.body->obj);
+}
+
+// Detached, into or out of the trigger list as the collider now is, and attached with its new shape.
+void PhysicsWorld::Impl::RebuildCollider(ColliderEntry& e) {
+  Detach(e);
+  if (e.collider->isTrigger() != e.trigger) {
+    e.trigger = e.collider->isTrigger();
+    if (e.trigger) {
+      e.triggerIndex = registry.triggers.size();
+      registry.triggers.push_back(&e);
     } else {
-      UpdateBounds(*e.own);
-      Placed(e);
+      SwapRemove(registry.triggers, e.triggerIndex);
+      if (e.triggerIndex < registry.triggers.size()) registry.triggers[e.triggerIndex]->triggerIndex = e.triggerIndex;
+      e.triggerIndex = SIZE_MAX;
     }
+  }
+  if (BuildShape(e)) Attach(e);
+}
+
+// A collider that is a child shape of its body's compound: its offset follows its transform.
+void PhysicsWorld::Impl::MoveCompoundChild(ColliderEntry& e) {
+  // A collider on the body's own object keeps its offset unless a shape field changes.
+  BodyEntry& b = *e.body;
+  if (e.transform == b.transform) return;
+  const btTransform local = TransformPose(b.transform).inverseTimes(ColliderWorldPose(e));
+  const btTransform& old = b.compound->getChildTransform(e.childIndex);
+  const bool moved = (local.getOrigin() - old.getOrigin()).length2() > 1e-10f ||
+                     std::abs(std::abs(local.getRotation().dot(old.getRotation())) - 1.0f) > 1e-7f;
+  if (!moved) return;
+  b.compound->updateChildTransform(e.childIndex, local, true);
+  b.massDirty = true;
+  sync.anyMassDirty = true;
+  ChooseBodyShape(b);
+  UpdateBounds(b.obj);
+}
+
+// A collider with no body: its object goes where the transform is; on a carrier, it counts as
+// placed only when it moved against the carrier.
+void PhysicsWorld::Impl::MoveOwnCollider(ColliderEntry& e) {
+  const btTransform pose = ColliderWorldPose(e);
+  e.own->object->setWorldTransform(pose);
+  if (e.carrier) {
+    RiderBounds(*e.own, CarrierMotion(*e.carrier));
+    const btTransform rel = CarrierPose(*e.carrier).inverseTimes(pose);
+    if (!SamePose(rel, e.relToCarrier)) Placed(e);
+    e.relToCarrier = rel;
+  } else {
+    UpdateBounds(*e.own);
+    Placed(e);
   }
 }
 

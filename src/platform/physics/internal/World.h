@@ -202,6 +202,11 @@ struct PhysicsWorld::Impl {
   void QueueLayerChanges();
   void SyncBody(BodyEntry& b);
   void SyncCollider(ColliderEntry& e);
+  bool TakeTransformChange(ColliderEntry& e, uint64_t stamp);
+  void TakeLayerChange(ColliderEntry& e, int layer);
+  void RebuildCollider(ColliderEntry& e);
+  void MoveCompoundChild(ColliderEntry& e);
+  void MoveOwnCollider(ColliderEntry& e);
   void CheckMatrix();
   BodyEntry* CarrierOf(const Transform* t, const BodyEntry* self) const;
   void SetCarrier(ColliderEntry& e);
@@ -352,6 +357,12 @@ struct PhysicsWorld::Impl {
     bool dispatching = false;
     Collision collision;  // reused for every callback
   } events;
+  // Dispatch's steps (Events.cpp).
+  void DescribeOther(Collider* other, const ColliderEntry* otherEntry);
+  void DescribeContact(const Event& ev, const ColliderEntry& me, const ColliderEntry& other, float sign);
+  void Deliver(ColliderEntry& receiver, Collider& other, EventType type);
+  void DeliverPendingExits();
+  void DeliverToBothSides(const Event& ev);
 
   // ---- Triggers: the exact test of each pair met in the last step, kept in place from step to
   // step.
