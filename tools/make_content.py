@@ -685,7 +685,7 @@ def result_panel(name, title_name, title, title_color, list_name, button_label, 
     ], active=False)
 
 
-def canvas():
+def start_screen():
     start = obj("StartScreen", [full_rect(), {"type": "CanvasGroup"}], [
         coin_pill("CoinPill", "CoinText"),
         button("SettingsButton", "", "TapToSetting", [110, 110], [-36, -36], (1, 1), rgba(0.05, 0.12, 0.3, 0.55),
@@ -706,19 +706,28 @@ def canvas():
     for child in start["children"]:
         if child["name"] == "TapToPlay":
             child["components"].append({"type": "Animator", "controller": "anim/Pulse"})
+    return start
+
+
+def countdown_screen():
     countdown = obj("CountDown", [full_rect()], [
         obj("Number", [rect([600, 400], [0, 180]), text("3", 320, rgba(1, 0.95, 0.35), shadow=True)]),
     ], active=False)
+    return countdown
+
+
+def gameplay_screen():
     gameplay = obj("GamePlayScreen", [full_rect(), {"type": "CanvasGroup"},
                                       {"type": "Animator", "controller": "anim/Screen"}], [
         coin_pill("CoinPill", "CoinText"),
         obj("LevelPill", [rect([330, 100], [0, -36], (0.5, 1), (0.5, 1)), image(rgba(0.05, 0.12, 0.3, 0.55), 50)], [
             obj("LevelText", [full_rect(), text("Level 1", 58)])]),
     ], active=False)
-    win = result_panel("GameWinScreen", "Title", "YOU WIN!", rgba(1.0, 0.72, 0.1), "Results", "Next level",
-                       "GameWinOn")
-    loss = result_panel("GameOverScreen", "Title", "LOSS", rgba(0.92, 0.25, 0.25), "Results", "Try again",
-                        "GameOverOn")
+    return gameplay
+
+
+# The settings pop-up: its switches, and the sprites the switch shows, live here and in ui_manager.
+def settings_screen():
     settings = obj("SettingScreen", [full_rect(), {"type": "CanvasGroup"},
                                      {"type": "Animator", "controller": "anim/Screen"}], [
         obj("Dim", [full_rect(), image(rgba(0.02, 0.05, 0.15, 0.5), raycast=True)]),
@@ -735,6 +744,11 @@ def canvas():
                    rgba(0.25, 0.5, 0.95), 56),
         ]),
     ], active=False)
+    return settings
+
+
+def ui_manager():
+    """The UiManager's fields: the screens above, the settings switch and the level ladder."""
     ui = {
         "type": "UiManager",
         "StartScreen": {"About": "start", "ScreenObject": ref("Canvas/StartScreen"), "Startdelay": 0, "EndDelay": 0.3},
@@ -773,8 +787,17 @@ def canvas():
         "CurrentLevelColor": LEVEL_DONE,
         "RegularLevelColor": LEVEL_TODO,
     }
+    return ui
+
+
+def canvas():
+    win = result_panel("GameWinScreen", "Title", "YOU WIN!", rgba(1.0, 0.72, 0.1), "Results", "Next level",
+                       "GameWinOn")
+    loss = result_panel("GameOverScreen", "Title", "LOSS", rgba(0.92, 0.25, 0.25), "Results", "Try again",
+                        "GameOverOn")
+    screens = [start_screen(), countdown_screen(), gameplay_screen(), win, loss, settings_screen()]
     return obj("Canvas", [{"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5},
-                          ui], [start, countdown, gameplay, win, loss, settings], layer="UI")
+                          ui_manager()], screens, layer="UI")
 
 
 def write_result_row():
