@@ -21,6 +21,7 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 
 
 def generator_order(tools):
+    sys.dont_write_bytecode = True  # importing make_assets must leave tools/ as it was
     sys.path.insert(0, tools)
     try:
         import make_assets
@@ -86,7 +87,8 @@ class RegenTest(unittest.TestCase):
                 if a.read() != b.read():
                     faults.append("assets/%s: differs from what tools/%s writes (edit the generator, not the "
                                   "file, and run tools/make_assets.py)" % (path, script))
-        self.assertEqual(faults, [], "\n" + "\n".join(faults))
+        if faults:
+            self.fail("\n" + "\n".join(faults))
 
     def test_every_other_asset_is_listed_as_hand_written(self):
         entries = hand_written_entries(os.path.join(self.assets, "README.md"))
@@ -103,7 +105,8 @@ class RegenTest(unittest.TestCase):
         for entry in entries:
             if not any(is_listed(path, [entry]) for path in files_under(self.assets)):
                 faults.append("assets/README.md lists %s as hand-written, but there is no such file" % entry)
-        self.assertEqual(faults, [], "\n" + "\n".join(faults))
+        if faults:
+            self.fail("\n" + "\n".join(faults))
 
     def test_every_generator_runs_and_is_described(self):
         scripts = {os.path.basename(p) for p in glob.glob(os.path.join(self.tools, "make_*.py"))}
