@@ -6,7 +6,7 @@ game scene. Levels come from make_levels.py. Run from anywhere; output goes to .
 Everything is generated so the player's boat and the rival boat stay the same object tree, and
 so seat, oar and label tables always have the lengths the boats need.
 """
-from content_lib import parse_args, rgba, write_json, ASSETS
+from content_lib import parse_args, r3, rgba, write_json, ASSETS
 
 FULL_BOAT = 10  # passengers a boat holds; seat and label tables follow it
 OUT = ASSETS  # where write() puts files; main() sets it from --out
@@ -353,7 +353,7 @@ def seats():
     out = []
     for k in range(FULL_BOAT):
         out.append(obj("Seat%d" % k, model(mesh("box", size=[0.9, 0.08, 0.22]), [mat("Wood")]),
-                       pos=[0, -0.12, round(seat_z(k), 3)], active=False))
+                       pos=[0, -0.12, r3(seat_z(k))], active=False))
     return out
 
 
@@ -364,7 +364,7 @@ def oars():
         oar = obj("Oar", [{"type": "MeshFilter", "mesh": mesh("oar", length=1.7, bladeWidth=0.24)},
                           {"type": "MeshRenderer", "materials": [mat("OarShaft"), mat("OarBlade")]},
                           {"type": "Animator", "controller": "anim/Ore"}], active=False)
-        out.append(obj("OarMount%d" % k, children=[oar], pos=[side * 0.28, 0.3, round(seat_z(k), 3)],
+        out.append(obj("OarMount%d" % k, children=[oar], pos=[side * 0.28, 0.3, r3(seat_z(k))],
                        rot=[0, 0, side * 62]))
     return out
 
@@ -374,8 +374,8 @@ def effect_rows():
     for k in range(FULL_BOAT + 1):
         half = HULL["length"] * (1 + HULL["growth"][2] * k / 10) / 2
         side = HULL["width"] * (1 + HULL["growth"][0] * k / 10) / 2
-        rows.append({"BackEffect": [0, 0.15, round(-half, 3)], "LeftEffect": [round(-side, 3), 0.15, 0.3],
-                     "RightEffect": [round(side, 3), 0.15, 0.3]})
+        rows.append({"BackEffect": [0, 0.15, r3(-half)], "LeftEffect": [r3(-side), 0.15, 0.3],
+                     "RightEffect": [r3(side), 0.15, 0.3]})
     return rows
 
 
@@ -512,10 +512,10 @@ def write_boats():
 
 
 # ---------------------------------------------------------------------------------------------
-# Passenger, pickups, course pieces
+# Passenger, swimmers, course pieces, the finish line
 
 
-def write_people_and_props():
+def write_people():
     write("templates/Human", obj("Human", [
         {"type": "BoatHumans", "BoatAnim": ref(".", "Animator"), "BoatDummyOre": ref("Body/DummyOar")},
         {"type": "Animator", "controller": "anim/Passenger"},
@@ -537,6 +537,8 @@ def write_people_and_props():
         obj("Body", model(mesh("human", height=0.95), [mat("Vest"), mat("Skin")]), pos=[0, -0.4, 0]),
     ], tag="PickUp", layer="PickUp"))
 
+
+def write_course_pieces():
     write("templates/Rock", obj("Rock", [
         {"type": "SphereCollider", "radius": 1.0},
         {"type": "MeshFilter", "mesh": mesh("sphere", radius=1.0, segments=7, rings=5)},
@@ -576,14 +578,16 @@ def write_people_and_props():
             pos=[-0.07, 1.5, 0], scale=[1.6, 0.5, 1.6]),
     ], scale=[6, 1.2, 6]))
 
-    # The finish line: a trigger across the course under a chequered banner.
+
+# The finish line: a trigger across the course under a chequered banner.
+def write_finish_line():
     squares = []
     for i in range(12):
         for row in range(2):
             black = (i + row) % 2 == 0
             squares.append(obj("Sq%d_%d" % (i, row), model(mesh("box", size=[1.1, 0.55, 0.2]),
                                                            [mat("Black" if black else "White")]),
-                               pos=[round(-6.05 + 1.1 * i, 3), 6.2 + 0.55 * row, 0]))
+                               pos=[r3(-6.05 + 1.1 * i), 6.2 + 0.55 * row, 0]))
     write("templates/FinishLine", obj("FinishLine", [
         {"type": "BoxCollider", "isTrigger": True, "size": [16, 10, 1.0], "center": [0, 3, 0]},
     ], [
@@ -936,7 +940,9 @@ def main(argv=None):
     write_anims()
     write_fx()
     write_boats()
-    write_people_and_props()
+    write_people()
+    write_course_pieces()
+    write_finish_line()
     write_result_row()
     write_scene()
 
