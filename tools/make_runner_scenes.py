@@ -243,9 +243,8 @@ def ride_path():
     return pts
 
 
-def drag_ride_scene(game):
-    pts = ride_path()
-    waypoints = [{"name": "P%d" % i, "transform": {"position": [x, 0, z]}} for i, (x, z) in enumerate(pts)]
+def ride_road(pts):
+    """The road along the path, a rail either side of each stretch and the goal at its end."""
     ground = []
     for i in range(len(pts) - 1):
         (x0, z0), (x1, z1) = pts[i], pts[i + 1]
@@ -264,7 +263,11 @@ def drag_ride_scene(game):
         box("PostL", [-9, 3, 0], [0.6, 6, 0.6], "materials/White", collider=False),
         box("PostR", [9, 3, 0], [0.6, 6, 0.6], "materials/White", collider=False),
         box("Banner", [0, 6, 0], [18.6, 1.6, 0.3], {"color": [1.0, 0.35, 0.35, 1], "shading": "lit"}, collider=False)]})
-    rider = {"name": "Rider", "components": [
+    return ground
+
+
+def rider():
+    return {"name": "Rider", "components": [
         {"type": "PlayerMovementDragSpline", "MovementLerpSpeed": 6, "currentSensitivity": 0.02,
          "dragSestivity": 5, "PlayerWalkBody": {"ref": "Carrier/Rider/WalkBody"},
          "PlayerTurnBody": {"ref": "Carrier/Rider/TurnBody"},
@@ -279,19 +282,24 @@ def drag_ride_scene(game):
                      {"type": "MeshFilter", "mesh": {"shape": "box", "size": [1.4, 0.2, 2.6]}},
                      {"type": "MeshRenderer", "materials": ["materials/HullPlayer"]}]},
                  {"name": "Figure", "template": "templates/runner/Figure", "transform": {"position": [0, 0.25, 0]}}]}]}
-    carrier = {"name": "Carrier", "transform": {"position": [0, 0, 0]}, "components": [
+
+
+def ride_carrier(pts):
+    """The deck that carries the rider and the camera along the path."""
+    return {"name": "Carrier", "transform": {"position": [0, 0, 0]}, "components": [
         {"type": "CourseCarrier", "speed": 12, "waypoints": [{"ref": "/Course/Path/P%d" % i} for i in range(1, len(pts))]}],
         "children": [
             {"name": "Deck", "transform": {"position": [0, 0.02, 0]}, "components": [
                 {"type": "MeshFilter", "mesh": {"shape": "box", "size": [15, 0.04, 3.2]}},
                 {"type": "MeshRenderer", "material": {"color": [0.3, 0.85, 0.95, 1], "shading": "lit"}}]},
-            rider,
+            rider(),
             {"name": "Main Camera", "tag": "MainCamera", "transform": {"position": [0, 9, -14], "rotation": [26, 0, 0]},
              "components": [{"type": "Camera", "fieldOfView": 58, "nearClip": 0.3, "farClip": 700,
                              "clearColor": [0.72, 0.86, 0.97, 1.0]}]}]}
-    canvas = screens(game, "DRAG RIDE", "Slide across the deck as it rides the course", "Drag left and right to slide")
-    play = child(canvas, 'GamePlayScreen')
-    play['children'].append({"name": "SpinButton", "components": [
+
+
+def spin_button():
+    return {"name": "SpinButton", "components": [
         {"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0], "pivot": [1, 0],
          "sizeDelta": [260, 260], "anchoredPosition": [-60, 120]},
         {"type": "UiImage", "sprite": {"color": [1.0, 0.55, 0.2, 1], "shape": "circle"}},
@@ -299,7 +307,16 @@ def drag_ride_scene(game):
          "method": "DoRoundRotate"}],
         "children": [{"name": "Label", "components": [
             {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-            {"type": "UiText", "text": "SPIN", "fontSize": 64, "color": [1, 1, 1, 1]}]}]})
+            {"type": "UiText", "text": "SPIN", "fontSize": 64, "color": [1, 1, 1, 1]}]}]}
+
+
+def drag_ride_scene(game):
+    pts = ride_path()
+    waypoints = [{"name": "P%d" % i, "transform": {"position": [x, 0, z]}} for i, (x, z) in enumerate(pts)]
+    ground = ride_road(pts)
+    canvas = screens(game, "DRAG RIDE", "Slide across the deck as it rides the course", "Drag left and right to slide")
+    child(canvas, 'GamePlayScreen')['children'].append(spin_button())
+    carrier = ride_carrier(pts)
     objs = [managers({}), sun(game),
             {"name": "Course", "children": [{"name": "Path", "children": [{"name": "P0"}] + waypoints[1:]}] + ground},
             carrier, canvas]
