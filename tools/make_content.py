@@ -1,28 +1,19 @@
 #!/usr/bin/env python3
 """Writes the game's hand-tuned data: materials, animation controllers, object templates and the
-game scene. Levels come from make_levels.py. Run from anywhere; output goes to ../assets.
+game scene. Levels come from make_levels.py. Run from anywhere; output goes to ../assets, or to
+--out ROOT.
 
 Everything is generated so the player's boat and the rival boat stay the same object tree, and
 so seat, oar and label tables always have the lengths the boats need.
 """
-import json
-import os
-
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+from content_lib import parse_args, r3, rgba, write_json, ASSETS
 
 FULL_BOAT = 10  # passengers a boat holds; seat and label tables follow it
+OUT = ASSETS  # where write() puts files; main() sets it from --out
 
 
 def write(path, data):
-    full = os.path.join(ROOT, path + ".json")
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w") as f:
-        json.dump(data, f, indent=1)
-        f.write("\n")
-
-
-def rgba(r, g, b, a=1.0):
-    return [round(r, 3), round(g, 3), round(b, 3), a]
+    write_json(OUT, path + ".json", data)
 
 
 def obj(name, components=None, children=None, pos=None, rot=None, scale=None, tag=None, layer=None, active=None):
@@ -142,17 +133,20 @@ def curve(prop, keys, path=None):
     return c
 
 
-def write_anims():
-    # Oar stroke: the blade sweeps back through the water and swings forward above it.
-    write("anim/Ore", {
+# Oar stroke: the blade sweeps back through the water and swings forward above it.
+def oar_stroke_anim():
+    return {
         "defaultState": "Ore",
         "states": [{"name": "Ore", "loop": True, "clip": clip(0.9, [
             curve("rotation.x", [[0, 38], [0.45, -34], [0.9, 38]]),
             curve("rotation.y", [[0, 0], [0.3, 12], [0.6, 0], [0.9, 0]]),
         ], loop=True)}],
-    })
-    # Passenger: waiting with a paddle held up, rowing once the race starts, tumbling overboard.
-    write("anim/Passenger", {
+    }
+
+
+# Passenger: waiting with a paddle held up, rowing once the race starts, tumbling overboard.
+def passenger_anim():
+    return {
         "parameters": [{"name": "Start", "type": "bool"}, {"name": "Fall", "type": "bool"}],
         "defaultState": "Idle",
         "states": [
@@ -170,41 +164,56 @@ def write_anims():
             {"from": "Idle", "to": "Fall", "conditions": [{"param": "Fall", "value": True}], "duration": 0.1},
             {"from": "Row", "to": "Fall", "conditions": [{"param": "Fall", "value": True}], "duration": 0.1},
         ],
-    })
-    # Rank label pop at the finish line.
-    write("anim/RankText", {
+    }
+
+
+# Rank label pop at the finish line.
+def rank_pop_anim():
+    return {
         "defaultState": "Idle",
         "states": [
             {"name": "Idle", "length": 0},
             {"name": "RankText", "clip": clip(0.6, [
                 curve("scale", [[0, [1, 1, 1]], [0.2, [2.0, 2.0, 2.0]], [0.6, [1.5, 1.5, 1.5]]])])},
         ],
-    })
-    # The boat rocks gently while it is on the water.
-    write("anim/BoatBob", {
+    }
+
+
+# The boat rocks gently while it is on the water.
+def boat_bob_anim():
+    return {
         "defaultState": "Bob",
         "states": [{"name": "Bob", "loop": True, "clip": clip(2.0, [
             curve("rotation.z", [[0, -2.5], [1.0, 2.5], [2.0, -2.5]]),
             curve("position.y", [[0, 0], [0.5, 0.05], [1.0, 0], [1.5, 0.05], [2.0, 0]])], loop=True)}],
-    })
-    # A swimmer treading water and waving for a lift.
-    write("anim/Swimmer", {
+    }
+
+
+# A swimmer treading water and waving for a lift.
+def swimmer_wave_anim():
+    return {
         "defaultState": "Wave",
         "states": [{"name": "Wave", "loop": True, "clip": clip(1.2, [
             curve("position.y", [[0, -0.42], [0.6, -0.3], [1.2, -0.42]], "Body"),
             curve("rotation.z", [[0, -10], [0.6, 10], [1.2, -10]], "Body"),
             curve("rotation.y", [[0, 0], [1.2, 360]], "Ring")], loop=True)}],
-    })
-    # Floating texts rise and swell.
-    write("anim/FloatText", {
+    }
+
+
+# Floating texts rise and swell.
+def float_text_rise_anim():
+    return {
         "defaultState": "Up",
         "states": [{"name": "Up", "clip": clip(1.0, [
             curve("position.y", [[0, 0], [1.0, 1.8]], "Label"),
             curve("scale", [[0, [0.4, 0.4, 0.4]], [0.2, [1.25, 1.25, 1.25]], [0.4, [1, 1, 1]], [1.0, [0.9, 0.9, 0.9]]],
                   "Label")])}],
-    })
-    # The screens: every screen root carries this controller and plays its own state.
-    write("anim/Screen", {
+    }
+
+
+# The screens: every screen root carries this controller and plays its own state.
+def screen_transitions_anim():
+    return {
         "defaultState": "Idle",
         "states": [
             {"name": "Idle", "length": 0},
@@ -222,15 +231,21 @@ def write_anims():
                 curve("alpha", [[0, 1], [0.3, 0]]),
                 curve("scale", [[0, [1, 1, 1]], [0.3, [0.6, 0.6, 1]]], "Panel")])},
         ],
-    })
-    # The tap-to-play button breathes so a first-time player sees where to press.
-    write("anim/Pulse", {
+    }
+
+
+# The tap-to-play button breathes so a first-time player sees where to press.
+def pulse_anim():
+    return {
         "defaultState": "Pulse",
         "states": [{"name": "Pulse", "loop": True, "clip": clip(1.2, [
             curve("scale", [[0, [1, 1, 1]], [0.6, [1.07, 1.07, 1]], [1.2, [1, 1, 1]]])], loop=True)}],
-    })
-    # Camera director: shots relative to the camera rig, which trails the player's boat.
-    write("anim/CameraDirector", {
+    }
+
+
+# Camera director: shots relative to the camera rig, which trails the player's boat.
+def camera_director_anim():
+    return {
         "parameters": [{"name": "Home", "type": "trigger"}, {"name": "Finish", "type": "trigger"},
                        {"name": "Fall", "type": "bool"}],
         "defaultState": "HomeShot",
@@ -252,7 +267,19 @@ def write_anims():
             {"from": "Any", "to": "Finish", "conditions": [{"param": "Finish"}], "duration": 0.4},
             {"from": "Finish", "to": "Win", "hasExitTime": True, "exitTime": 1, "duration": 0.5},
         ],
-    })
+    }
+
+
+def write_anims():
+    write("anim/Ore", oar_stroke_anim())
+    write("anim/Passenger", passenger_anim())
+    write("anim/RankText", rank_pop_anim())
+    write("anim/BoatBob", boat_bob_anim())
+    write("anim/Swimmer", swimmer_wave_anim())
+    write("anim/FloatText", float_text_rise_anim())
+    write("anim/Screen", screen_transitions_anim())
+    write("anim/Pulse", pulse_anim())
+    write("anim/CameraDirector", camera_director_anim())
 
 
 # ---------------------------------------------------------------------------------------------
@@ -326,7 +353,7 @@ def seats():
     out = []
     for k in range(FULL_BOAT):
         out.append(obj("Seat%d" % k, model(mesh("box", size=[0.9, 0.08, 0.22]), [mat("Wood")]),
-                       pos=[0, -0.12, round(seat_z(k), 3)], active=False))
+                       pos=[0, -0.12, r3(seat_z(k))], active=False))
     return out
 
 
@@ -337,7 +364,7 @@ def oars():
         oar = obj("Oar", [{"type": "MeshFilter", "mesh": mesh("oar", length=1.7, bladeWidth=0.24)},
                           {"type": "MeshRenderer", "materials": [mat("OarShaft"), mat("OarBlade")]},
                           {"type": "Animator", "controller": "anim/Ore"}], active=False)
-        out.append(obj("OarMount%d" % k, children=[oar], pos=[side * 0.28, 0.3, round(seat_z(k), 3)],
+        out.append(obj("OarMount%d" % k, children=[oar], pos=[side * 0.28, 0.3, r3(seat_z(k))],
                        rot=[0, 0, side * 62]))
     return out
 
@@ -347,8 +374,8 @@ def effect_rows():
     for k in range(FULL_BOAT + 1):
         half = HULL["length"] * (1 + HULL["growth"][2] * k / 10) / 2
         side = HULL["width"] * (1 + HULL["growth"][0] * k / 10) / 2
-        rows.append({"BackEffect": [0, 0.15, round(-half, 3)], "LeftEffect": [round(-side, 3), 0.15, 0.3],
-                     "RightEffect": [round(side, 3), 0.15, 0.3]})
+        rows.append({"BackEffect": [0, 0.15, r3(-half)], "LeftEffect": [r3(-side), 0.15, 0.3],
+                     "RightEffect": [r3(side), 0.15, 0.3]})
     return rows
 
 
@@ -357,13 +384,17 @@ def bubbles():
                      startSpeed=1.2, direction=[0, 1, -0.6], spread=35, radius=0.25, gravity=0.2, endSize=1.6)
 
 
-def boat(name, is_player, hull_material):
-    tag = "Player"
-    walker = {"type": "CharacterWalkerController", "pc": ref(".", "PlayerControl"), "movementSpeed": 10,
-              "airControl": 0.4, "airFriction": 0.5, "groundFriction": 100, "gravity": 30, "slideGravity": 30,
-              "slopeLimit": 80, "AdditionForceMultiplier": 12, "AdditionForceRockMultiplier": 30,
-              "currentSensitivity": 0.0075 if is_player else 1.0, "isPlayer": is_player,
-              "listenToDrag": is_player}
+def walker_controller(is_player):
+    """How the boat moves; only the player's boat listens to the drag, at its own sensitivity."""
+    return {"type": "CharacterWalkerController", "pc": ref(".", "PlayerControl"), "movementSpeed": 10,
+            "airControl": 0.4, "airFriction": 0.5, "groundFriction": 100, "gravity": 30, "slideGravity": 30,
+            "slopeLimit": 80, "AdditionForceMultiplier": 12, "AdditionForceRockMultiplier": 30,
+            "currentSensitivity": 0.0075 if is_player else 1.0, "isPlayer": is_player,
+            "listenToDrag": is_player}
+
+
+def player_control(is_player):
+    """The boat's own controller, with the paths into the boat's tree it reaches."""
     pc = {
         "type": "PlayerControl",
         "CW": ref(".", "CharacterWalkerController"),
@@ -396,12 +427,20 @@ def boat(name, is_player, hull_material):
     }
     if not is_player:
         pc["sensor"] = ref("Sensor", "TriggerSensor")
-    platform = {"type": "PlatfromController", "PC": ref(".", "PlayerControl"), "dragSestivity": 0.6,
-                "PlayerWalkBody": ref("WalkBody"), "PlayerTurnBody": ref("TurnBody"), "Player": ref("."),
-                "RotateSensitivity": 6, "RotateSensitivityFreeForm": 4, "zDistance": 2.5,
-                "mask": ["Ground", "Ground1"]}
+    return pc
+
+
+def platform_controller():
+    return {"type": "PlatfromController", "PC": ref(".", "PlayerControl"), "dragSestivity": 0.6,
+            "PlayerWalkBody": ref("WalkBody"), "PlayerTurnBody": ref("TurnBody"), "Player": ref("."),
+            "RotateSensitivity": 6, "RotateSensitivityFreeForm": 4, "zDistance": 2.5,
+            "mask": ["Ground", "Ground1"]}
+
+
+def boat_labels(is_player):
+    """Name, rank and icon floating above the boat; the game turns them on when it needs them."""
     name_color = rgba(1, 1, 1) if not is_player else rgba(1.0, 0.95, 0.4)
-    labels = obj("Labels", children=[
+    return obj("Labels", children=[
         obj("Name", [{"type": "TextMesh", "text": "You" if is_player else "Rival", "fontSize": 10,
                       "characterSize": 0.42, "color": name_color, "outline": 0.12,
                       "outlineColor": rgba(0.02, 0.06, 0.18, 0.9)}], pos=[0, 2.2, 0]),
@@ -413,6 +452,9 @@ def boat(name, is_player, hull_material):
                       badge(rgba(0.6, 0.6, 0.6), "circle"),
                       "billboard": True, "sortingOrder": 1}], pos=[0, 4.35, 0], scale=[0.6, 0.6, 0.6]),
     ], active=False)
+
+
+def boat_children(is_player, hull_material):
     children = [
         obj("WalkBody"),
         obj("TurnBody", children=[
@@ -434,7 +476,7 @@ def boat(name, is_player, hull_material):
         obj("SplashPoint", pos=[0, 0.2, -0.6]),
         obj("CamFollow"),
         obj("CamFollowFar", pos=[0, 0, -2.5]),
-        labels,
+        boat_labels(is_player),
         obj("PickupTrigger", [{"type": "BoxCollider", "isTrigger": True, "size": [2.2, 2.0, 3.4], "center": [0, 0.6, 0]},
                               {"type": "BoatTrigger", "PC": ref(".", "PlayerControl")}], layer="PickUp"),
     ]
@@ -442,18 +484,26 @@ def boat(name, is_player, hull_material):
         children.append(obj("Sensor", [
             {"type": "BoxCollider", "isTrigger": True, "size": [11, 4, 24], "center": [0, 0.5, 14]},
             {"type": "TriggerSensor", "tags": ["PickUp"]}], layer="PickUp"))
-    components = [
+    return children
+
+
+def boat_components(is_player):
+    return [
         {"type": "Rigidbody", "mass": 2, "useGravity": False, "isKinematic": False, "constraints": 112,
          "drag": 0, "angularDrag": 0.05},
         # Rounded all round, so a boat glances off rocks and other boats instead of parking on them.
         {"type": "CapsuleCollider", "radius": 0.7, "height": 3.0, "direction": 2, "center": [0, 0.7, 0]},
         {"type": "Mover", "probeShape": 0, "stepHeight": 0.25, "extendedRange": 0.8,
          "groundLayers": ["Default", "Ground", "Ground1"]},
-        walker,
-        pc,
-        platform,
+        walker_controller(is_player),
+        player_control(is_player),
+        platform_controller(),
     ]
-    return obj(name, components, children, tag=tag, layer="Boat")
+
+
+def boat(name, is_player, hull_material):
+    return obj(name, boat_components(is_player), boat_children(is_player, hull_material), tag="Player",
+               layer="Boat")
 
 
 def write_boats():
@@ -462,10 +512,10 @@ def write_boats():
 
 
 # ---------------------------------------------------------------------------------------------
-# Passenger, pickups, course pieces
+# Passenger, swimmers, course pieces, the finish line
 
 
-def write_people_and_props():
+def write_people():
     write("templates/Human", obj("Human", [
         {"type": "BoatHumans", "BoatAnim": ref(".", "Animator"), "BoatDummyOre": ref("Body/DummyOar")},
         {"type": "Animator", "controller": "anim/Passenger"},
@@ -487,6 +537,8 @@ def write_people_and_props():
         obj("Body", model(mesh("human", height=0.95), [mat("Vest"), mat("Skin")]), pos=[0, -0.4, 0]),
     ], tag="PickUp", layer="PickUp"))
 
+
+def write_course_pieces():
     write("templates/Rock", obj("Rock", [
         {"type": "SphereCollider", "radius": 1.0},
         {"type": "MeshFilter", "mesh": mesh("sphere", radius=1.0, segments=7, rings=5)},
@@ -526,14 +578,16 @@ def write_people_and_props():
             pos=[-0.07, 1.5, 0], scale=[1.6, 0.5, 1.6]),
     ], scale=[6, 1.2, 6]))
 
-    # The finish line: a trigger across the course under a chequered banner.
+
+# The finish line: a trigger across the course under a chequered banner.
+def write_finish_line():
     squares = []
     for i in range(12):
         for row in range(2):
             black = (i + row) % 2 == 0
             squares.append(obj("Sq%d_%d" % (i, row), model(mesh("box", size=[1.1, 0.55, 0.2]),
                                                            [mat("Black" if black else "White")]),
-                               pos=[round(-6.05 + 1.1 * i, 3), 6.2 + 0.55 * row, 0]))
+                               pos=[r3(-6.05 + 1.1 * i), 6.2 + 0.55 * row, 0]))
     write("templates/FinishLine", obj("FinishLine", [
         {"type": "BoxCollider", "isTrigger": True, "size": [16, 10, 1.0], "center": [0, 3, 0]},
     ], [
@@ -649,7 +703,7 @@ def result_panel(name, title_name, title, title_color, list_name, button_label, 
     ], active=False)
 
 
-def canvas():
+def start_screen():
     start = obj("StartScreen", [full_rect(), {"type": "CanvasGroup"}], [
         coin_pill("CoinPill", "CoinText"),
         button("SettingsButton", "", "TapToSetting", [110, 110], [-36, -36], (1, 1), rgba(0.05, 0.12, 0.3, 0.55),
@@ -670,19 +724,28 @@ def canvas():
     for child in start["children"]:
         if child["name"] == "TapToPlay":
             child["components"].append({"type": "Animator", "controller": "anim/Pulse"})
+    return start
+
+
+def countdown_screen():
     countdown = obj("CountDown", [full_rect()], [
         obj("Number", [rect([600, 400], [0, 180]), text("3", 320, rgba(1, 0.95, 0.35), shadow=True)]),
     ], active=False)
+    return countdown
+
+
+def gameplay_screen():
     gameplay = obj("GamePlayScreen", [full_rect(), {"type": "CanvasGroup"},
                                       {"type": "Animator", "controller": "anim/Screen"}], [
         coin_pill("CoinPill", "CoinText"),
         obj("LevelPill", [rect([330, 100], [0, -36], (0.5, 1), (0.5, 1)), image(rgba(0.05, 0.12, 0.3, 0.55), 50)], [
             obj("LevelText", [full_rect(), text("Level 1", 58)])]),
     ], active=False)
-    win = result_panel("GameWinScreen", "Title", "YOU WIN!", rgba(1.0, 0.72, 0.1), "Results", "Next level",
-                       "GameWinOn")
-    loss = result_panel("GameOverScreen", "Title", "LOSS", rgba(0.92, 0.25, 0.25), "Results", "Try again",
-                        "GameOverOn")
+    return gameplay
+
+
+# The settings pop-up: its switches, and the sprites the switch shows, live here and in ui_manager.
+def settings_screen():
     settings = obj("SettingScreen", [full_rect(), {"type": "CanvasGroup"},
                                      {"type": "Animator", "controller": "anim/Screen"}], [
         obj("Dim", [full_rect(), image(rgba(0.02, 0.05, 0.15, 0.5), raycast=True)]),
@@ -701,6 +764,11 @@ def canvas():
                    rgba(0.25, 0.5, 0.95), 56),
         ]),
     ], active=False)
+    return settings
+
+
+def ui_manager():
+    """The UiManager's fields: the screens above, the settings switch and the level ladder."""
     ui = {
         "type": "UiManager",
         "StartScreen": {"About": "start", "ScreenObject": ref("Canvas/StartScreen"), "Startdelay": 0, "EndDelay": 0.3},
@@ -745,8 +813,17 @@ def canvas():
         "CurrentLevelColor": LEVEL_DONE,
         "RegularLevelColor": LEVEL_TODO,
     }
+    return ui
+
+
+def canvas():
+    win = result_panel("GameWinScreen", "Title", "YOU WIN!", rgba(1.0, 0.72, 0.1), "Results", "Next level",
+                       "GameWinOn")
+    loss = result_panel("GameOverScreen", "Title", "LOSS", rgba(0.92, 0.25, 0.25), "Results", "Try again",
+                        "GameOverOn")
+    screens = [start_screen(), countdown_screen(), gameplay_screen(), win, loss, settings_screen()]
     return obj("Canvas", [{"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5},
-                          ui], [start, countdown, gameplay, win, loss, settings], layer="UI")
+                          ui_manager()], screens, layer="UI")
 
 
 def write_result_row():
@@ -878,12 +955,16 @@ def write_scene():
     write("scenes/Game", scene)
 
 
-def main():
+def main(argv=None):
+    global OUT
+    OUT = parse_args("Writes the materials, animations, templates and game scene.", argv).out
     write_materials()
     write_anims()
     write_fx()
     write_boats()
-    write_people_and_props()
+    write_people()
+    write_course_pieces()
+    write_finish_line()
     write_result_row()
     write_scene()
 

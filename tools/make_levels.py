@@ -8,27 +8,18 @@ boat lands (a drop from 35 below the start on costs one, from 105 on two), so la
 deeper; the table LEVELS sets how keen and how many the rivals are and how many rocks and
 swimmers each course carries.
 
-Run with --stats to print each course's length, depth and landing heights.
+Run with --stats to print each course's length, depth and landing heights; --out ROOT writes
+the courses under ROOT instead of assets/.
 """
-import json
 import math
-import os
 import random
-import sys
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+from content_lib import parse_args, r3, write_json
+
 WIDTH = 12.0  # channel width; boats are held within x = +-5
 LANE = 4.2    # swimmers sit within x = +-LANE
 ROCK_LANE = 2.6  # rocks leave a boat-wide gap to either wall
 ROCK_GAP = 8.0   # the least distance along the course between two rocks of one stretch
-
-
-def r3(v):
-    return round(v, 3)
-
-
-def rgba(r, g, b, a=1.0):
-    return [r, g, b, a]
 
 
 WALLS = ["SlideWallOrange", "SlideWallPink", "SlideWallYellow", "SlideWallGreen", "SlideWallWhite"]
@@ -332,16 +323,14 @@ def level_object(level, c):
     }
 
 
-def main():
-    stats = "--stats" in sys.argv
+def main(argv=None):
+    args = parse_args("Writes the race courses, AllLevels/Level1.json ... Level10.json.", argv,
+                      lambda p: p.add_argument("--stats", action="store_true",
+                                               help="print each course's length, depth and landings"))
     for level in range(1, 11):
         c = build(level)
-        path = os.path.join(ROOT, "AllLevels", "Level%d.json" % level)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            json.dump(level_object(level, c), f, indent=1)
-            f.write("\n")
-        if stats:
+        write_json(args.out, "AllLevels/Level%d.json" % level, level_object(level, c))
+        if args.stats:
             rocks = sum(1 for i in c.items if i["template"] == "templates/Rock")
             swimmers = sum(1 for i in c.items if i["template"] == "templates/Swimmer")
             lands = ", ".join("%.0f" % (-y) for y in c.landings)

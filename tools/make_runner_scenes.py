@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Builds assets/scenes/Runner.json, assets/scenes/DragRide.json and the runner's 3-panel gate
-template. The screens are copied from the game scene so both modes share one UI look."""
-import copy, json, math, os
+template. The screens are copied from the game scene so both modes share one UI look, which is
+why make_content.py runs first: this reads the scenes/Game.json it wrote (under --out ROOT when
+given, else assets/)."""
+import copy, math
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'assets') + '/'
+from content_lib import parse_args, read_generated, write_json
 ADD, SUB, MUL, DIV = 0, 1, 2, 3
 SIGN = {ADD: '+', SUB: '-', MUL: 'X', DIV: '/'}
 GOOD = [0.2, 0.75, 1.0, 0.42]
@@ -21,14 +23,13 @@ def box(name, pos, size, material, layer=None, collider=True, extra=None, rot=No
     return o
 
 
-def game_scene():
-    return json.load(open(ROOT + 'scenes/Game.json'))
+def game_scene(root):
+    return read_generated(root, 'scenes/Game.json', 'make_content.py')
 
 
-def screens(title, tagline, hint, drop_results=True):
+def screens(game, title, tagline, hint, drop_results=True):
     """The game's canvas with our texts; the result screens go (these modes have no ranking)."""
-    g = game_scene()
-    canvas = copy.deepcopy([o for o in g['objects'] if o['name'] == 'Canvas'][0])
+    canvas = copy.deepcopy([o for o in game['objects'] if o['name'] == 'Canvas'][0])
     ui = canvas['components'][1]
     assert ui['type'] == 'UiManager'
     ui['WinParticleObject'] = []
@@ -57,9 +58,8 @@ def child(o, name):
     return [c for c in o['children'] if c['name'] == name][0]
 
 
-def sun():
-    g = game_scene()
-    return copy.deepcopy([o for o in g['objects'] if o['name'] == 'Sun'][0])
+def sun(game):
+    return copy.deepcopy([o for o in game['objects'] if o['name'] == 'Sun'][0])
 
 
 def managers(extra_gm):
@@ -190,17 +190,17 @@ def platform(name, y, z0, z1, width=26, material={"color": [0.45, 0.52, 0.66, 1]
     return box(name, [0, y - 1, (z0 + z1) / 2], [width, 2, z1 - z0], material, layer="Ground")
 
 
-def runner_scene(course):
+def runner_scene(game, course):
     objs = [managers({}),  # gates check their sprite against the race manager at load: it comes first
             {"name": "Level", "components": [{"type": "LevelDetails", "PlayerStartPos": {"ref": "/Course/Start"}}]},
-            sun(),
+            sun(game),
             camera([0, 10, -16], [24, 0, 0]),
             {"name": "CameraRig", "components": [{"type": "CameraFollower", "cameraTransform": {"ref": "/Main Camera"},
                                                    "targettransform": {"ref": "/Runner"}, "targetOffset": [0, 10, -16],
                                                    "Speed": 6}]},
             course,
             runner_object(),
-            screens("GATE RUNNER", "Pick the gate that makes your crew bigger!", "Drag left and right to pick a gate")]
+            screens(game, "GATE RUNNER", "Pick the gate that makes your crew bigger!", "Drag left and right to pick a gate")]
     return {"objects": objs}
 
 
@@ -243,9 +243,8 @@ def ride_path():
     return pts
 
 
-def drag_ride_scene():
-    pts = ride_path()
-    waypoints = [{"name": "P%d" % i, "transform": {"position": [x, 0, z]}} for i, (x, z) in enumerate(pts)]
+def ride_road(pts):
+    """The road along the path, a rail either side of each stretch and the goal at its end."""
     ground = []
     for i in range(len(pts) - 1):
         (x0, z0), (x1, z1) = pts[i], pts[i + 1]
@@ -264,7 +263,11 @@ def drag_ride_scene():
         box("PostL", [-9, 3, 0], [0.6, 6, 0.6], "materials/White", collider=False),
         box("PostR", [9, 3, 0], [0.6, 6, 0.6], "materials/White", collider=False),
         box("Banner", [0, 6, 0], [18.6, 1.6, 0.3], {"color": [1.0, 0.35, 0.35, 1], "shading": "lit"}, collider=False)]})
-    rider = {"name": "Rider", "components": [
+    return ground
+
+
+def rider():
+    return {"name": "Rider", "components": [
         {"type": "PlayerMovementDragSpline", "MovementLerpSpeed": 6, "currentSensitivity": 0.02,
          "dragSestivity": 5, "PlayerWalkBody": {"ref": "Carrier/Rider/WalkBody"},
          "PlayerTurnBody": {"ref": "Carrier/Rider/TurnBody"},
@@ -279,19 +282,24 @@ def drag_ride_scene():
                      {"type": "MeshFilter", "mesh": {"shape": "box", "size": [1.4, 0.2, 2.6]}},
                      {"type": "MeshRenderer", "materials": ["materials/HullPlayer"]}]},
                  {"name": "Figure", "template": "templates/runner/Figure", "transform": {"position": [0, 0.25, 0]}}]}]}
-    carrier = {"name": "Carrier", "transform": {"position": [0, 0, 0]}, "components": [
+
+
+def ride_carrier(pts):
+    """The deck that carries the rider and the camera along the path."""
+    return {"name": "Carrier", "transform": {"position": [0, 0, 0]}, "components": [
         {"type": "CourseCarrier", "speed": 12, "waypoints": [{"ref": "/Course/Path/P%d" % i} for i in range(1, len(pts))]}],
         "children": [
             {"name": "Deck", "transform": {"position": [0, 0.02, 0]}, "components": [
                 {"type": "MeshFilter", "mesh": {"shape": "box", "size": [15, 0.04, 3.2]}},
                 {"type": "MeshRenderer", "material": {"color": [0.3, 0.85, 0.95, 1], "shading": "lit"}}]},
-            rider,
+            rider(),
             {"name": "Main Camera", "tag": "MainCamera", "transform": {"position": [0, 9, -14], "rotation": [26, 0, 0]},
              "components": [{"type": "Camera", "fieldOfView": 58, "nearClip": 0.3, "farClip": 700,
                              "clearColor": [0.72, 0.86, 0.97, 1.0]}]}]}
-    canvas = screens("DRAG RIDE", "Slide across the deck as it rides the course", "Drag left and right to slide")
-    play = child(canvas, 'GamePlayScreen')
-    play['children'].append({"name": "SpinButton", "components": [
+
+
+def spin_button():
+    return {"name": "SpinButton", "components": [
         {"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0], "pivot": [1, 0],
          "sizeDelta": [260, 260], "anchoredPosition": [-60, 120]},
         {"type": "UiImage", "sprite": {"color": [1.0, 0.55, 0.2, 1], "shape": "circle"}},
@@ -299,20 +307,29 @@ def drag_ride_scene():
          "method": "DoRoundRotate"}],
         "children": [{"name": "Label", "components": [
             {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-            {"type": "UiText", "text": "SPIN", "fontSize": 64, "color": [1, 1, 1, 1]}]}]})
-    objs = [managers({}), sun(),
+            {"type": "UiText", "text": "SPIN", "fontSize": 64, "color": [1, 1, 1, 1]}]}]}
+
+
+def drag_ride_scene(game):
+    pts = ride_path()
+    waypoints = [{"name": "P%d" % i, "transform": {"position": [x, 0, z]}} for i, (x, z) in enumerate(pts)]
+    ground = ride_road(pts)
+    canvas = screens(game, "DRAG RIDE", "Slide across the deck as it rides the course", "Drag left and right to slide")
+    child(canvas, 'GamePlayScreen')['children'].append(spin_button())
+    carrier = ride_carrier(pts)
+    objs = [managers({}), sun(game),
             {"name": "Course", "children": [{"name": "Path", "children": [{"name": "P0"}] + waypoints[1:]}] + ground},
             carrier, canvas]
     return {"objects": objs}
 
 
-def write(path, data):
-    with open(ROOT + path, 'w') as f:
-        json.dump(data, f, indent=1)
-        f.write('\n')
+def main(argv=None):
+    out = parse_args("Writes the gate runner's and the drag ride's scenes and the 3-panel gate.", argv).out
+    game = game_scene(out)
+    write_json(out, 'templates/runner/Gate3.json', gate3_template())
+    write_json(out, 'scenes/Runner.json', runner_scene(game, runner_course()))
+    write_json(out, 'scenes/DragRide.json', drag_ride_scene(game))
 
 
-write('templates/runner/Gate3.json', gate3_template())
-write('scenes/Runner.json', runner_scene(runner_course()))
-write('scenes/DragRide.json', drag_ride_scene())
-print('ok')
+if __name__ == '__main__':
+    main()
