@@ -113,10 +113,10 @@ std::vector<Outcome> RunAll(const std::vector<Removal>& removals, const fs::path
       std::ofstream(copies[s] / r.file) << data.dump();
       const fs::path dataDir = dir.path() / ("data" + std::to_string(first + s));
       const std::string scene = SceneFor(r.file);
-      // Two races: the first one's result screen (its rows, the win screen) is shown before the
-      // second starts.
+      // One race: the run ends once its result screen (its rows, the win screen) is up. The
+      // other scenes' bot runs end when their one run is over; the time limit only bounds them.
       const std::string cmd = std::string(BOATRACE_BINARY) + " --headless --bot --seed 3 --scene " + scene +
-                              (scene == "Game" ? " --races 2" : " --max-seconds 60") + " --assets-dir " +
+                              (scene == "Game" ? " --races 1" : " --max-seconds 60") + " --assets-dir " +
                               copies[s].string() + " --data-dir " + dataDir.string() + " 2>&1 >/dev/null";
       running.push_back(popen(cmd.c_str(), "r"));
     }
