@@ -221,7 +221,7 @@ LEVELS = {
     7: {"keen": 0.30, "more_rocks": 1, "swimmers": 1.2},
     8: {"keen": 0.30},
     9: {"keen": 0.30, "more_rocks": 5, "swimmers": 0.6},
-    10: {"keen": 0.30, "more_rocks": 2, "swimmers": 0.8},
+    10: {"keen": 0.30, "more_rocks": 5, "swimmers": 0.8},
 }
 
 
