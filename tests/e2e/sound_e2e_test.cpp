@@ -48,8 +48,18 @@ WindowRun RunWindowWithWaveDevice(const std::string& prefs) {
                                       wav.string() + "\n");
   if (!prefs.empty()) dir.Write("data/prefs.json", prefs);
   ::setenv("ALSOFT_CONF", conf.c_str(), 1);  // the program inherits it
+  // The sound library loads its device back end at run time and keeps a few blocks for the
+  // process's life; the sanitizer build's leak check sees them with no module to name, so no
+  // suppression can match. The program's own leaks are the headless tests' to find.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string savedAsan = asan ? asan : "";
+  ::setenv("ASAN_OPTIONS", (savedAsan.empty() ? "" : savedAsan + ":").append("detect_leaks=0").c_str(), 1);
   const auto r = testing_support::RunProgram("--bot --max-seconds 6 --size 270x480 --data-dir " +
                                              (dir.path() / "data").string() + " 2>&1");
+  if (asan)
+    ::setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
+  else
+    ::unsetenv("ASAN_OPTIONS");
   ::unsetenv("ALSOFT_CONF");
   return {r.code, r.output, ReadBytes(wav)};
 }
