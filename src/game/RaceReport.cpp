@@ -159,9 +159,11 @@ void RaceRecorder::Track() {
   }
 }
 
+bool RaceRecorder::RunnerAtRest() const { return Time::time() - runnerMoved_ >= kRestSeconds; }
+
 bool RaceRecorder::RunOver() const {
   if (!racing_) return false;
-  if (mode_ == Mode::Runner) return Time::time() - runnerMoved_ >= kRestSeconds;
+  if (mode_ == Mode::Runner) return RunnerAtRest();
   return mode_ == Mode::DragRide && arrivedAt_ >= 0.0f;
 }
 
@@ -181,8 +183,7 @@ nlohmann::json RaceRecorder::BoatFields() const {
 
 nlohmann::json RaceRecorder::RunnerFields() const {
   const PlayerController* runner = PlayerController::Instance();
-  // The course ends against a wall: a runner that has stopped moving forward has run it out.
-  const bool atRest = Time::time() - runnerMoved_ >= kRestSeconds;
+  const bool atRest = RunnerAtRest();
   return {{"level", level_},
           {"items", runner ? runner->data_itemcount : 0},
           {"ended", atRest ? "stopped" : "running"},

@@ -45,6 +45,8 @@ class RaceRecorder {
   nlohmann::json RunnerFields() const;
   nlohmann::json DragRideFields() const;
   float RaceSeconds(float until) const;
+  // The course ends against a wall: a runner that has stopped moving forward has run it out.
+  bool RunnerAtRest() const;
   void AwaitResult(bool won);
   void CheckResultShown();
   void WatchTheBoat();

@@ -3,12 +3,11 @@
 
   balance_test.py PROGRAM     PROGRAM: the built boatrace
 """
-import importlib.machinery
-import importlib.util
 import json
 import os
 import sys
 import tempfile
+import types
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -18,10 +17,12 @@ PROGRAM = None
 
 
 def load_balance():
-    loader = importlib.machinery.SourceFileLoader("balance", os.path.join(ROOT, "bench", "balance"))
-    spec = importlib.util.spec_from_loader("balance", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    """bench/balance as a module (it has no .py suffix, so it is run from its source)."""
+    path = os.path.join(ROOT, "bench", "balance")
+    module = types.ModuleType("balance")
+    module.__file__ = path
+    with open(path, encoding="utf-8") as f:
+        exec(compile(f.read(), path, "exec"), module.__dict__)
     return module
 
 

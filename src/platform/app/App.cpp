@@ -454,7 +454,7 @@ void StartAudio(Engine& engine, std::unique_ptr<AudioOutput> output) {
   } else {
     auto bank =
         std::make_shared<SoundBank>(BuildSoundBank(engine.resources().ReadJson(file), "assets/audio/sounds.json"));
-    if (std::getenv("BOATRACE_LOAD_TIMES"))
+    if (std::getenv(ProgramEnvVar("LOAD_TIMES").c_str()))
       std::fprintf(stderr, "%s: sounds synthesised in %.2f ms\n", Name(), bank->synthesisMs);
     audio.SetBank(std::move(bank));
   }
