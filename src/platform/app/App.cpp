@@ -99,19 +99,20 @@ long ResidentKb() {
   return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// The game appends one entry to report["races"] as each race ends. Stamping each new entry with
-// the memory held at that moment lets a long run of restarts show whether a scene reload leaks.
-void StampNewRaces(nlohmann::json& report, size_t& stamped) {
-  const auto races = report.find("races");
-  if (races == report.end() || !races->is_array()) return;
-  for (; stamped < races->size(); ++stamped) {
-    nlohmann::json& race = (*races)[stamped];
-    if (race.is_object()) race["rssKb"] = ResidentKb();
+// Stamps each entry the game has added to the report's list `field` since the last call
+// (`stamped` entries ago) with the memory held at this moment.
+void StampNewRounds(nlohmann::json& report, const std::string& field, size_t& stamped) {
+  if (field.empty()) return;
+  const auto rounds = report.find(field);
+  if (rounds == report.end() || !rounds->is_array()) return;
+  for (; stamped < rounds->size(); ++stamped) {
+    nlohmann::json& round = (*rounds)[stamped];
+    if (round.is_object()) round["rssKb"] = ResidentKb();
   }
 }
 
 // A headless run has no motor to drive. It keeps nothing either: the recording stand-in the
-// engine starts with would grow by every bump of every race for as long as the run lasts.
+// engine starts with would grow by every bump for as long as the run lasts.
 class SilentHaptics : public Haptics {
  public:
   void Play(Pattern) override {}
@@ -166,11 +167,6 @@ EngineConfig ConfigFor(const AppOptions& o, const char* argv0) {
   config.seed =
       o.seedGiven ? o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   return config;
-}
-
-int CheckData(const EngineConfig& config, const AppOptions& o, const GameHooks& hooks) {
-  if (!hooks.checkData) return StopBeforeRun("--check: this program has nothing to check");
-  return hooks.checkData(config, o);
 }
 
 // Why an output asked for has nowhere to go, or "".
@@ -245,7 +241,7 @@ struct AppRun::State {
   std::unique_ptr<Engine> engine;
   std::unique_ptr<InputRecorder> recorder;
   std::unique_ptr<WindowedRun> window;
-  size_t racesStamped = 0;
+  size_t roundsStamped = 0;
   // Headless with neither an autopilot nor a time limit, a plain script is all there is to play.
   bool endsWithScript = false;
   std::chrono::steady_clock::time_point nextRealtimeFrame;
@@ -285,12 +281,12 @@ void AppRun::State::Start() {
 
 bool AppRun::State::Done() {
   if (StopSignal() != 0) return true;
-  if (!engine->dataFault().empty()) return true;  // a level or template was refused mid-run
+  if (!engine->dataFault().empty()) return true;  // a scene or template was refused mid-run
   if (input.replay && Time::frameCount() >= input.replay->frames) return true;
   if (endsWithScript && input.script->remaining() == 0) return true;
   if (options.maxSeconds && Time::time() + 0.5 / 60.0 >= *options.maxSeconds) return true;  // within half a frame
   const bool gameDone = hooks.isDone && hooks.isDone(*engine, options);
-  StampNewRaces(engine->report, racesStamped);
+  StampNewRounds(engine->report, hooks.reportRounds, roundsStamped);
   return gameDone;
 }
 
@@ -332,7 +328,7 @@ int AppRun::State::Finish() {
     ReportStop("--audio-out " + options.audioOutFile + " " + problem);
     code = 1;
   }
-  StampNewRaces(engine->report, racesStamped);
+  StampNewRounds(engine->report, hooks.reportRounds, roundsStamped);
   engine->report["scene"] = engine->scene() ? engine->scene()->name() : "";
   engine->report["frames"] = Time::frameCount();
   engine->report["seconds"] = std::round(static_cast<double>(Time::time()) * 1000.0) / 1000.0;
@@ -384,7 +380,7 @@ void AppRun::Fail(const std::exception& e) {
 AppStart StartApp(int argc, char** argv, const GameHooks& hooks) {
   SetProgramName(hooks.programName);
   int exitCode = 0;
-  auto parsed = ParseCommandLine(argc, argv, exitCode);
+  auto parsed = ParseCommandLine(argc, argv, hooks, exitCode);
   if (!parsed) return Stopped(exitCode);
   const AppOptions& o = *parsed;
 
@@ -395,8 +391,9 @@ AppStart StartApp(int argc, char** argv, const GameHooks& hooks) {
   EngineConfig config = ConfigFor(o, argv[0]);
   if (!fs::exists(config.assetsDir / "project.json"))
     return Stopped(StopBeforeRun("no game data at " + config.assetsDir.string() + " (assets/project.json is missing)"));
-  if (o.check) return Stopped(CheckData(config, o, hooks));
-  // Refused before anything runs: a race whose progress cannot be kept, or whose report,
+  if (hooks.runInstead)
+    if (const std::optional<int> code = hooks.runInstead(config, o)) return Stopped(*code);
+  // Refused before anything runs: a run whose progress cannot be kept, or whose report,
   // recording or screenshot has nowhere to go, would otherwise be played to the end and then lost.
   if (std::string problem = UnusableDataDir(config.dataDir); !problem.empty())
     return Stopped(StopBeforeRun("data folder " + config.dataDir.string() + " " + problem));
