@@ -223,8 +223,8 @@ AppStart Stopped(int exitCode) { return {nullptr, exitCode}; }
 
 // Everything a run uses from its start to its end, kept together on the heap: a browser's frame
 // callback returns to the page between frames, so nothing may live on the stack of whoever
-// started the run. Declared in the order it is let go in reverse: the window first, the engine
-// (which saves as it goes) before the data folder's lock.
+// started the run. Its members go in the reverse of their order here: the window first, then the
+// recorder and the engine (which saves as it goes), the data folder's lock last.
 struct AppRun::State {
   State(AppOptions o, GameHooks h, EngineConfig c, DataLock lock)
       : options(std::move(o)), hooks(std::move(h)), config(std::move(c)), dataLock(std::move(lock)) {}
@@ -251,6 +251,8 @@ struct AppRun::State {
   bool Done();
   float FrameTime(float measured) const;
   bool HeadlessFrame();
+  bool SaveRecordingAndSound();
+  void CompleteReport();
 };
 
 // Makes the engine and starts the first scene (in its window unless headless); why the run
@@ -312,27 +314,14 @@ bool AppRun::State::HeadlessFrame() {
   return true;
 }
 
-// Closes the window, saves the recording, completes and writes the report; the run's exit code.
+// Closes the window, saves the recording and the sound, completes and writes the report; the
+// run's exit code.
 int AppRun::State::Finish() {
   int code = options.headless ? 0 : window ? window->Finish() : 1;
   window.reset();
   if (hooks.onFinish) hooks.onFinish(*engine);
-  if (recorder) {
-    if (const std::string problem = recorder->Save(options.recordFile); !problem.empty()) {
-      ReportStop("--record " + options.recordFile + " " + problem);
-      code = 1;
-    }
-    recorder.reset();
-  }
-  if (const std::string problem = engine->services().audio().Finish(); !problem.empty()) {
-    ReportStop("--audio-out " + options.audioOutFile + " " + problem);
-    code = 1;
-  }
-  StampNewRounds(engine->report, hooks.reportRounds, roundsStamped);
-  engine->report["scene"] = engine->scene() ? engine->scene()->name() : "";
-  engine->report["frames"] = Time::frameCount();
-  engine->report["seconds"] = std::round(static_cast<double>(Time::time()) * 1000.0) / 1000.0;
-  if (engine->faultCount() > 0) engine->report["faults"] = engine->faultCount();
+  if (!SaveRecordingAndSound()) code = 1;
+  CompleteReport();
   if (!engine->dataFault().empty()) ReportStop(engine->dataFault());
   const bool reportWritten = WriteReport(options, engine->report);
   if (options.headless && options.bot && options.reportFile.empty() && engine->dataFault().empty() && hooks.summary)
@@ -340,6 +329,31 @@ int AppRun::State::Finish() {
   // A lost event was said when it was lost; it fails a run that would otherwise succeed.
   if (code == 0 && engine->services().eventsLost()) code = 1;
   return ExitCode(*engine, code, reportWritten);
+}
+
+// False when either could not be written (told on stderr).
+bool AppRun::State::SaveRecordingAndSound() {
+  bool saved = true;
+  if (recorder) {
+    if (const std::string problem = recorder->Save(options.recordFile); !problem.empty()) {
+      ReportStop("--record " + options.recordFile + " " + problem);
+      saved = false;
+    }
+    recorder.reset();
+  }
+  if (const std::string problem = engine->services().audio().Finish(); !problem.empty()) {
+    ReportStop("--audio-out " + options.audioOutFile + " " + problem);
+    saved = false;
+  }
+  return saved;
+}
+
+void AppRun::State::CompleteReport() {
+  StampNewRounds(engine->report, hooks.reportRounds, roundsStamped);
+  engine->report["scene"] = engine->scene() ? engine->scene()->name() : "";
+  engine->report["frames"] = Time::frameCount();
+  engine->report["seconds"] = std::round(static_cast<double>(Time::time()) * 1000.0) / 1000.0;
+  if (engine->faultCount() > 0) engine->report["faults"] = engine->faultCount();
 }
 
 AppRun::AppRun(std::unique_ptr<State> state) : state_(std::move(state)) {}
