@@ -1,14 +1,13 @@
 #pragma once
 // GPU-side helpers the renderer's passes share: textures made from CPU images (and the font
 // atlas), and a batcher for textured/coloured quads in world or screen space.
-#include <epoxy/gl.h>
-
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/render/Gl.h"
 #include "platform/render/Image.h"
 
 namespace engine {
@@ -82,7 +81,6 @@ class QuadBatch {
   glm::mat4 matrix_{1.0f};
   std::vector<Vertex> vertices_;
   std::vector<Run> runs_;
-  int totalQuads_ = 0;
 };
 
 }  // namespace engine
