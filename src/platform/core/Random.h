@@ -62,7 +62,9 @@ float Fraction(G& g) {
 }
 
 // Float in [a, b], both ends reachable; a when the range is empty (or not a range). Worked in double
-// so that b - a cannot overflow, and kept inside [a, b] against rounding at the ends.
+// so that b - a cannot overflow, and kept inside [a, b] against rounding at the ends. For ranges
+// whose ends are within a few binary orders of each other (all the game's) the product is exact in
+// double, so a compiler that fuses the multiply and add gives the same float as one that does not.
 template <class G>
 float FloatIn(G& g, float a, float b) {
   if (!(a < b)) return a;
