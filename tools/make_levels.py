@@ -215,12 +215,12 @@ LEVELS = {
     1: {"keen": 0.14},
     2: {"keen": 0.22},
     3: {"keen": 0.40, "rivals": 4, "more_rocks": 4, "swimmers": 0.5},
-    4: {"keen": 0.45, "more_rocks": 2, "swimmers": 0.8},
+    4: {"keen": 0.58, "more_rocks": 2, "swimmers": 0.8},
     5: {"keen": 0.45, "more_rocks": 3, "swimmers": 0.8},
     6: {"keen": 0.25, "more_rocks": 2},
     7: {"keen": 0.30, "more_rocks": 1, "swimmers": 1.2},
     8: {"keen": 0.30},
-    9: {"keen": 0.30, "more_rocks": 5, "swimmers": 0.6},
+    9: {"keen": 0.34, "more_rocks": 5, "swimmers": 0.6},
     10: {"keen": 0.30, "more_rocks": 5, "swimmers": 0.8},
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/Random.h"
+
 namespace game {
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 constexpr uint64_t kSeenLate = 1;
 constexpr uint64_t kOverlooked = 2;
 // A swipe is never less than this share of what was meant, nor more than this many times it:
-// the tails of a normal draw would otherwise swipe backwards or across the whole screen.
+// the tails of the error's draw would otherwise swipe backwards or across the whole screen.
 constexpr float kLeastSwipe = 0.2f;
 constexpr float kMostSwipe = 2.0f;
 // Each gap between swipes is the skill's interval, give or take a quarter.
@@ -88,10 +90,10 @@ float Thumb::SeenX(float now, float x) {
 }
 
 float Thumb::Swipe(float now, float lean) {
-  std::normal_distribution<float> error(0.0f, 1.0f);
-  std::uniform_real_distribution<float> gap(1.0f - kSwipeJitter, 1.0f + kSwipeJitter);
-  const float length = std::clamp(1.0f + skill_->swipeNoise * error(generator_), kLeastSwipe, kMostSwipe);
-  nextSwipe_ = now + skill_->swipeSeconds * gap(generator_);
+  const float error = engine::draws::NearNormal(generator_);
+  const float length = std::clamp(1.0f + skill_->swipeNoise * error, kLeastSwipe, kMostSwipe);
+  nextSwipe_ =
+      now + skill_->swipeSeconds * engine::draws::FloatIn(generator_, 1.0f - kSwipeJitter, 1.0f + kSwipeJitter);
   return lean * length;
 }
 

@@ -133,23 +133,13 @@ void RaceRecorder::StartRace() {
   const PlayerController* runner = PlayerController::Instance();
   const CourseCarrier* carrier = RideCarrier();
   mode_ = runner ? Mode::Runner : carrier ? Mode::DragRide : Mode::Boats;
-  if (runner) runnerZ_ = runner->transform()->position().z;
-  runnerMoved_ = raceStart_;
   if (carrier) carrierAt_ = carrier->transform()->position();
   rideDistance_ = 0.0f;
   arrivedAt_ = -1.0f;
 }
 
 void RaceRecorder::Track() {
-  if (mode_ == Mode::Runner) {
-    const PlayerController* runner = PlayerController::Instance();
-    if (!runner) return;
-    const float z = runner->transform()->position().z;
-    if (z - runnerZ_ > kRestDistance) {
-      runnerZ_ = z;
-      runnerMoved_ = Time::time();
-    }
-  } else if (mode_ == Mode::DragRide) {
+  if (mode_ == Mode::DragRide) {
     const CourseCarrier* carrier = RideCarrier();
     if (!carrier) return;
     const glm::vec3 at = carrier->transform()->position();
@@ -159,7 +149,10 @@ void RaceRecorder::Track() {
   }
 }
 
-bool RaceRecorder::RunnerAtRest() const { return Time::time() - runnerMoved_ >= kRestSeconds; }
+bool RaceRecorder::RunnerAtRest() {
+  const PlayerController* runner = PlayerController::Instance();
+  return runner && runner->hasRunEnded();
+}
 
 bool RaceRecorder::RunOver() const {
   if (!racing_) return false;
@@ -187,7 +180,7 @@ nlohmann::json RaceRecorder::RunnerFields() const {
   return {{"level", level_},
           {"items", runner ? runner->data_itemcount : 0},
           {"ended", atRest ? "stopped" : "running"},
-          {"seconds", Tenths(RaceSeconds(atRest ? runnerMoved_ : Time::time()))}};
+          {"seconds", Tenths(RaceSeconds(atRest ? runner->lastMovedAt() : Time::time()))}};
 }
 
 nlohmann::json RaceRecorder::DragRideFields() const {

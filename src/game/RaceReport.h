@@ -34,10 +34,6 @@ class RaceRecorder {
   // of wins and losses when there were several.
   std::string Summary() const;
 
-  // A runner whose forward position moves less than this over kRestSeconds of the race is at rest.
-  static constexpr float kRestDistance = 0.05f;
-  static constexpr float kRestSeconds = 1.0f;
-
  private:
   enum class Mode { Boats, Runner, DragRide };
 
@@ -48,8 +44,8 @@ class RaceRecorder {
   nlohmann::json RunnerFields() const;
   nlohmann::json DragRideFields() const;
   float RaceSeconds(float until) const;
-  // The course ends against a wall: a runner that has stopped moving forward has run it out.
-  bool RunnerAtRest() const;
+  // The runner says when it has run the course out (see PlayerController::hasRunEnded).
+  static bool RunnerAtRest();
   void AwaitResult(bool won);
   void CheckResultShown();
   void WatchTheBoat();
@@ -62,9 +58,6 @@ class RaceRecorder {
   int level_ = 0;
   int template_ = 0;
   int decided_ = 0;
-  // Runner: where it last moved forward, and when.
-  float runnerZ_ = 0.0f;
-  float runnerMoved_ = 0.0f;
   // Drag ride: the carrier's path so far, and when it reached its last waypoint (< 0: not yet).
   glm::vec3 carrierAt_{0.0f};
   float rideDistance_ = 0.0f;

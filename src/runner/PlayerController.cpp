@@ -223,6 +223,20 @@ void PlayerController::Update() {
     WhileAirborne();
   isLastGround = isGrounded;
   FollowDrag();
+  WatchForTheEnd();
+}
+
+void PlayerController::WatchForTheEnd() {
+  const float z = transform()->position().z;
+  if (!watching_ || z - movedFromZ_ > kRestDistance) {
+    watching_ = true;
+    movedFromZ_ = z;
+    movedAt_ = Time::time();
+    return;
+  }
+  if (runEnded_ || Time::time() - movedAt_ < kRestSeconds) return;
+  runEnded_ = true;
+  if (isPlayer) SoundManager::Play("runner_end");
 }
 
 void PlayerController::WhileAirborne() {

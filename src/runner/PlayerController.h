@@ -25,6 +25,10 @@ class PlayerController : public Behaviour {
   static constexpr float kGroundProbeRadius = 2.0f;
   // Falls from this high up or lower keep every figure aboard.
   static constexpr float kDropHeight = 50.0f;
+  // The course ends against a wall, and nothing else stops the runner for long: once it has not
+  // moved forward more than kRestDistance for kRestSeconds of the race, it has run the course out.
+  static constexpr float kRestDistance = 0.05f;
+  static constexpr float kRestSeconds = 1.0f;
 
   bool isPlayer = true;
   bool isGrounded = false;
@@ -82,6 +86,12 @@ class PlayerController : public Behaviour {
   // Figures a landing from height h throws off (halves round to the even neighbour).
   static int DropFor(float h, int figures);
 
+  // Whether the run is over: the runner came to rest at the course's end. Said once, with the
+  // end's sound, and never taken back.
+  bool hasRunEnded() const { return runEnded_; }
+  // The game time the runner last moved forward (its start, before it has moved).
+  float lastMovedAt() const { return movedAt_; }
+
  private:
   static bool IsPlaying();
   Transform* SlotFor(int count) const;
@@ -92,6 +102,12 @@ class PlayerController : public Behaviour {
   void ThrowOffFigures(int count);
   void ShakeTurnBody(float h);
   void FollowDrag();
+  void WatchForTheEnd();
+
+  bool watching_ = false;
+  float movedFromZ_ = 0.0f;
+  float movedAt_ = 0.0f;
+  bool runEnded_ = false;
 };
 
 }  // namespace game

@@ -106,7 +106,7 @@ TEST(RepeatRacesTest, ARunOfOneRaceEndsOnlyOnceItsResultEventIsSent) {
   struct Case {
     const char* bot;
     int level, seed;
-  } cases[] = {{"--bot", 1, 3}, {"--bot=casual", 10, 2}, {"--bot=casual", 10, 4}};
+  } cases[] = {{"--bot", 1, 3}, {"--bot=casual", 10, 2}, {"--bot=casual", 10, 3}};
   for (const auto& c : cases)
     for (const std::string& result : CheckRunEvents(c.level, c.seed, 1, c.bot))
       (result == "win" ? sawWin : sawLoss) = true;

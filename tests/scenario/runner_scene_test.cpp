@@ -171,7 +171,7 @@ TEST_F(SceneReportTest, RunnerReportsItsItemsAndWhetherItRanTheCourseOut) {
       if (racingFrom < 0.0f && GameManager::Instance()->currentGameState == GameStat::PLAYING)
         racingFrom = Time::time();
       const float z = runner->transform()->position().z;
-      if (z - lastZ > game::RaceRecorder::kRestDistance) lastZ = z, lastMove = Time::time();
+      if (z - lastZ > PlayerController::kRestDistance) lastZ = z, lastMove = Time::time();
       return false;
     });
     ASSERT_TRUE(entry.is_object()) << engine().report.dump();

@@ -22,6 +22,7 @@
 #include "platform/ui/Button.h"
 #include "race/GameManager.h"
 #include "runner/Gates.h"
+#include "runner/PlayerController.h"
 #include "support/EngineFixture.h"
 #include "ui/UiManager.h"
 
@@ -324,6 +325,33 @@ TEST_F(RunnerSoundTest, EveryGateSoundsItsSignAndTheCountChangeIsHeard) {
   ASSERT_GT(completed, 0);
   EXPECT_EQ(Count("gate_"), completed) << "one sign per gate passed, none for its other panels";
   EXPECT_GE(Count("count_change"), 1);
+}
+
+// The gate run is over once the runner has come to rest against the course's end wall: the end is
+// heard then, once, after every gate and count change, and not while the runner is still running.
+TEST_F(RunnerSoundTest, TheGateRunEndsWithOneSoundWhenTheRunnerComesToRestAtTheEnd) {
+  Run("Runner", 8.0f);
+  EXPECT_EQ(Count("runner_end"), 0) << "the runner is still on its way";
+  game::PlayerController* runner = game::PlayerController::Instance();
+  ASSERT_NE(runner, nullptr);
+  EXPECT_FALSE(runner->hasRunEnded());
+
+  float endHeardAt = -1.0f;
+  while (engine::Time::time() < 80.0f && endHeardAt < 0.0f) {
+    Step();
+    for (const auto& r : engine().services().audio().requests())
+      if (r.name == "runner_end") endHeardAt = r.time;
+  }
+  ASSERT_GE(endHeardAt, 0.0f) << "no end sound; the runner stopped at z " << runner->transform()->position().z;
+  EXPECT_TRUE(runner->hasRunEnded());
+  EXPECT_NEAR(endHeardAt - runner->lastMovedAt(), game::PlayerController::kRestSeconds, 0.02f);
+  EXPECT_GT(runner->transform()->position().z, scene().Find("Course/Finish")->transform()->position().z);
+  float lastOtherAt = 0.0f;
+  for (const auto& r : engine().services().audio().requests())
+    if (r.name.rfind("gate_", 0) == 0 || r.name == "count_change") lastOtherAt = std::max(lastOtherAt, r.time);
+  EXPECT_LT(lastOtherAt, endHeardAt);
+  RunUntil(engine::Time::time() + 5.0f);
+  EXPECT_EQ(Count("runner_end"), 1) << "said once, not every frame at rest";
 }
 
 TEST_F(RunnerSoundTest, TheRideEndsWithOneSound) {

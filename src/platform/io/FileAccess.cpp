@@ -11,6 +11,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/core/Random.h"
+
 namespace engine {
 
 namespace fs = std::filesystem;
@@ -32,13 +34,19 @@ std::string SizeText(std::size_t bytes) {
 
 constexpr int kTempTries = 100;
 
+// Temporary names need only differ between processes, not repeat: a seed from the system.
+uint64_t FreshSeed() {
+  std::random_device device;
+  const uint64_t high = device();
+  return (high << 32) | device();
+}
+
 // `<target name>.tmp-` and six letters or digits drawn at random.
 fs::path TempCandidate(const fs::path& target) {
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937 draw{std::random_device{}()};
-  std::uniform_int_distribution<int> pick(0, sizeof kLetters - 2);
+  thread_local std::mt19937_64 draw{FreshSeed()};
   std::string name = target.filename().string() + ".tmp-";
-  for (int i = 0; i < 6; ++i) name += kLetters[pick(draw)];
+  for (int i = 0; i < 6; ++i) name += kLetters[draws::Below(draw, sizeof kLetters - 1)];
   return target.parent_path() / name;
 }
 

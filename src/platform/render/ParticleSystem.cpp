@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/io/Reflect.h"
 
@@ -55,7 +56,7 @@ glm::vec3 ParticleSystem::EmitterPosition() const { return worldSpace ? transfor
 void ParticleSystem::Emit(int count) {
   // Most frames of a steady rate emit nothing: the emitter's world pose is not worked out then.
   if (count <= 0 || static_cast<int>(particles_.size()) >= maxParticles) return;
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  auto unit = [this] { return draws::Fraction(rng_); };
   const glm::vec3 axis = glm::length(direction) > 0 ? glm::normalize(direction) : glm::vec3(0, 1, 0);
   const glm::vec3 side =
       std::abs(axis.y) < 0.99f ? glm::normalize(glm::cross(axis, glm::vec3(0, 1, 0))) : glm::vec3(1, 0, 0);
@@ -65,12 +66,12 @@ void ParticleSystem::Emit(int count) {
   for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i) {
     // A direction uniformly inside the cone, and a start point on the emitter disc.
     const float cosMax = std::cos(glm::radians(std::clamp(spread, 0.0f, 180.0f)));
-    const float cosT = 1.0f - unit(rng_) * (1.0f - cosMax);
+    const float cosT = 1.0f - unit() * (1.0f - cosMax);
     const float sinT = std::sqrt(std::max(0.0f, 1 - cosT * cosT));
-    const float phi = unit(rng_) * 6.2831853f;
+    const float phi = unit() * 6.2831853f;
     const glm::vec3 dir = axis * cosT + (side * std::cos(phi) + side2 * std::sin(phi)) * sinT;
-    const float rr = radius * std::sqrt(unit(rng_));
-    const float pa = unit(rng_) * 6.2831853f;
+    const float rr = radius * std::sqrt(unit());
+    const float pa = unit() * 6.2831853f;
     const glm::vec3 offset = (side * std::cos(pa) + side2 * std::sin(pa)) * rr;
     Particle p;
     p.position = origin + rot * offset;

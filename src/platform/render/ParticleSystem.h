@@ -77,7 +77,7 @@ class ParticleSystem : public Behaviour {
   float playTime_ = 0.0f;
   float pending_ = 0.0f;  // fractional particles owed by the rate
   glm::vec3 lastEmitter_{0};
-  std::minstd_rand rng_;  // its own generator: effects must not shift the game's random draws
+  std::mt19937_64 rng_;  // its own generator: effects must not shift the game's random draws
 };
 
 }  // namespace engine
