@@ -7,6 +7,7 @@
 #include "platform/core/Methods.h"
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
+#include "platform/io/Instantiate.h"
 #include "platform/io/Registry.h"
 #include "platform/io/Resources.h"
 #include "platform/sequence/Sequence.h"
@@ -72,7 +73,7 @@ class Executioner : public Behaviour {
 
   void Start() override {
     if (when == When::SequenceNextFrame || when == When::SequenceWait || when == When::SequenceEndOfFrame)
-      StartSequence(Strike());
+      StartSequence(*this, Strike());
   }
   void Update() override {
     if (when == When::Update) StrikeIfDue();

@@ -4,8 +4,9 @@
 
 #include <fstream>
 
+#include "platform/core/DataError.h"
 #include "platform/core/Instance.h"
-#include "platform/io/DataError.h"
+#include "platform/io/Instantiate.h"
 #include "platform/io/Reflect.h"
 #include "platform/io/Registry.h"
 #include "platform/io/Resources.h"
@@ -73,7 +74,7 @@ class Spinner : public Behaviour {
     }
   }
   void Start() override {
-    StartSequence(Loop());
+    StartSequence(*this, Loop());
     tween::To(
         gameObject(), [this] { return value; }, [this](float v) { value = v; }, 100.0f, 10.0f);
   }
@@ -385,14 +386,14 @@ TEST_F(DataTest, AReloadEndsTheOldSceneAndItsManagersGiveWay) {
   auto* spinner = scene().Find("Other")->GetComponent<Spinner>();
   Ref<Spinner> old(spinner);
   EXPECT_EQ(Tuning::Instance()->label, "first");
-  EXPECT_EQ(scene().sequences().running(), 1u);
+  EXPECT_EQ(scene().Module<SequenceScheduler>().running(), 1u);
   engine().RequestSceneLoad(1);
   engine().RequestSceneLoad(1);  // a second request in the same frame changes nothing
   Step(1);
   EXPECT_FALSE(old);
   EXPECT_EQ(scene().name(), "B");
-  EXPECT_EQ(scene().sequences().running(), 0u);
-  EXPECT_EQ(scene().tweens().active(), 0u);
+  EXPECT_EQ(scene().Module<SequenceScheduler>().running(), 0u);
+  EXPECT_EQ(scene().Module<TweenManager>().active(), 0u);
   ASSERT_NE(Tuning::Instance(), nullptr);
   EXPECT_EQ(Tuning::Instance()->label, "fresh");
   Step(3);

@@ -2,9 +2,9 @@
 // with a message naming it (or, for preferences, set aside while the game goes on).
 #include <gtest/gtest.h>
 
+#include "platform/core/DataError.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
-#include "platform/io/DataError.h"
 #include "platform/io/Prefs.h"
 #include "platform/io/Resources.h"
 #include "support/EngineFixture.h"

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "BuildInfo.h"
+#include "platform/core/DataError.h"
 #include "platform/input/InputRecorder.h"
-#include "platform/io/DataError.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;

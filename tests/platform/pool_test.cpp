@@ -7,7 +7,8 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Methods.h"
-#include "platform/core/ObjectPool.h"
+#include "platform/io/Instantiate.h"
+#include "platform/io/ObjectPool.h"
 #include "platform/io/Registry.h"
 #include "platform/io/Resources.h"
 #include "platform/io/SceneLoader.h"
@@ -127,7 +128,7 @@ TEST_F(PoolTest, AnInstanceHandedOutAgainIsWhatAFreshInstantiateGives) {
     Transform* seat = Make("NewSeat")->transform();
     seat->SetPosition({10, 0, 0});
     GameObject* again = pool().Take(tmpl, {12, 1, 0}, glm::quat(1, 0, 0, 0), seat);
-    GameObject* fresh = scene().Instantiate(tmpl, {12, 1, 0}, glm::quat(1, 0, 0, 0), seat);
+    GameObject* fresh = Instantiate(scene(), tmpl, {12, 1, 0}, glm::quat(1, 0, 0, 0), seat);
     EXPECT_EQ(again, used) << "the same object comes back";
     EXPECT_EQ(pool().IdleCount(tmpl), 0u);
     EXPECT_TRUE(again->activeInHierarchy());

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/io/DataError.h"
+#include "platform/core/DataError.h"
 #include "platform/io/Reflect.h"
 #include "platform/render/AssetFiles.h"
 #include "platform/render/Font.h"

@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,17 +17,17 @@
 #include "platform/app/StopSignal.h"
 #include "platform/app/WindowRun.h"
 #include "platform/audio/WavOutput.h"
+#include "platform/core/DataError.h"
 #include "platform/core/Log.h"
 #include "platform/core/Program.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputRecorder.h"
-#include "platform/io/DataError.h"
 #include "platform/io/DataLock.h"
 #include "platform/io/Prefs.h"
-#include "platform/io/WholeFile.h"
-#include "platform/io/SceneLoader.h"
 #include "platform/io/Resources.h"
+#include "platform/io/SceneLoader.h"
+#include "platform/io/WholeFile.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/Services.h"
 
@@ -484,9 +484,9 @@ int CheckData(const EngineConfig& config, const AppOptions& o, const GameHooks& 
 
 // Why an output asked for has nowhere to go, or "".
 std::string MissingOutputFolders(const AppOptions& o) {
-  for (const auto& [flag, file] : {std::pair{"--report", o.reportFile}, std::pair{"--record", o.recordFile},
-                                   std::pair{"--screenshot", o.screenshotFile},
-                                   std::pair{"--audio-out", o.audioOutFile}}) {
+  for (const auto& [flag, file] :
+       {std::pair{"--report", o.reportFile}, std::pair{"--record", o.recordFile},
+        std::pair{"--screenshot", o.screenshotFile}, std::pair{"--audio-out", o.audioOutFile}}) {
     if (file.empty() || file == "-") continue;
     if (std::string problem = MissingOutputFolder(flag, file); !problem.empty()) return problem;
   }

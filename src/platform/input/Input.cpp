@@ -8,9 +8,9 @@
 
 #include "BuildInfo.h"
 #include "platform/core/Current.h"
+#include "platform/core/DataError.h"
 #include "platform/core/Program.h"
 #include "platform/core/Time.h"
-#include "platform/io/DataError.h"
 #include "platform/io/FileAccess.h"
 
 namespace engine {
