@@ -36,7 +36,7 @@ class SceneModule {
   virtual bool TakeBack(GameObject&) { return false; }
   // A pointer press this frame: UI modules may take it (return true) before the world sees it.
   virtual bool OnUiPointerPressed(glm::vec2 /*screen*/) { return false; }
-  // A press the UI did not take (physics picks the collider under it for OnMouseDown).
+  // A press the UI did not take (the input's picking finds the collider under it for OnMouseDown).
   virtual void OnWorldPointerPressed(glm::vec2 /*screen*/) {}
 };
 

@@ -13,6 +13,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/input/PointerPicking.h"
 #include "platform/io/Prefs.h"
 #include "platform/io/Project.h"
 #include "platform/io/Resources.h"
@@ -97,6 +98,7 @@ Engine::~Engine() {
     engine::Current<Resources>::Set(nullptr);
     engine::Current<PrefsStore>::Set(nullptr);
     engine::Current<Input>::Set(nullptr);
+    engine::Current<const Screen>::Set(nullptr);
     engine::Current<Services>::Set(nullptr);
   }
 }
@@ -108,6 +110,7 @@ void Engine::LendToModules() {
   engine::Current<Resources>::Set(resources_.get());
   engine::Current<PrefsStore>::Set(prefs_.get());
   engine::Current<Input>::Set(input_.get());
+  engine::Current<const Screen>::Set(&input_->screen());
   engine::Current<Services>::Set(services_.get());
 }
 
@@ -126,11 +129,12 @@ Engine& Engine::Get() {
 
 namespace {
 // A scene the loop runs has its timed systems from the start, ahead of every other module, so
-// the first sequences and tweens of play take prepared spares.
+// the first sequences and tweens of play take prepared spares; and presses reach its colliders.
 std::unique_ptr<Scene> NewScene(std::string name, int buildIndex) {
   auto scene = std::make_unique<Scene>(std::move(name), buildIndex);
   scene->Module<SequenceScheduler>();
   scene->Module<TweenManager>();
+  scene->Module<PointerPicking>();
   return scene;
 }
 }  // namespace
