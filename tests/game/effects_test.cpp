@@ -14,7 +14,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextMesh.h"
 #include "platform/services/Services.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 #include "ui/UiManager.h"
 
 using namespace engine;
@@ -46,10 +46,10 @@ void ExpectVec(glm::vec3 actual, glm::vec3 expected, const std::string& what = "
   EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
 }
 
-class EffectsTest : public testing_support::EngineFixture {
+class EffectsTest : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
+    GameFixture::SetUp();
     fx = Make("EffectManager")->AddComponent<EffectManager>();
   }
   EffectManager* fx = nullptr;
@@ -262,7 +262,7 @@ TEST_F(CoinFlightTest, PulseStartsAtOnePointTwoAndSettlesBack) {
 }
 
 // Flying items.
-class AnimateItemTest : public testing_support::EngineFixture {
+class AnimateItemTest : public testing_support::GameFixture {
  protected:
   struct Draws {
     float rx, ry, r3, speed;
@@ -388,10 +388,10 @@ TEST_F(AnimateItemTest, InitAnimationMakesAScreenSpriteOnTheObject) {
 }
 
 // Haptics.
-class HapticsTest : public testing_support::EngineFixture {
+class HapticsTest : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
+    GameFixture::SetUp();
     auto rec = std::make_unique<RecordingHaptics>();
     played = &rec->played;
     requests = &rec->requests;
@@ -432,7 +432,7 @@ TEST_F(HapticsTest, SilentWhileSwitchedOff) {
   EXPECT_EQ(played->size(), 1u);
 }
 
-class ColorSwitcherTest : public testing_support::EngineFixture {};
+class ColorSwitcherTest : public testing_support::GameFixture {};
 
 TEST_F(ColorSwitcherTest, KnownChoicesWhitenUnknownLeavesAlone) {
   struct Case {

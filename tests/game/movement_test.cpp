@@ -14,7 +14,7 @@
 #include "platform/services/Services.h"
 #include "platform/tween/RotationTween.h"
 #include "race/GameManager.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 using namespace engine;
 using game::CharacterWalkerController;
@@ -26,10 +26,10 @@ namespace {
 
 constexpr float kStep = 0.02f;  // one frame = exactly one physics step
 
-class MovementTest : public testing_support::EngineFixture {
+class MovementTest : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
+    GameFixture::SetUp();
     gm = Make("GameManager")->AddComponent<GameManager>();
     Log::SetEnabled(true);  // the race manager switches the log off at creation
   }

@@ -16,7 +16,7 @@
 #include "race/LevelDetails.h"
 #include "race/LevelManager.h"
 #include "race/SceneObjectUtils.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ using game::GameManager;
 using game::GameStat;
 using game::PlayerControl;
 
-class RaceTest : public testing_support::EngineFixture {
+class RaceTest : public testing_support::GameFixture {
  protected:
   GameManager* MakeManager(bool debug = true) {
     GameObject* go = Make("GameManager");

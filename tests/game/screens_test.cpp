@@ -15,7 +15,7 @@
 #include "platform/services/Services.h"
 #include "race/GameManager.h"
 #include "race/LevelManager.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 #include "ui/InputManager.h"
 #include "ui/RankHendler.h"
 #include "ui/ScoreManager.h"
@@ -65,10 +65,10 @@ std::vector<nlohmann::json> ReadJsonLines(const std::filesystem::path& file) {
 }
 
 // A screen manager with every screen, text and sprite set, as the game scene has it.
-class ScreensTest : public testing_support::EngineFixture {
+class ScreensTest : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
+    GameFixture::SetUp();
     engine().services().analytics().Initialize();
     gm = Make("GameManager")->AddComponent<GameManager>();
     Log::SetEnabled(true);

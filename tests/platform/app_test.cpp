@@ -8,7 +8,7 @@
 #include <regex>
 #include <sstream>
 
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 

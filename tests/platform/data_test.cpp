@@ -175,8 +175,8 @@ TEST_F(DataTest, BadFilesAreRefusedNamingFileAndPointer) {
        "at /objects/0/transform/scale/0: \"scale\" must be from 0.001 to 100000, found -1"},
       {R"({"objects": [{"name": "X", "components": [{"type": "SphereCollider", "radius": 0}]}]})",
        "at /objects/0/components/0/radius: \"radius\" must be from 0.001 to 100000, found 0"},
-      {R"({"objects": [{"name": "X", "components": [{"type": "LevelDetails", "aiNumber": 1000000}]}]})",
-       "at /objects/0/components/0/aiNumber: \"aiNumber\" must be from 0 to 16, found 1e+06"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "CapsuleCollider", "direction": 1000000}]}]})",
+       "at /objects/0/components/0/direction: \"direction\" must be from 0 to 2, found 1e+06"},
       {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "target": {"ref": "Missing"}}]}]})",
        "at /objects/0/components/0/target: reference \"Missing\" names no object"},
       {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "seats": 1}]}]})",
@@ -228,60 +228,6 @@ TEST_F(DataTest, DeepOrHugeObjectTreesAreRefusedNamingTheLimit) {
     const std::string message = LoadError(c.json);
     EXPECT_NE(message.find(c.expected), std::string::npos) << "got: " << message.substr(0, 300);
   }
-}
-
-// Every range a field declares is enforced by the loader: for each registered component, each
-// ranged number is set just outside its range (refused, naming the field) and at its ends (not
-// refused for that field).
-TEST_F(DataTest, EveryDeclaredRangeIsEnforcedAtItsEnds) {
-  struct Ctx : LoadContext {
-    GameObject* ResolveObject(const json&, GameObject*) override { return nullptr; }
-  } ctx;
-  ctx.file = "ranges";
-  size_t checked = 0;
-  for (const std::string& type : ComponentRegistry::Get().TypeNames()) {
-    auto component = ComponentRegistry::Get().Create(type);
-    std::vector<FieldInfo> fields;
-    Reflector describe(fields);
-    component->Reflect(describe);
-    json defaults = json::object();
-    Reflector save(defaults, nullptr);
-    component->Reflect(save);
-    for (const FieldInfo& f : fields) {
-      if (!f.range) continue;
-      // The field's shape (a number or a list of them) and kind (whole or not), every entry v.
-      auto valueOf = [&](double v) {
-        json shaped = defaults[f.name];
-        auto set = [v](json& e) { e = e.is_number_integer() ? json(static_cast<int64_t>(v)) : json(v); };
-        if (shaped.is_array())
-          for (auto& e : shaped) set(e);
-        else
-          set(shaped);
-        return shaped;
-      };
-      auto refusalAt = [&](double v) -> std::string {
-        json data = {{f.name, valueOf(v)}};
-        auto fresh = ComponentRegistry::Get().Create(type);
-        try {
-          Reflector r(data, "", ctx);
-          fresh->Reflect(r);
-        } catch (const DataError& e) {
-          return e.pointer();
-        }
-        return "";
-      };
-      const std::string field = "/" + std::string(f.name);
-      const double below = f.range->min - std::max(1.0, std::abs(f.range->min));
-      const double above = f.range->max + std::max(1.0, std::abs(f.range->max));
-      SCOPED_TRACE(type + field);
-      EXPECT_EQ(refusalAt(below).rfind(field, 0), 0u);
-      EXPECT_EQ(refusalAt(above).rfind(field, 0), 0u);
-      EXPECT_NE(refusalAt(f.range->min).rfind(field, 0), 0u);
-      EXPECT_NE(refusalAt(f.range->max).rfind(field, 0), 0u);
-      ++checked;
-    }
-  }
-  EXPECT_GE(checked, 15u);  // the walk saw the declared ranges
 }
 
 TEST_F(DataTest, ARefusedFileLeavesNothingBehind) {

@@ -152,6 +152,17 @@ class PhysicsTest : public testing_support::EngineFixture {
   }
   // One fixed step per frame, so frame and step counts agree.
   void Steps(int n) { Step(n, kStep); }
+  // A pointer pressed at `at` (screen pixels) for one frame, then let go.
+  void Press(glm::vec2 at) {
+    InputEvent e;
+    e.position = at;
+    e.type = InputEvent::Type::PointerDown;
+    engine().input().Push(e);
+    Steps(1);
+    e.type = InputEvent::Type::PointerUp;
+    engine().input().Push(e);
+    Steps(1);
+  }
 };
 
 TEST_F(PhysicsTest, BallFallingOntoBoxRestsWithOneEnterAndNoExit) {
@@ -1079,23 +1090,13 @@ TEST_F(PhysicsTest, PointerPressPicksTheColliderUnderIt) {
   GameObject* hidden = Box("Behind", {1, 2, 3}, {3, 3, 1});
   auto* hiddenLog = hidden->AddComponent<Recorder>();
 
-  auto press = [&](glm::vec2 at) {
-    InputEvent e;
-    e.position = at;
-    e.type = InputEvent::Type::PointerDown;
-    engine().input().Push(e);
-    Step(1);
-    e.type = InputEvent::Type::PointerUp;
-    engine().input().Push(e);
-    Step(1);
-  };
-  press(glm::vec2(onScreen));
+  Press(glm::vec2(onScreen));
   EXPECT_EQ(log->Count("MouseDown"), 1);
   EXPECT_EQ(hiddenLog->Count("MouseDown"), 0);
-  press({5, 5});  // empty sky
+  Press({5, 5});  // empty sky
   EXPECT_EQ(log->Count("MouseDown"), 1);
   target->SetLayer(Physics::kIgnoreRaycastLayer);  // picking skips it; the box behind gets the press
-  press(glm::vec2(onScreen));
+  Press(glm::vec2(onScreen));
   EXPECT_EQ(log->Count("MouseDown"), 1);
   EXPECT_EQ(hiddenLog->Count("MouseDown"), 1);
 }
@@ -1116,24 +1117,14 @@ TEST_F(PhysicsTest, PointerPressOnABodysPartReachesThePartAndTheBody) {
   Steps(1);
 
   const glm::vec2 onBody = glm::vec2(camera->WorldToScreenPoint({0, 0, 0}));
-  auto press = [&](glm::vec2 at) {
-    InputEvent e;
-    e.position = at;
-    e.type = InputEvent::Type::PointerDown;
-    engine().input().Push(e);
-    Steps(1);
-    e.type = InputEvent::Type::PointerUp;
-    engine().input().Push(e);
-    Steps(1);
-  };
-  press(onBody);
+  Press(onBody);
   EXPECT_EQ(partLog->Count("MouseDown"), 1);
   EXPECT_EQ(bodyLog->Count("MouseDown"), 1);
-  press({5, 5});
+  Press({5, 5});
   EXPECT_EQ(partLog->Count("MouseDown"), 1);
   EXPECT_EQ(bodyLog->Count("MouseDown"), 1);
   part->SetActive(false);
-  press(onBody);
+  Press(onBody);
   EXPECT_EQ(partLog->Count("MouseDown"), 1);
   EXPECT_EQ(bodyLog->Count("MouseDown"), 1);
 }

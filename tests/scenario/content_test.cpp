@@ -20,7 +20,7 @@
 #include "platform/runtime/Engine.h"
 #include "race/GameManager.h"
 #include "race/LevelDetails.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ std::vector<std::string> ResourcesUnder(const fs::path& assets, const std::strin
   return out;
 }
 
-class ContentTest : public testing_support::EngineFixture {
+class ContentTest : public testing_support::GameFixture {
  protected:
   GameStat State() { return GameManager::Instance()->currentGameState; }
   game::PlayerControl* Player() {
