@@ -222,7 +222,7 @@ TEST_F(DataTest, DeepOrHugeObjectTreesAreRefusedNamingTheLimit) {
       {chain(kMaxObjectDepth - 2, R"({"template": "templates/Seat"})"), "loaded"},
       {chain(kMaxObjectDepth - 1, R"({"template": "templates/Seat"})"), "objects nest deeper than 64 levels"},
       {R"({"objects": [{"name": "top", "children": [)" + many + "]}]}",
-       "at /objects/0/children/19999: more than 20000 objects (the most one scene or level may hold)"},
+       "at /objects/0/children/19999: more than 20000 objects (the most one scene or object file may hold)"},
   };
   for (const Case& c : cases) {
     const std::string message = LoadError(c.json);
