@@ -50,7 +50,7 @@ class Manager : public Behaviour {
   void Awake() override { Registered<Manager>::Register(this); }
 };
 
-// Leaves an object under its parent as it goes (a wreck left on a sinking boat, say).
+// Leaves an object under its parent as it goes (a wreck left on a sinking cart, say).
 class LeavesASibling : public Behaviour {
   ENGINE_COMPONENT(LeavesASibling)
  public:
@@ -106,8 +106,8 @@ class Executioner : public Behaviour {
 class Vehicle : public Behaviour {
   ENGINE_COMPONENT(Vehicle)
 };
-class Rowboat : public Vehicle {
-  ENGINE_COMPONENT(Rowboat)
+class Handcart : public Vehicle {
+  ENGINE_COMPONENT(Handcart)
 };
 
 class CoreTest : public testing_support::EngineFixture {
@@ -382,21 +382,21 @@ TEST_F(CoreTest, EveryChangeAfterAReadShowsBelowIt) {
 // Lookups remember what each class is; asked again, and asked in between about other classes,
 // they keep finding a derived class by its base and nothing by an unrelated class.
 TEST_F(CoreTest, ComponentLookupsFindByBaseClassEveryTime) {
-  GameObject* rowboat = Make("rowboat");
-  Rowboat* boat = rowboat->AddComponent<Rowboat>();
-  rowboat->AddComponent<Manager>();
+  GameObject* handcart = Make("handcart");
+  Handcart* cart = handcart->AddComponent<Handcart>();
+  handcart->AddComponent<Manager>();
   GameObject* vehicle = Make("vehicle");
   Vehicle* plain = vehicle->AddComponent<Vehicle>();
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    EXPECT_EQ(rowboat->GetComponent<Vehicle>(), boat);
-    EXPECT_EQ(rowboat->GetComponent<Rowboat>(), boat);
-    EXPECT_EQ(rowboat->GetComponent<Behaviour>(), boat);
-    EXPECT_NE(rowboat->GetComponent<Manager>(), nullptr);
+    EXPECT_EQ(handcart->GetComponent<Vehicle>(), cart);
+    EXPECT_EQ(handcart->GetComponent<Handcart>(), cart);
+    EXPECT_EQ(handcart->GetComponent<Behaviour>(), cart);
+    EXPECT_NE(handcart->GetComponent<Manager>(), nullptr);
     EXPECT_EQ(vehicle->GetComponent<Vehicle>(), plain);
-    EXPECT_EQ(vehicle->GetComponent<Rowboat>(), nullptr) << "a base is not its derived class";
+    EXPECT_EQ(vehicle->GetComponent<Handcart>(), nullptr) << "a base is not its derived class";
     EXPECT_EQ(vehicle->GetComponent<Manager>(), nullptr);
-    EXPECT_EQ(rowboat->GetComponents<Vehicle>().size(), 1u);
+    EXPECT_EQ(handcart->GetComponents<Vehicle>().size(), 1u);
   }
 }
 

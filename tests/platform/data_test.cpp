@@ -85,19 +85,19 @@ class DataTest : public testing_support::EngineFixture {
   DataTest() : EngineFixture(MakeAssets()) {}
   static std::filesystem::path MakeAssets() {
     static testing_support::TempDir dir;  // shared by the tests of this file
-    dir.Write("project.json", R"({"layers": {"0": "Default", "2": "Ignore Raycast", "8": "Ground", "9": "Ground1"},
+    dir.Write("project.json", R"({"layers": {"0": "Default", "2": "Ignore Raycast", "8": "Floor", "9": "Zone"},
                                   "scenes": ["scenes/A", "scenes/B"]})");
     dir.Write("templates/Seat.json", R"({"name": "Seat", "children": [{"name": "Cushion"}]})");
-    dir.Write("templates/Boat.json", R"({"name": "Boat", "components": [{"type": "Tuning", "seats": 2, "speed": 3,
+    dir.Write("templates/Cart.json", R"({"name": "Cart", "components": [{"type": "Tuning", "seats": 2, "speed": 3,
         "seatsList": [{"ref": "Seats/S0"}, {"ref": "Seats/S1"}], "target": {"ref": "."}}],
         "children": [{"name": "Seats", "children": [{"template": "templates/Seat", "name": "S0"},
                                                     {"template": "templates/Seat", "name": "S1"}]}]})");
     dir.Write("scenes/A.json", R"({"objects": [
         {"name": "Manager", "components": [{"type": "Tuning", "label": "first", "peer": {"ref": "Other", "component": "Tuning"}}]},
-        {"name": "Other", "layer": "Ground", "components": [{"type": "Tuning", "label": "second", "mask": ["Ground", "Ground1"],
+        {"name": "Other", "layer": "Floor", "components": [{"type": "Tuning", "label": "second", "mask": ["Floor", "Zone"],
           "rows": [{"About": "slow", "afterPlayrcount": 0, "Speed": 5}, {"afterPlayrcount": 3, "Speed": 6}]},
           {"type": "Spinner"}]},
-        {"template": "templates/Boat", "name": "PlayerBoat", "transform": {"position": [0, 1, 2]},
+        {"template": "templates/Cart", "name": "PlayerCart", "transform": {"position": [0, 1, 2]},
          "overrides": [{"type": "Tuning", "speed": 9}]}]})");
     dir.Write("scenes/B.json",
               R"({"objects": [{"name": "Fresh", "components": [{"type": "Tuning", "label": "fresh"}]}]})");
@@ -135,16 +135,16 @@ TEST_F(DataTest, LoadsFieldsReferencesTablesAndTemplatesWithOverrides) {
   EXPECT_EQ(o->rows[1].Speed, 6);
   EXPECT_EQ(o->mask.value, (1u << 8) | (1u << 9));
   EXPECT_EQ(other->layer(), 8);
-  auto* boat = scene().Find("PlayerBoat")->GetComponent<Tuning>();
-  EXPECT_FLOAT_EQ(boat->speed, 9) << "override applied";
-  ASSERT_EQ(boat->seatsList.size(), 2u);
-  EXPECT_EQ(boat->seatsList[1]->gameObject()->name(), "S1");
-  EXPECT_EQ(boat->target.get(), boat->gameObject());
-  EXPECT_NE(scene().Find("PlayerBoat/Seats/S0/Cushion"), nullptr) << "nested template expanded";
-  EXPECT_FLOAT_EQ(scene().Find("PlayerBoat")->transform()->position().z, 2);
+  auto* cart = scene().Find("PlayerCart")->GetComponent<Tuning>();
+  EXPECT_FLOAT_EQ(cart->speed, 9) << "override applied";
+  ASSERT_EQ(cart->seatsList.size(), 2u);
+  EXPECT_EQ(cart->seatsList[1]->gameObject()->name(), "S1");
+  EXPECT_EQ(cart->target.get(), cart->gameObject());
+  EXPECT_NE(scene().Find("PlayerCart/Seats/S0/Cushion"), nullptr) << "nested template expanded";
+  EXPECT_FLOAT_EQ(scene().Find("PlayerCart")->transform()->position().z, 2);
   // Awake in file order, after every reference was resolved.
   EXPECT_LT(m->awakeOrder, o->awakeOrder);
-  EXPECT_LT(o->awakeOrder, boat->awakeOrder);
+  EXPECT_LT(o->awakeOrder, cart->awakeOrder);
 }
 
 TEST_F(DataTest, BadFilesAreRefusedNamingFileAndPointer) {
@@ -272,7 +272,7 @@ TEST_F(DataTest, ASceneFileIsReadAgainOnceEdited) {
 
 TEST_F(DataTest, ResourcePathsStayInsideAssets) {
   auto& res = engine().resources();
-  EXPECT_TRUE(res.Locate("templates/Boat").has_value());
+  EXPECT_TRUE(res.Locate("templates/Cart").has_value());
   for (const char* bad : {"../project", "/etc/passwd", "templates/../../x", ""}) EXPECT_FALSE(res.Locate(bad)) << bad;
   EXPECT_EQ(res.LoadTemplate("templates/NotThere"), nullptr);
   EXPECT_THROW(res.LoadTemplate("../../etc/passwd"), DataError);
@@ -318,7 +318,7 @@ TEST_F(DataTest, LinksLeadingOutOfAssetsAreRefused) {
 
 TEST_F(DataTest, InstantiatingACopyRemapsInnerReferences) {
   engine().LoadScene("A");
-  GameObject* original = scene().Find("PlayerBoat");
+  GameObject* original = scene().Find("PlayerCart");
   GameObject* copy = Instantiate(*original, {5, 0, 0}, glm::quat(1, 0, 0, 0), nullptr);
   auto* t = copy->GetComponent<Tuning>();
   EXPECT_EQ(t->target.get(), copy);
