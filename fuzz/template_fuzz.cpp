@@ -8,6 +8,7 @@
 #include "platform/core/DataError.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/io/Instantiate.h"
 #include "platform/io/SceneLoader.h"
 #include "platform/io/Template.h"
 
