@@ -110,7 +110,7 @@ void Engine::LendToModules() {
   engine::Current<Resources>::Set(resources_.get());
   engine::Current<PrefsStore>::Set(prefs_.get());
   engine::Current<Input>::Set(input_.get());
-  engine::Current<const Screen>::Set(&input_->screen());
+  engine::Current<const Screen>::Set(input_ ? &input_->screen() : nullptr);
   engine::Current<Services>::Set(services_.get());
 }
 
