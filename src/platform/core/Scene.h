@@ -1,7 +1,8 @@
 #pragma once
 // A scene owns its objects, its delayed calls and destruction queue, and the per-scene systems
-// as modules (physics, timed sequences, tweens, object pools): modules above the core add
-// themselves on first use. The frame loop (Engine) drives it.
+// as modules (physics, timed sequences, tweens, object pools, pointer picking), which live in the
+// modules above the core and are made on first use; the frame loop (Engine), which drives the
+// scene, makes the timed ones and the picking with every scene it runs.
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
