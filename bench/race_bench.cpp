@@ -47,13 +47,12 @@
 #include "bot/Bot.h"
 #include "game/GameRegistry.h"
 #include "platform/app/PlatformComponents.h"
-#include "platform/runtime/Engine.h"
 #include "platform/core/FrameProfile.h"
 #include "platform/core/Instance.h"
-#include "platform/core/ObjectPool.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/io/ObjectPool.h"
 #include "platform/io/Prefs.h"
 #include "platform/io/Resources.h"
 #include "platform/io/Template.h"
@@ -62,6 +61,7 @@
 #include "platform/physics/internal/BulletPool.h"
 #include "platform/physics/internal/Probe.h"
 #include "platform/physics/internal/ShapeOverlap.h"
+#include "platform/runtime/Engine.h"
 #include "race/GameManager.h"
 #include "race/LevelDetails.h"
 #include "race/LevelManager.h"
@@ -89,7 +89,8 @@ thread_local bool t_inTrace = false;
 
 void NoteAlloc() {
   g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (g_tracing && !t_inTrace && g_tracedCount < kMaxTraced && (!g_traceOnlyPhysics || (g_inPhysicsStep && !g_inHooks))) {
+  if (g_tracing && !t_inTrace && g_tracedCount < kMaxTraced &&
+      (!g_traceOnlyPhysics || (g_inPhysicsStep && !g_inHooks))) {
     t_inTrace = true;
     TracedAlloc& t = g_traced[g_tracedCount++];
     t.depth = ::backtrace(t.frames.data(), kTraceDepth);
@@ -417,7 +418,7 @@ class RaceSession {
       Pool().Reserve(figure, Pool().IdleCount(figure) + crews);
     }
     for (int i = 0; i < count; ++i) {
-      GameObject* rival = engine_->scene()->Instantiate(*tmpl, lm->levelParent.get());
+      GameObject* rival = Instantiate(*engine_->scene(), *tmpl, lm->levelParent.get());
       auto* pc = rival->GetComponent<PlayerControl>();
       pc->aiProprties = level->AiProbablities[static_cast<size_t>(i) % level->AiProbablities.size()];
       pc->SetUp(i % static_cast<int>(lm->aiPlayerColors.size()));
@@ -507,8 +508,7 @@ void ReportFrames(benchmark::State& state, const FrameCost& c, int frames, int r
   k["allocs_behaviours"] = static_cast<double>(c.PhaseAllocs(P::Update) + c.PhaseAllocs(P::LateUpdate) +
                                                c.PhaseAllocs(P::FixedUpdate) + c.PhaseAllocs(P::Drag)) /
                            n;
-  k["allocs_physics_ours"] =
-      static_cast<double>(c.PhaseAllocs(P::FixedModules) - c.bulletAllocs - c.hookAllocs) / n;
+  k["allocs_physics_ours"] = static_cast<double>(c.PhaseAllocs(P::FixedModules) - c.bulletAllocs - c.hookAllocs) / n;
   k["allocs_physics_hooks"] = static_cast<double>(c.hookAllocs) / n;
   k["allocs_tweens_anim"] = static_cast<double>(c.PhaseAllocs(P::Tweens) + c.PhaseAllocs(P::Animate)) / n;
   if (thrown >= 0) k["thrown_alive"] = thrown;
@@ -616,8 +616,7 @@ void BM_WholeBotRace(benchmark::State& state) {
   state.counters["game_s_per_wall_s_with_bot"] = sum.Total() > 0 ? gameSeconds / sum.Total() : 0;
   state.counters["bullet_only_game_s_per_wall_s"] = sum.bullet > 0 ? gameSeconds / sum.bullet : 0;
   state.counters["frame_per_bullet"] = sum.bullet > 0 ? wall / sum.bullet : 0;
-  state.counters["frame_per_bullet_and_queries"] =
-      sum.bullet + sum.queries > 0 ? wall / (sum.bullet + sum.queries) : 0;
+  state.counters["frame_per_bullet_and_queries"] = sum.bullet + sum.queries > 0 ? wall / (sum.bullet + sum.queries) : 0;
   const double bulletWork = sum.bullet + sum.queries + sum.refits;
   state.counters["frame_per_bullet_work"] = bulletWork > 0 ? wall / bulletWork : 0;
 }
@@ -743,7 +742,8 @@ int AllocTrace(int frames, int racers, bool onlyPhysics, bool stress) {
     std::printf("%6.2f/frame  %s\n", static_cast<double>(count) / std::max(1, ran), caller.c_str());
   std::printf("by call site:\n");
   std::map<std::string, int> sites;
-  const int kSiteDepth = std::getenv("ALLOC_TRACE_DEPTH") ? std::max(1, std::atoi(std::getenv("ALLOC_TRACE_DEPTH"))) : 3;
+  const int kSiteDepth =
+      std::getenv("ALLOC_TRACE_DEPTH") ? std::max(1, std::atoi(std::getenv("ALLOC_TRACE_DEPTH"))) : 3;
   for (size_t i = 0; i < g_tracedCount; ++i) {
     const TracedAlloc& t = g_traced[i];
     std::string chain;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/DataError.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
-#include "platform/io/DataError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::shared_ptr<engine::ScriptedInput> script;

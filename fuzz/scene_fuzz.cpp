@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "FuzzEngine.h"
+#include "platform/core/DataError.h"
 #include "platform/core/Log.h"
-#include "platform/io/DataError.h"
 #include "platform/io/SceneLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,9 +5,10 @@
 #include <cstdint>
 
 #include "FuzzEngine.h"
+#include "platform/core/DataError.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
-#include "platform/io/DataError.h"
+#include "platform/io/Instantiate.h"
 #include "platform/io/SceneLoader.h"
 #include "platform/io/Template.h"
 
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto expanded = engine::ExpandTemplates(doc, file, "");
     engine::CheckObjectData(expanded, file);
     const engine::Template tmpl("templates/Fuzz", file, std::move(expanded));
-    scene.Instantiate(tmpl);
+    Instantiate(scene, tmpl);
     if (!fuzzing::RunFrames()) return 0;
   } catch (const engine::DataError&) {
     return 0;

@@ -103,7 +103,7 @@ void PlayerControl::Start() {
   for (int i = 0; i < starting; ++i) UpdateItemCount(0, 1);
   if (isPlayer) gm->playerObject = transform();
   RB = GetComponent<Rigidbody>();
-  if (!isPlayer) StartSequence(StartMovement());
+  if (!isPlayer) StartSequence(*this, StartMovement());
   // Oars stay hidden until the race starts; the crew holds dummy oars meanwhile.
   for (const auto& oar : OreList)
     if (oar) oar->SetActive(false);
@@ -270,7 +270,7 @@ Sequence PlayerControl::StartMovement() {
   if (AiMovementControling.size() < 2) co_return;
   const float delay = AiMovementControling[static_cast<size_t>(currentAiControlIndex)].timeDelay;
   co_await Wait(delay);
-  StartSequence(StartMovement());
+  StartSequence(*this, StartMovement());
 }
 
 }  // namespace game

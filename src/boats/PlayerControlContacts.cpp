@@ -27,16 +27,16 @@ void PlayerControl::FinishLineRule() {
     if (auto* camera = CameraAnimator::Instance()) camera->DoFinishCamPlay();
     auto* ui = UiManager::Instance();
     if (Rank > 2) {
-      if (ui) StartSequence(ui->GameOverScreenOn(0));
+      if (ui) StartSequence(*this, ui->GameOverScreenOn(0));
       Log::Info("AI PLAYER FINISH THE LINE");
     } else {
-      if (ui) StartSequence(ui->GameWinScreenOn());
+      if (ui) StartSequence(*this, ui->GameWinScreenOn());
       Log::Info("PLAYER FINISH THE LINE");
     }
   } else {
     Log::Info("AI PLAYER FINISH THE LINE");
   }
-  StartSequence(FinishLineComplete());
+  StartSequence(*this, FinishLineComplete());
 }
 
 Sequence PlayerControl::FinishLineComplete() {
@@ -67,7 +67,7 @@ void PlayerControl::RockHit(Transform* rock) {
     return;
   RockTrans.emplace_back(rock);
   DropPlayer(GameManager::Instance()->playerCollideRockDropAmount, 1);
-  if (CW) StartSequence(CW->AddRockCollideForceForce(rock));
+  if (CW) StartSequence(*this, CW->AddRockCollideForceForce(rock));
   SoundManager::PlayFromBoat("rock_hit", isPlayer, transform()->position());
   if (auto* haptics = HapticManager::Instance()) haptics->SoftHapticCalled();
 }

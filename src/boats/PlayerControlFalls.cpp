@@ -145,7 +145,7 @@ void PlayerControl::Land() {
     for (int i = 0; i < drop; ++i) ThrowOverboard(static_cast<float>(Random::Range(-1, 1)));
     EnableOreAnimation();
   }
-  if (data_itemcount <= 0) StartSequence(SinkTheBoat());
+  if (data_itemcount <= 0) StartSequence(*this, SinkTheBoat());
   isFallen = false;
   RefreshSpeedpeed();
   if (auto* haptics = HapticManager::Instance()) haptics->SoftHapticCalled();
@@ -187,7 +187,7 @@ void PlayerControl::DropPlayer(int count, int eventIndex) {
     const float sideways =
         eventIndex == 0 ? static_cast<float>(Random::Range(-1, 1)) : (Random::Range(0, 100) >= 51 ? 1.0f : -1.0f);
     ThrowOverboard(sideways);
-    if (data_itemcount <= 0) StartSequence(SinkTheBoat());
+    if (data_itemcount <= 0) StartSequence(*this, SinkTheBoat());
   }
 }
 
@@ -208,7 +208,7 @@ Sequence PlayerControl::SinkTheBoat() {
   co_await Wait(2.0f);
   if (CW) CW->movementSpeed = 0.0f;
   if (isPlayer)
-    if (auto* ui = UiManager::Instance()) StartSequence(ui->GameOverScreenOn(2));
+    if (auto* ui = UiManager::Instance()) StartSequence(*this, ui->GameOverScreenOn(2));
   if (RB) RB->SetIsKinematic(true);
 }
 

@@ -24,9 +24,9 @@ void PlayerControl::RivalStep() {
     const float lead = z - player->position().z;
     if (!isSppedModOn) {
       if (lead < tuning.speedUpMinDistance)
-        StartSequence(SpeedUpDownTheBoat(1));
+        StartSequence(*this, SpeedUpDownTheBoat(1));
       else if (lead > tuning.speedDownMinDistance)
-        StartSequence(SpeedUpDownTheBoat(-1));
+        StartSequence(*this, SpeedUpDownTheBoat(-1));
     }
     isPlayerBehind = z > player->position().z;
   }

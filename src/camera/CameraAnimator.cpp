@@ -40,8 +40,8 @@ void CameraAnimator::OnWinGameCamera() { CrossFadeTo("Win"); }
 
 void CameraAnimator::SpeedUpCamera() {
   // A new call restarts the second, so the speed-up lasts until a second after the last one.
-  if (SpeedUpTargetRoutine) StopSequence(SpeedUpTargetRoutine);
-  SpeedUpTargetRoutine = StartSequence(SpeedUpTarget());
+  if (SpeedUpTargetRoutine) StopSequence(*this, SpeedUpTargetRoutine);
+  SpeedUpTargetRoutine = StartSequence(*this, SpeedUpTarget());
 }
 
 Sequence CameraAnimator::SpeedUpTarget() {

@@ -70,7 +70,7 @@ void AnimateItem::InitAnimation(GameObject* obj, glm::vec2 pos, glm::vec2 scale,
   auto arrived = [callBack] {
     if (callBack) callBack();
   };
-  StartSequence(StartAnimateIngredient(pos, arrived));
+  StartSequence(*this, StartAnimateIngredient(pos, arrived));
 }
 
 void AnimateItem::OnFinish(GameObject* item) { Destroy(item); }

@@ -179,7 +179,7 @@ void EffectManager::LaunchFlight(const Effectclass& ec, glm::vec3 startpos, glm:
   auto arrived = [self] {
     if (self) self->DiamondCallback(0);
   };
-  StartSequence(flight->StartAnimateIngredient(Ref<GameObject>(coin), glm::vec2(endPos.x, endPos.y), arrived));
+  StartSequence(*this, flight->StartAnimateIngredient(Ref<GameObject>(coin), glm::vec2(endPos.x, endPos.y), arrived));
 }
 
 int EffectManager::FlightCount(int TotalDiamondCount) {

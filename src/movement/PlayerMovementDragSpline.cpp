@@ -91,8 +91,8 @@ void PlayerMovementDragSpline::DoRotateTowardsMovement() {
 }
 
 void PlayerMovementDragSpline::DoRoundRotate() {
-  if (CRDoRoundRotate) StopSequence(CRDoRoundRotate);
-  CRDoRoundRotate = StartSequence(IEDoRoundRotate());
+  if (CRDoRoundRotate) StopSequence(*this, CRDoRoundRotate);
+  CRDoRoundRotate = StartSequence(*this, IEDoRoundRotate());
 }
 
 Sequence PlayerMovementDragSpline::IEDoRoundRotate() {

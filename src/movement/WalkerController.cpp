@@ -307,7 +307,7 @@ void BasicWalkerController::OnCollisionEnter(const Collision& collision) {
   if (behind && !other) return;  // a player-tagged object without a walker has nothing to push
   BasicWalkerController* pushed = behind ? other : this;
   Transform* party = behind ? transform() : collision.transform;
-  StartSequence(pushed->AddAdditionalForce(party));
+  StartSequence(*this, pushed->AddAdditionalForce(party));
   if (HapticManager* haptics = HapticManager::Instance()) haptics->SoftHapticCalled();
 }
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "boats/PlayerControl.h"
-#include "platform/io/DataError.h"
+#include "platform/core/DataError.h"
 #include "platform/io/Prefs.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"

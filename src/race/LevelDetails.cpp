@@ -80,7 +80,7 @@ Sequence LevelDetails::SetUp() {
     const float wait = Random::Range(0.0f, 3.0f / static_cast<float>(aiNumber));
     co_await Wait(wait);
   }
-  if (auto* gm = GameManager::Instance()) StartSequence(gm->SetUp());
+  if (auto* gm = GameManager::Instance()) StartSequence(*this, gm->SetUp());
 }
 
 void LevelDetails::SpawnRival(int i) {

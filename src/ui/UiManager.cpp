@@ -141,7 +141,7 @@ void UiManager::TapToPlay() {
   if (gm->currentGameState != GameStat::START) return;
   gm->currentGameState = GameStat::TRANSITION;
   Log::Error("Tap ToPlay");
-  StartSequence(StarWithSomeDelay());
+  StartSequence(*this, StarWithSomeDelay());
 }
 
 Sequence UiManager::StarWithSomeDelay() {
@@ -149,7 +149,7 @@ Sequence UiManager::StarWithSomeDelay() {
   CountDowntext->text = "3";
   SoundManager::Play("countdown");
   StartScreen.ScreenObject->SetActive(false);
-  if (LevelDetails* details = LevelDetails::Instance()) StartSequence(details->SetUp());
+  if (LevelDetails* details = LevelDetails::Instance()) StartSequence(*this, details->SetUp());
   if (CameraAnimator* cam = CameraAnimator::Instance()) cam->DoHomeToPlay();
   CountDownScreen->SetActive(true);
   co_await Wait(kCountdownStep);
@@ -231,7 +231,7 @@ void UiManager::TapToSetting() {
   SettingScreen.ScreenAnimatior->Play("SettingPopUpOn");
 }
 
-void UiManager::TapToSettingClose() { StartSequence(IETapToSettingClose()); }
+void UiManager::TapToSettingClose() { StartSequence(*this, IETapToSettingClose()); }
 
 Sequence UiManager::IETapToSettingClose() {
   SettingScreen.ScreenAnimatior->Play("SettingPopUpoff");
@@ -242,7 +242,7 @@ Sequence UiManager::IETapToSettingClose() {
 void UiManager::OnPressedRestart() {
   if (isPressed) return;
   isPressed = true;
-  StartSequence(CoinAnim());
+  StartSequence(*this, CoinAnim());
 }
 
 Sequence UiManager::CoinAnim() {

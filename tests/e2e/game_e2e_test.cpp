@@ -23,7 +23,7 @@
 #include "platform/render/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 extern char** environ;
 
@@ -128,7 +128,7 @@ class Program {
 
 // The fixture's headless engine lays out the game scene, to find where the window draws its
 // buttons.
-class GameE2eTest : public testing_support::EngineFixture {
+class GameE2eTest : public testing_support::GameFixture {
  protected:
   std::optional<glm::vec2> ButtonCentre(const std::string& method, glm::ivec2 window) {
     engine().LoadScene("Game");

@@ -28,7 +28,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextMesh.h"
 #include "platform/ui/Ui.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ struct Box {
   int height() const { return y1 - y0; }
 };
 
-class RenderTest : public testing_support::EngineFixture {
+class RenderTest : public testing_support::GameFixture {
  protected:
   static void SetUpTestSuite() {
     window_ = Window::Open(kWidth, kHeight, error_, "boatrace render test");
@@ -74,7 +74,7 @@ class RenderTest : public testing_support::EngineFixture {
   }
 
   void SetUp() override {
-    EngineFixture::SetUp();
+    GameFixture::SetUp();
     if (!renderer_) GTEST_SKIP() << "no window could be opened here (" << error_ << ")";
     // A black, fogless world so colours on screen are the materials' own.
     GameObject* env = Make("Environment");

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 

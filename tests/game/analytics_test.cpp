@@ -8,14 +8,14 @@
 #include "analytics/EventManagerSDK.h"
 #include "platform/io/Project.h"
 #include "platform/services/Services.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 using namespace engine;
 using namespace game;
 
 namespace {
 
-class AnalyticsTest : public testing_support::EngineFixture {
+class AnalyticsTest : public testing_support::GameFixture {
  protected:
   std::vector<nlohmann::json> Lines() {
     std::vector<nlohmann::json> out;
@@ -47,7 +47,7 @@ TEST_F(AnalyticsTest, EventsNameTheLevelWithNoSeparator) {
   EXPECT_EQ(EventManagerSDK::Instance(), events);
 }
 
-class AttributionTest : public testing_support::EngineFixture {
+class AttributionTest : public testing_support::GameFixture {
  protected:
   LocalAttribution& sdk() { return dynamic_cast<LocalAttribution&>(engine().services().attribution()); }
 };

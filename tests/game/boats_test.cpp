@@ -26,7 +26,7 @@
 #include "race/GameManager.h"
 #include "race/LevelManager.h"
 #include "race/SetPhysicsLayersMatrix.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 #include "ui/UiManager.h"
 
 namespace {
@@ -38,10 +38,10 @@ using game::PlayerControl;
 
 constexpr int kSeats = 10;
 
-class BoatTest : public testing_support::EngineFixture {
+class BoatTest : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
+    GameFixture::SetUp();
     GameObject* go = Make("GameManager");
     go->SetActive(false);
     gm_ = go->AddComponent<GameManager>();

@@ -19,7 +19,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "race/GameManager.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 
@@ -208,10 +208,10 @@ TEST(BoatPlanTest, APlannerUsedAgainPlansAsAFreshOne) {
 
 // ---- The lookout on a small course ---------------------------------------------------------------
 
-class LookoutTest : public testing_support::EngineFixture {
+class LookoutTest : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
+    GameFixture::SetUp();
     BuildCourse();
   }
 

@@ -5,7 +5,7 @@
 #include "camera/CameraAnimator.h"
 #include "camera/CameraFollower.h"
 #include "race/GameManager.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 using namespace engine;
 using namespace game;
@@ -14,10 +14,10 @@ namespace {
 
 constexpr float kStep = 0.02f;  // one frame = one physics step
 
-class CameraTest : public testing_support::EngineFixture {
+class CameraTest : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
+    GameFixture::SetUp();
     gm = Make("GameManager")->AddComponent<GameManager>();
     Log::SetEnabled(true);
     camera = Make("CameraRig")->transform();
@@ -99,10 +99,10 @@ TEST_F(CameraTest, SecondPickupsTweenDecidesOnceTheFirstEnds) {
   EXPECT_FLOAT_EQ(follower->tSpeed, 10.0f);
 }
 
-class CameraAnimatorTest : public testing_support::EngineFixture {
+class CameraAnimatorTest : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
+    GameFixture::SetUp();
     auto machine = std::make_shared<AnimatorController>();
     machine->parameters = {{"Home", AnimatorParameter::Type::Trigger, false},
                            {"Finish", AnimatorParameter::Type::Trigger, false},

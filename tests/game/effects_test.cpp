@@ -14,7 +14,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextMesh.h"
 #include "platform/services/Services.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 #include "ui/UiManager.h"
 
 using namespace engine;
@@ -46,10 +46,10 @@ void ExpectVec(glm::vec3 actual, glm::vec3 expected, const std::string& what = "
   EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
 }
 
-class EffectsTest : public testing_support::EngineFixture {
+class EffectsTest : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
+    GameFixture::SetUp();
     fx = Make("EffectManager")->AddComponent<EffectManager>();
   }
   EffectManager* fx = nullptr;
@@ -226,7 +226,7 @@ TEST_F(CoinFlightTest, LaunchesTheTablesFlightsInOneFrameAndLogsTarget) {
   };
   for (const Case c : {Case{3, 3}, Case{7, 11}, Case{20, 10}, Case{0, 0}}) {
     ClearLog();
-    host->StartSequence(fx->DiamondAnimationWithDiamondCount(c.n, {1, 1, 0}, {1, 2.5f, -3}));
+    StartSequence(*host, fx->DiamondAnimationWithDiamondCount(c.n, {1, 1, 0}, {1, 2.5f, -3}));
     EXPECT_EQ(coins->childCount(), c.flights) << "N = " << c.n;
     for (Transform* coin : coins->children()) ExpectVec(coin->position(), {1, 1, 0}, "no offset on coins");
     EXPECT_EQ(LogLines(Log::Channel::Error), std::vector<std::string>{"Position : (1.00, 2.50, -3.00)"});
@@ -262,7 +262,7 @@ TEST_F(CoinFlightTest, PulseStartsAtOnePointTwoAndSettlesBack) {
 }
 
 // Flying items.
-class AnimateItemTest : public testing_support::EngineFixture {
+class AnimateItemTest : public testing_support::GameFixture {
  protected:
   struct Draws {
     float rx, ry, r3, speed;
@@ -310,7 +310,7 @@ TEST_F(AnimateItemTest, FlightLengthFollowsSpeedAndItemRestsOnTarget) {
     int arrivals = 0;
     const float t0 = Time::time();
     auto* flight = item->GetComponent<AnimateItem>();
-    flight->StartSequence(flight->StartAnimateIngredient(glm::vec2(0.5f, -0.25f), [&] { ++arrivals; }));
+    StartSequence(*flight, flight->StartAnimateIngredient(glm::vec2(0.5f, -0.25f), [&] { ++arrivals; }));
     RunUntil(t0 + 0.4f / d.speed + 0.03f, 0.02f);
     ExpectVec(item->transform()->localPosition(), {0.5f, -0.25f, 0}, "on target from curve time 0.4");
     EXPECT_EQ(arrivals, 0);
@@ -329,7 +329,7 @@ TEST_F(AnimateItemTest, SameTargetHopsAtMostPointOneAndReturns) {
   item->transform()->SetLocalPosition({1, 1, 0});
   const Draws d = Predict(5);
   auto* flight = item->GetComponent<AnimateItem>();
-  flight->StartSequence(flight->StartAnimateIngredient(glm::vec2(1, 1), nullptr));
+  StartSequence(*flight, flight->StartAnimateIngredient(glm::vec2(1, 1), nullptr));
   const float t0 = Time::time();
   RunUntil(t0 + 0.15f / d.speed, 0.02f);
   const glm::vec3 p = item->transform()->localPosition();
@@ -347,7 +347,7 @@ TEST_F(AnimateItemTest, LocalZForcedToZeroAndScaleShrinksEveryStep) {
   auto* flight = item->GetComponent<AnimateItem>();
   Step(1, 0.02f);
   const float dt = Time::deltaTime();
-  flight->StartSequence(flight->StartAnimateIngredient(glm::vec2(3, 3), nullptr));
+  StartSequence(*flight, flight->StartAnimateIngredient(glm::vec2(3, 3), nullptr));
   EXPECT_FLOAT_EQ(item->transform()->localPosition().z, 0.0f);
   float expected = 2.0f * (1.0f - 0.5f * dt);
   EXPECT_NEAR(item->transform()->localScale().x, expected, 1e-5f) << "first step at once";
@@ -363,7 +363,7 @@ TEST_F(AnimateItemTest, NoCallbackStillDestroys) {
   GameObject* item = NewItem();
   const Ref<GameObject> alive(item);
   auto* flight = item->GetComponent<AnimateItem>();
-  flight->StartSequence(flight->StartAnimateIngredient(glm::vec2(0, 0), nullptr));
+  StartSequence(*flight, flight->StartAnimateIngredient(glm::vec2(0, 0), nullptr));
   RunUntil(Time::time() + 1.4f);
   EXPECT_FALSE(alive);
 }
@@ -388,10 +388,10 @@ TEST_F(AnimateItemTest, InitAnimationMakesAScreenSpriteOnTheObject) {
 }
 
 // Haptics.
-class HapticsTest : public testing_support::EngineFixture {
+class HapticsTest : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
+    GameFixture::SetUp();
     auto rec = std::make_unique<RecordingHaptics>();
     played = &rec->played;
     requests = &rec->requests;
@@ -432,7 +432,7 @@ TEST_F(HapticsTest, SilentWhileSwitchedOff) {
   EXPECT_EQ(played->size(), 1u);
 }
 
-class ColorSwitcherTest : public testing_support::EngineFixture {};
+class ColorSwitcherTest : public testing_support::GameFixture {};
 
 TEST_F(ColorSwitcherTest, KnownChoicesWhitenUnknownLeavesAlone) {
   struct Case {

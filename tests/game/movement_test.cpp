@@ -14,7 +14,7 @@
 #include "platform/services/Services.h"
 #include "platform/tween/RotationTween.h"
 #include "race/GameManager.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 using namespace engine;
 using game::CharacterWalkerController;
@@ -26,10 +26,10 @@ namespace {
 
 constexpr float kStep = 0.02f;  // one frame = exactly one physics step
 
-class MovementTest : public testing_support::EngineFixture {
+class MovementTest : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
+    GameFixture::SetUp();
     gm = Make("GameManager")->AddComponent<GameManager>();
     Log::SetEnabled(true);  // the race manager switches the log off at creation
   }
@@ -450,8 +450,8 @@ TEST_P(PushTest, PushFadesAlongItsDirectionAndEndsAtZero) {
   auto* cw = MakeWalker("Boat", {c.pushedX, 50, 0});
   auto* other = Make("Other");
   other->transform()->SetPosition({c.otherX, 50, 3});
-  cw->StartSequence(c.rock ? cw->AddRockCollideForceForce(other->transform())
-                           : cw->AddAdditionalForce(other->transform()));
+  StartSequence(*cw,
+                c.rock ? cw->AddRockCollideForceForce(other->transform()) : cw->AddAdditionalForce(other->transform()));
   Step(1);
   const glm::vec3 f = cw->AdditionalForce;
   ASSERT_GT(glm::length(f), 0.0f);
@@ -475,7 +475,7 @@ TEST_F(MovementTest, PushStartsAtTheMultiplierReadWhenItStarts) {
   other->transform()->SetPosition({1, 50, 0});
   cw->AdditionForceMultiplier = 20.0f;
   gm->AdditionalForceTime = 1.0f;
-  cw->StartSequence(cw->AddAdditionalForce(other->transform()));
+  StartSequence(*cw, cw->AddAdditionalForce(other->transform()));
   Step(1);
   EXPECT_GT(cw->AdditionalForce.x, 15.0f);
   EXPECT_LE(cw->AdditionalForce.x, 20.0f);
@@ -492,7 +492,7 @@ TEST_F(MovementTest, PushDirectionAndLogAreDecidedWhenThePushRuns) {
   game::Sequence push = cw->AddRockCollideForceForce(rock->transform());
   EXPECT_FALSE(LogContains("AddRockCollideForceForce")) << "asked for, not yet running";
   cw->transform()->SetPosition({-2, 50, 0});  // the walker has passed the rock when the push runs
-  cw->StartSequence(std::move(push));
+  StartSequence(*cw, std::move(push));
   EXPECT_TRUE(LogContains("AddRockCollideForceForce"));
   Step(1);
   ASSERT_GT(glm::length(cw->AdditionalForce), 0.0f);
@@ -506,10 +506,10 @@ TEST_F(MovementTest, OverlappingPushesOnOneWalkerTakeTheLastWriteAndTheFirstEndZ
   auto* right = Make("Right");
   right->transform()->SetPosition({1, 50, 0});
   gm->AdditionalForceTime = 0.5f;
-  cw->StartSequence(cw->AddAdditionalForce(left->transform()));  // x greater: (-1, 0, +1)
+  StartSequence(*cw, cw->AddAdditionalForce(left->transform()));  // x greater: (-1, 0, +1)
   RunUntil(0.2f);
   ASSERT_LT(cw->AdditionalForce.x, 0.0f);
-  cw->StartSequence(cw->AddAdditionalForce(right->transform()));  // (+1, 0, +1), tweened after the first
+  StartSequence(*cw, cw->AddAdditionalForce(right->transform()));  // (+1, 0, +1), tweened after the first
   float last = 1e9f;
   while (Time::time() < 0.68f) {
     Step(1);
@@ -534,11 +534,11 @@ TEST_F(MovementTest, BumpDuringARivalsPacePushWinsUntilItEndsThenThePaceHoldsAga
   gm->AdditionalSpeedUpDownTime = 1.0f;
   auto* other = Make("Other");
   other->transform()->SetPosition({1, 50, 0});
-  pc->StartSequence(pc->SpeedUpDownTheBoat(1));
+  StartSequence(*pc, pc->SpeedUpDownTheBoat(1));
   RunUntil(0.3f);
   ASSERT_EQ(cw->AdditionalForce.x, 0.0f);
   ASSERT_GT(cw->AdditionalForce.z, 0.0f);
-  cw->StartSequence(cw->AddAdditionalForce(other->transform()));  // created after the pace tween
+  StartSequence(*cw, cw->AddAdditionalForce(other->transform()));  // created after the pace tween
   Step(1);
   EXPECT_GT(cw->AdditionalForce.x, 0.0f) << "the bump's write comes last";
   RunUntil(0.3f + 0.25f + 0.04f);

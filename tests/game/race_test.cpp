@@ -16,7 +16,7 @@
 #include "race/LevelDetails.h"
 #include "race/LevelManager.h"
 #include "race/SceneObjectUtils.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ using game::GameManager;
 using game::GameStat;
 using game::PlayerControl;
 
-class RaceTest : public testing_support::EngineFixture {
+class RaceTest : public testing_support::GameFixture {
  protected:
   GameManager* MakeManager(bool debug = true) {
     GameObject* go = Make("GameManager");
@@ -528,14 +528,14 @@ TEST_F(RivalSpawnTest, RivalCountFollowsTheLoweringRule) {
   }
   details_->aiNumber = 3;
   SetStartPositions(0);
-  details_->StartSequence(details_->SetUp());
+  StartSequence(*details_, details_->SetUp());
   EXPECT_EQ(details_->aiNumber, -1);
 }
 
 TEST_F(RivalSpawnTest, SpawnsRivalsAtTheirPositionsWithUniqueNamesThenNamesThePlayer) {
   details_->aiNumber = 5;
   SetStartPositions(4);
-  details_->StartSequence(details_->SetUp());
+  StartSequence(*details_, details_->SetUp());
   std::vector<float> spawnTimes;
   size_t seen = 0;
   for (int frame = 0; frame < 400 && seen < 3; ++frame) {
@@ -579,7 +579,7 @@ TEST_F(RivalSpawnTest, EveryTuningRecordIsDrawn) {
     for (PlayerControl* r : Rivals()) Destroy(r->gameObject());
     Step(1);
     details_->aiNumber = 4;
-    details_->StartSequence(details_->SetUp());
+    StartSequence(*details_, details_->SetUp());
     Step(200);
     const auto rivals = Rivals();
     ASSERT_EQ(rivals.size(), 4u) << "round " << round;
@@ -593,7 +593,7 @@ TEST_F(RivalSpawnTest, EveryTuningRecordIsDrawn) {
 TEST_F(RivalSpawnTest, WaitsStayWithinThreeSecondsShared) {
   details_->aiNumber = 4;
   SetStartPositions(4);
-  details_->StartSequence(details_->SetUp());
+  StartSequence(*details_, details_->SetUp());
   float last = Time::time();
   size_t seen = 0;
   float longest = 0.0f;
@@ -613,7 +613,7 @@ TEST_F(RivalSpawnTest, WaitsStayWithinThreeSecondsShared) {
 TEST_F(RivalSpawnTest, NoRivalsNamesThePlayerAtOnce) {
   details_->aiNumber = 0;
   SetStartPositions(3);
-  details_->StartSequence(details_->SetUp());
+  StartSequence(*details_, details_->SetUp());
   Step(1);
   EXPECT_TRUE(Rivals().empty());
   EXPECT_EQ(player_->NameText->text, "You");

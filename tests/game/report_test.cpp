@@ -7,7 +7,7 @@
 #include "game/Common.h"
 #include "game/RaceReport.h"
 #include "race/GameManager.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 
@@ -16,10 +16,10 @@ using game::GameManager;
 using game::GameStat;
 using game::PlayerControl;
 
-class RaceReportTest : public testing_support::EngineFixture {
+class RaceReportTest : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
+    GameFixture::SetUp();
     GameObject* go = Make("GameManager");
     go->SetActive(false);
     gm_ = go->AddComponent<GameManager>();

@@ -20,7 +20,7 @@
 #include "race/LevelDetails.h"
 #include "runner/Gates.h"
 #include "runner/PlayerController.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 
@@ -63,10 +63,10 @@ glm::vec3 SlotPlace(int i) { return {0.4f * static_cast<float>(i), 0.0f, -0.7f *
 
 bool Rowing(const Animator& oar) { return oar.enabled() && !oar.stopped() && oar.IsInState("Take 001"); }
 
-class RunnerTest : public testing_support::EngineFixture {
+class RunnerTest : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
+    GameFixture::SetUp();
     gm = Make("GameManager")->AddComponent<GameManager>();
     Log::SetEnabled(true);  // the race manager turns logging off unless debugging
     gm->HumanObjectTemplate.path = "templates/Figure";

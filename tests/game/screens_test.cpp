@@ -15,7 +15,7 @@
 #include "platform/services/Services.h"
 #include "race/GameManager.h"
 #include "race/LevelManager.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 #include "ui/InputManager.h"
 #include "ui/RankHendler.h"
 #include "ui/ScoreManager.h"
@@ -65,10 +65,10 @@ std::vector<nlohmann::json> ReadJsonLines(const std::filesystem::path& file) {
 }
 
 // A screen manager with every screen, text and sprite set, as the game scene has it.
-class ScreensTest : public testing_support::EngineFixture {
+class ScreensTest : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
+    GameFixture::SetUp();
     engine().services().analytics().Initialize();
     gm = Make("GameManager")->AddComponent<GameManager>();
     Log::SetEnabled(true);
@@ -290,7 +290,7 @@ TEST_F(ScreensTest, AWinAtTheLargestLevelIndexKeepsIt) {
   Prefs::SetInt("CurrentLevelIndex", std::numeric_limits<int>::max());
   GameObject* player = Racer("Player", 10);
   RaceUnderway();
-  player->GetComponent<PlayerControl>()->StartSequence(ui->GameWinScreenOn());
+  StartSequence(*player->GetComponent<PlayerControl>(), ui->GameWinScreenOn());
   EXPECT_EQ(Prefs::GetInt("CurrentLevelIndex"), std::numeric_limits<int>::max());
 }
 
@@ -299,7 +299,7 @@ TEST_F(ScreensTest, WinningLevelFourStoresFiveAndReportsFive) {
   GameObject* player = Racer("Player", 10);
   RaceUnderway();
   auto* host = player->GetComponent<PlayerControl>();
-  host->StartSequence(ui->GameWinScreenOn());
+  StartSequence(*host, ui->GameWinScreenOn());
   EXPECT_EQ(gm->currentGameState, GameStat::COMPLETED);
   EXPECT_EQ(Prefs::GetInt("CurrentLevelIndex"), 5) << "stored at once";
   EXPECT_EQ(ui->GamePlayScreen.ScreenAnimatior->currentStateName(), "GamePlayOff");
@@ -327,7 +327,7 @@ TEST_F(ScreensTest, LosingLevelFourKeepsFourAndTitlesByCause) {
     Prefs::SetInt("CurrentLevelIndex", 4);
     GameObject* player = Racer("Player", 10);
     RaceUnderway();
-    player->GetComponent<PlayerControl>()->StartSequence(ui->GameOverScreenOn(c.num));
+    StartSequence(*player->GetComponent<PlayerControl>(), ui->GameOverScreenOn(c.num));
     EXPECT_EQ(gm->currentGameState, GameStat::OVER);
     EXPECT_EQ(ui->lossScreenTitel->text, c.title);
     RunUntil(Time::time() + 0.6f);
@@ -349,10 +349,10 @@ TEST_F(ScreensTest, SecondDecisionChangesNothing) {
   GameObject* player = Racer("Player", 10);
   RaceUnderway();
   auto* host = player->GetComponent<PlayerControl>();
-  host->StartSequence(ui->GameWinScreenOn());
+  StartSequence(*host, ui->GameWinScreenOn());
   ClearLog();
-  host->StartSequence(ui->GameOverScreenOn(2));  // sinking after the win
-  host->StartSequence(ui->GameWinScreenOn());
+  StartSequence(*host, ui->GameOverScreenOn(2));  // sinking after the win
+  StartSequence(*host, ui->GameWinScreenOn());
   RunUntil(Time::time() + 1.0f);
   EXPECT_EQ(gm->currentGameState, GameStat::COMPLETED);
   EXPECT_EQ(ui->lossScreenTitel->text, "");
@@ -370,7 +370,7 @@ TEST_F(ScreensTest, ResultRowsFollowTheLastRankingWithPlainNumbers) {
   Racer("Dan", 5);
   RaceUnderway();
   Step(1);  // ranked while racing: farthest from the start first
-  gm->allPlayers.front()->GetComponent<PlayerControl>()->StartSequence(ui->GameWinScreenOn());
+  StartSequence(*gm->allPlayers.front()->GetComponent<PlayerControl>(), ui->GameWinScreenOn());
   RunUntil(Time::time() + 0.6f);
   EXPECT_EQ(RowTexts(ui->winScreenParant->transform()), (std::vector<std::string>{"1 Bob", "2 Cat", "3 Ann", "4 Dan"}));
   EXPECT_EQ(ui->lossScreenParant->transform()->childCount(), 0);
@@ -381,7 +381,7 @@ TEST_F(ScreensTest, LossRowsGoUnderTheLossList) {
   Racer("Bob", 30);
   RaceUnderway();
   Step(1);
-  gm->allPlayers.front()->GetComponent<PlayerControl>()->StartSequence(ui->GameOverScreenOn(0));
+  StartSequence(*gm->allPlayers.front()->GetComponent<PlayerControl>(), ui->GameOverScreenOn(0));
   RunUntil(Time::time() + 0.6f);
   EXPECT_EQ(RowTexts(ui->lossScreenParant->transform()), (std::vector<std::string>{"1 Bob", "2 Ann"}));
 }

@@ -10,6 +10,8 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "race/CourseShapes.h"
+#include "support/FieldLoad.h"
+#include "support/GameFixture.h"
 #include "support/MeshChecks.h"
 
 namespace {
@@ -79,6 +81,29 @@ TEST(ShapesTest, SlidesEndWhereTheirTurnAndDropSay) {
       EXPECT_NEAR(m.normals[i].y, 1.0f, 1e-4f);
       EXPECT_LE(std::abs(m.positions[i].x), 2.0f + 1e-4f);
     }
+}
+
+// The game's shapes as data files name them: open water subdivided for its waves collides as the
+// same flat outline in coarse cells, a slide as drawn, and a bad slide field is named.
+class GameShapeDataTest : public testing_support::GameFixture {
+ protected:
+  GameShapeDataTest() : GameFixture(assets_.path()) {}
+  inline static testing_support::TempDir assets_;
+};
+
+TEST_F(GameShapeDataTest, WaterCollidesInCoarseCellsAndSlidesAsDrawn) {
+  struct Case {
+    nlohmann::json desc;
+    size_t triangles;  // of the collision data; 0: the drawn triangles
+  };
+  const Case cases[] = {
+      {{{"shape", "water"}, {"size", {400, 400}}, {"subdivisions", 64}}, 32 * 32 * 2},
+      {{{"shape", "water"}, {"size", {12, 40}}, {"subdivisions", 24}}, 4 * 4 * 2},
+      {{{"shape", "slide"}, {"length", 40}}, 0},
+  };
+  for (const Case& c : cases) testing_support::ExpectCollidesAs(c.desc, c.triangles);
+  const std::string message = testing_support::FieldLoadError<Mesh>({{"shape", "slide"}, {"turn", 270}});
+  EXPECT_NE(message.find("scenes/Test.json at /components/0/value/turn"), std::string::npos) << message;
 }
 
 }  // namespace

@@ -11,14 +11,14 @@
 #include "platform/physics/TriggerSensor.h"
 #include "race/SetPhysicsLayersMatrix.h"
 #include "race/TagHandler.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 
 using namespace engine;
 using game::TagHandler;
 
-class TagsTest : public testing_support::EngineFixture {};
+class TagsTest : public testing_support::GameFixture {};
 
 TEST_F(TagsTest, TableHoldsTheThirteenStringsExactly) {
   const std::vector<std::pair<const std::string&, const char*>> table = {

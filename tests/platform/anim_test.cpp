@@ -6,9 +6,8 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <string>
-
 #include <glm/gtx/string_cast.hpp>
+#include <string>
 
 #include "platform/anim/AnimModule.h"
 #include "platform/io/SceneLoader.h"
@@ -19,8 +18,8 @@
 namespace {
 
 using engine::AnimationCurve;
-using engine::AnimModule;
 using engine::Animator;
+using engine::AnimModule;
 using engine::CameraDirector;
 using engine::Keyframe;
 using engine::LoopTime;
@@ -45,7 +44,7 @@ TEST(AnimationCurveTest, EvaluatesSmoothstepBetweenKeysAndHoldsTheEnds) {
   EXPECT_FLOAT_EQ((AnimationCurve{{2.0f, 7.0f}}.Evaluate(-5.0f)), 7.0f);
 }
 
-// A looping clip's time is exactly the remainder std::fmod gives, at cycle ends and far into a race.
+// A looping clip's time is exactly the remainder std::fmod gives, at cycle ends and far into a run.
 TEST(AnimationCurveTest, LoopTimeIsTheExactRemainder) {
   const float lengths[] = {1.0f, 0.1f, 1.0f / 3.0f, 0.8333333f, 2.5f, 7.0f};
   for (const float length : lengths) {
@@ -369,7 +368,7 @@ TEST_F(AnimTest, BrokenControllersAreRefusedNamingFileAndField) {
 }
 
 TEST_F(AnimTest, SceneDataNamingAMissingControllerIsRefused) {
-  const engine::json object = engine::json::parse(R"({"name": "Boat", "components": [
+  const engine::json object = engine::json::parse(R"({"name": "Cart", "components": [
       {"type": "Animator", "controller": "anim/DoesNotExist"}]})");
   try {
     engine::CheckObjectData(object, "scenes/Test.json");
@@ -390,9 +389,9 @@ struct ChangeCounter : engine::Transform::ChangeListener {
   void TransformChanged() override { ++heard; }
 };
 
-// A boat bobbing with an arm below it and a hand below that, driven by anim/Bob.
+// A cart bobbing with an arm below it and a hand below that, driven by anim/Bob.
 struct Rig {
-  engine::GameObject* boat;
+  engine::GameObject* cart;
   engine::Transform* arm;
   engine::Transform* hand;
   Animator* animator;
@@ -402,11 +401,11 @@ struct Rig {
 // between, they must read exactly as the twin whose bones physics hears (posed at every step).
 TEST_F(AnimTest, AnOwedPoseReadsAsTheWrittenOne) {
   auto makeRig = [this](const char* name) {
-    auto* boat = Make(name);
-    auto* arm = Make("Arm", boat->transform());
+    auto* cart = Make(name);
+    auto* arm = Make("Arm", cart->transform());
     auto* hand = Make("Hand", arm->transform());
     hand->transform()->SetLocalPosition({0.0f, 0.0f, 2.0f});
-    return Rig{boat, arm->transform(), hand->transform(), MakeAnimator("anim/Bob", boat)};
+    return Rig{cart, arm->transform(), hand->transform(), MakeAnimator("anim/Bob", cart)};
   };
   const Rig owed = makeRig("Owed"), posed = makeRig("Posed");
   ChangeCounter physics;
@@ -416,9 +415,8 @@ TEST_F(AnimTest, AnOwedPoseReadsAsTheWrittenOne) {
     // The hand's world pose first: the walk up meets the owed bones.
     EXPECT_TRUE(same(owed.hand->position(), posed.hand->position())) << after;
     EXPECT_TRUE(same(owed.hand->eulerAngles(), posed.hand->eulerAngles())) << after;
-    EXPECT_TRUE(same(owed.boat->transform()->localPosition(), posed.boat->transform()->localPosition())) << after;
-    EXPECT_TRUE(same(owed.boat->transform()->localEulerAngles(), posed.boat->transform()->localEulerAngles()))
-        << after;
+    EXPECT_TRUE(same(owed.cart->transform()->localPosition(), posed.cart->transform()->localPosition())) << after;
+    EXPECT_TRUE(same(owed.cart->transform()->localEulerAngles(), posed.cart->transform()->localEulerAngles())) << after;
     EXPECT_TRUE(same(owed.arm->localEulerAngles(), posed.arm->localEulerAngles())) << after;
   };
   struct Case {
@@ -427,7 +425,10 @@ TEST_F(AnimTest, AnOwedPoseReadsAsTheWrittenOne) {
     int steps;                            // then frames of 0.05 s
   } cases[] = {
       {"steps", nullptr, 7},
-      {"code tilts the boat between steps", [](const Rig& r) { r.boat->transform()->SetLocalEulerAngles({30, 0, 0}); },
+      {"code tilts the cart between steps",
+       [](const Rig& r) {
+         r.cart->transform()->SetLocalEulerAngles({30, 0, 0});
+       },
        0},
       {"a step after the tilt", nullptr, 1},
       {"code moves the arm in world space",
@@ -435,7 +436,7 @@ TEST_F(AnimTest, AnOwedPoseReadsAsTheWrittenOne) {
       {"another state played before any step", [](const Rig& r) { r.animator->Play("Tilt"); }, 0},
       {"a step of the new state", nullptr, 2},
       {"back to bobbing, then steps", [](const Rig& r) { r.animator->Play("Bob", 0, 0.25f); }, 4},
-      {"the hand moved to another parent", [](const Rig& r) { r.hand->SetParent(r.boat->transform()); }, 0},
+      {"the hand moved to another parent", [](const Rig& r) { r.hand->SetParent(r.cart->transform()); }, 0},
       {"steps with the hand moved", nullptr, 4},
   };
   for (const Case& c : cases) {
@@ -453,9 +454,9 @@ TEST_F(AnimTest, AnOwedPoseReadsAsTheWrittenOne) {
 // gave at the last step, as the twin posed at every step does.
 TEST_F(AnimTest, AnOwedPoseOutlivesItsControllerBeingReplaced) {
   auto rig = [this](const char* name) {
-    auto* boat = Make(name);
-    Make("Arm", boat->transform());
-    Animator* a = MakeAnimator("anim/Runner", boat);
+    auto* cart = Make(name);
+    Make("Arm", cart->transform());
+    Animator* a = MakeAnimator("anim/Runner", cart);
     a->controller = std::make_shared<engine::AnimatorController>(*engine::AnimatorController::Load("anim/Bob"));
     return a;
   };
@@ -470,15 +471,15 @@ TEST_F(AnimTest, AnOwedPoseOutlivesItsControllerBeingReplaced) {
   EXPECT_EQ(owed->currentStateName(), "Idle");
   const glm::vec3 a = owed->transform()->localEulerAngles(), b = posed->transform()->localEulerAngles();
   EXPECT_LT(glm::length(a - b), 1e-4f) << glm::to_string(a) << " vs " << glm::to_string(b);
-  EXPECT_GT(b.z, 0.0f) << "Bob's roll stays, as Runner does not turn the boat";
+  EXPECT_GT(b.z, 0.0f) << "Bob's roll stays, as Runner does not turn the cart";
   posed->transform()->RemoveChangeListener(physics);
 }
 
 // Physics must hear a bone move at the step that moves it, never later as a read writes the pose.
 TEST_F(AnimTest, BonesPhysicsHearsArePosedAtTheStepAndAListenerHearsOnlyLaterMoves) {
-  auto* boat = Make("Boat");
-  auto* arm = Make("Arm", boat->transform());
-  MakeAnimator("anim/Bob", boat);
+  auto* cart = Make("Cart");
+  auto* arm = Make("Arm", cart->transform());
+  MakeAnimator("anim/Bob", cart);
   ChangeCounter early;
   arm->transform()->AddChangeListener(early);
   Step(1, 0.1f);
@@ -501,26 +502,26 @@ TEST_F(AnimTest, BonesPhysicsHearsArePosedAtTheStepAndAListenerHearsOnlyLaterMov
 // ---- Camera director -------------------------------------------------------------------------
 
 TEST_F(AnimTest, DirectorBlendsShotsWhileFollowingTheTarget) {
-  auto* boat = Make("Boat");
-  boat->transform()->SetPosition({0.0f, 0.0f, 100.0f});
+  auto* cart = Make("Cart");
+  cart->transform()->SetPosition({0.0f, 0.0f, 100.0f});
   auto* cam = Make("Camera");
   auto* lens = cam->AddComponent<engine::Camera>();
   auto* d = cam->AddComponent<CameraDirector>();
   d->controller = engine::AnimatorController::Load("anim/Director");
-  d->SetTarget(boat->transform());
+  d->SetTarget(cart->transform());
 
   Step(1, 0.1f);
   EXPECT_EQ(d->currentStateName(), "Walk");
   EXPECT_NEAR(glm::distance(cam->transform()->position(), glm::vec3(0, 5, 90)), 0.0f, 1e-4f);
   EXPECT_FLOAT_EQ(d->fieldOfView(), 60.0f);
-  const glm::vec3 toBoat = glm::normalize(glm::vec3(0, -5, 10));
-  EXPECT_NEAR(glm::dot(cam->transform()->forward(), toBoat), 1.0f, 1e-4f);
+  const glm::vec3 toCart = glm::normalize(glm::vec3(0, -5, 10));
+  EXPECT_NEAR(glm::dot(cam->transform()->forward(), toCart), 1.0f, 1e-4f);
 
-  // "Home": a 0.5 × 2 s blend to the play shot; the boat moves on meanwhile.
+  // "Home": a 0.5 × 2 s blend to the play shot; the cart moves on meanwhile.
   d->SetTrigger("Home");
   Step(1, 0.1f);
   EXPECT_TRUE(d->IsInTransition());
-  boat->transform()->SetPosition({0.0f, 0.0f, 110.0f});
+  cart->transform()->SetPosition({0.0f, 0.0f, 110.0f});
   Step(4, 0.1f);  // 0.4 s of 1 s: eased weight 0.352
   const float w = 0.352f;
   const glm::vec3 offset = glm::mix(glm::vec3(0, 5, -10), glm::vec3(0, 10, -20), w);

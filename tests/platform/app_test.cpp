@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "game/GameRegistry.h"
+#include "platform/core/DataError.h"
 #include "platform/core/Program.h"
-#include "platform/io/DataError.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/audio/SoundBank.h"
 #include "platform/audio/Synth.h"
 #include "platform/audio/WavOutput.h"
-#include "platform/io/DataError.h"
+#include "platform/core/DataError.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "platform/core/Methods.h"
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
+#include "platform/io/Instantiate.h"
 #include "platform/io/Registry.h"
 #include "platform/io/Resources.h"
 #include "platform/sequence/Sequence.h"
@@ -49,7 +50,7 @@ class Manager : public Behaviour {
   void Awake() override { Registered<Manager>::Register(this); }
 };
 
-// Leaves an object under its parent as it goes (a wreck left on a sinking boat, say).
+// Leaves an object under its parent as it goes (a wreck left on a sinking cart, say).
 class LeavesASibling : public Behaviour {
   ENGINE_COMPONENT(LeavesASibling)
  public:
@@ -72,7 +73,7 @@ class Executioner : public Behaviour {
 
   void Start() override {
     if (when == When::SequenceNextFrame || when == When::SequenceWait || when == When::SequenceEndOfFrame)
-      StartSequence(Strike());
+      StartSequence(*this, Strike());
   }
   void Update() override {
     if (when == When::Update) StrikeIfDue();
@@ -105,8 +106,8 @@ class Executioner : public Behaviour {
 class Vehicle : public Behaviour {
   ENGINE_COMPONENT(Vehicle)
 };
-class Rowboat : public Vehicle {
-  ENGINE_COMPONENT(Rowboat)
+class Handcart : public Vehicle {
+  ENGINE_COMPONENT(Handcart)
 };
 
 class CoreTest : public testing_support::EngineFixture {
@@ -381,21 +382,21 @@ TEST_F(CoreTest, EveryChangeAfterAReadShowsBelowIt) {
 // Lookups remember what each class is; asked again, and asked in between about other classes,
 // they keep finding a derived class by its base and nothing by an unrelated class.
 TEST_F(CoreTest, ComponentLookupsFindByBaseClassEveryTime) {
-  GameObject* rowboat = Make("rowboat");
-  Rowboat* boat = rowboat->AddComponent<Rowboat>();
-  rowboat->AddComponent<Manager>();
+  GameObject* handcart = Make("handcart");
+  Handcart* cart = handcart->AddComponent<Handcart>();
+  handcart->AddComponent<Manager>();
   GameObject* vehicle = Make("vehicle");
   Vehicle* plain = vehicle->AddComponent<Vehicle>();
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    EXPECT_EQ(rowboat->GetComponent<Vehicle>(), boat);
-    EXPECT_EQ(rowboat->GetComponent<Rowboat>(), boat);
-    EXPECT_EQ(rowboat->GetComponent<Behaviour>(), boat);
-    EXPECT_NE(rowboat->GetComponent<Manager>(), nullptr);
+    EXPECT_EQ(handcart->GetComponent<Vehicle>(), cart);
+    EXPECT_EQ(handcart->GetComponent<Handcart>(), cart);
+    EXPECT_EQ(handcart->GetComponent<Behaviour>(), cart);
+    EXPECT_NE(handcart->GetComponent<Manager>(), nullptr);
     EXPECT_EQ(vehicle->GetComponent<Vehicle>(), plain);
-    EXPECT_EQ(vehicle->GetComponent<Rowboat>(), nullptr) << "a base is not its derived class";
+    EXPECT_EQ(vehicle->GetComponent<Handcart>(), nullptr) << "a base is not its derived class";
     EXPECT_EQ(vehicle->GetComponent<Manager>(), nullptr);
-    EXPECT_EQ(rowboat->GetComponents<Vehicle>().size(), 1u);
+    EXPECT_EQ(handcart->GetComponents<Vehicle>().size(), 1u);
   }
 }
 

@@ -4,8 +4,9 @@
 
 #include <fstream>
 
+#include "platform/core/DataError.h"
 #include "platform/core/Instance.h"
-#include "platform/io/DataError.h"
+#include "platform/io/Instantiate.h"
 #include "platform/io/Reflect.h"
 #include "platform/io/Registry.h"
 #include "platform/io/Resources.h"
@@ -73,7 +74,7 @@ class Spinner : public Behaviour {
     }
   }
   void Start() override {
-    StartSequence(Loop());
+    StartSequence(*this, Loop());
     tween::To(
         gameObject(), [this] { return value; }, [this](float v) { value = v; }, 100.0f, 10.0f);
   }
@@ -84,19 +85,19 @@ class DataTest : public testing_support::EngineFixture {
   DataTest() : EngineFixture(MakeAssets()) {}
   static std::filesystem::path MakeAssets() {
     static testing_support::TempDir dir;  // shared by the tests of this file
-    dir.Write("project.json", R"({"layers": {"0": "Default", "2": "Ignore Raycast", "8": "Ground", "9": "Ground1"},
+    dir.Write("project.json", R"({"layers": {"0": "Default", "2": "Ignore Raycast", "8": "Floor", "9": "Zone"},
                                   "scenes": ["scenes/A", "scenes/B"]})");
     dir.Write("templates/Seat.json", R"({"name": "Seat", "children": [{"name": "Cushion"}]})");
-    dir.Write("templates/Boat.json", R"({"name": "Boat", "components": [{"type": "Tuning", "seats": 2, "speed": 3,
+    dir.Write("templates/Cart.json", R"({"name": "Cart", "components": [{"type": "Tuning", "seats": 2, "speed": 3,
         "seatsList": [{"ref": "Seats/S0"}, {"ref": "Seats/S1"}], "target": {"ref": "."}}],
         "children": [{"name": "Seats", "children": [{"template": "templates/Seat", "name": "S0"},
                                                     {"template": "templates/Seat", "name": "S1"}]}]})");
     dir.Write("scenes/A.json", R"({"objects": [
         {"name": "Manager", "components": [{"type": "Tuning", "label": "first", "peer": {"ref": "Other", "component": "Tuning"}}]},
-        {"name": "Other", "layer": "Ground", "components": [{"type": "Tuning", "label": "second", "mask": ["Ground", "Ground1"],
+        {"name": "Other", "layer": "Floor", "components": [{"type": "Tuning", "label": "second", "mask": ["Floor", "Zone"],
           "rows": [{"About": "slow", "afterPlayrcount": 0, "Speed": 5}, {"afterPlayrcount": 3, "Speed": 6}]},
           {"type": "Spinner"}]},
-        {"template": "templates/Boat", "name": "PlayerBoat", "transform": {"position": [0, 1, 2]},
+        {"template": "templates/Cart", "name": "PlayerCart", "transform": {"position": [0, 1, 2]},
          "overrides": [{"type": "Tuning", "speed": 9}]}]})");
     dir.Write("scenes/B.json",
               R"({"objects": [{"name": "Fresh", "components": [{"type": "Tuning", "label": "fresh"}]}]})");
@@ -134,16 +135,16 @@ TEST_F(DataTest, LoadsFieldsReferencesTablesAndTemplatesWithOverrides) {
   EXPECT_EQ(o->rows[1].Speed, 6);
   EXPECT_EQ(o->mask.value, (1u << 8) | (1u << 9));
   EXPECT_EQ(other->layer(), 8);
-  auto* boat = scene().Find("PlayerBoat")->GetComponent<Tuning>();
-  EXPECT_FLOAT_EQ(boat->speed, 9) << "override applied";
-  ASSERT_EQ(boat->seatsList.size(), 2u);
-  EXPECT_EQ(boat->seatsList[1]->gameObject()->name(), "S1");
-  EXPECT_EQ(boat->target.get(), boat->gameObject());
-  EXPECT_NE(scene().Find("PlayerBoat/Seats/S0/Cushion"), nullptr) << "nested template expanded";
-  EXPECT_FLOAT_EQ(scene().Find("PlayerBoat")->transform()->position().z, 2);
+  auto* cart = scene().Find("PlayerCart")->GetComponent<Tuning>();
+  EXPECT_FLOAT_EQ(cart->speed, 9) << "override applied";
+  ASSERT_EQ(cart->seatsList.size(), 2u);
+  EXPECT_EQ(cart->seatsList[1]->gameObject()->name(), "S1");
+  EXPECT_EQ(cart->target.get(), cart->gameObject());
+  EXPECT_NE(scene().Find("PlayerCart/Seats/S0/Cushion"), nullptr) << "nested template expanded";
+  EXPECT_FLOAT_EQ(scene().Find("PlayerCart")->transform()->position().z, 2);
   // Awake in file order, after every reference was resolved.
   EXPECT_LT(m->awakeOrder, o->awakeOrder);
-  EXPECT_LT(o->awakeOrder, boat->awakeOrder);
+  EXPECT_LT(o->awakeOrder, cart->awakeOrder);
 }
 
 TEST_F(DataTest, BadFilesAreRefusedNamingFileAndPointer) {
@@ -174,8 +175,8 @@ TEST_F(DataTest, BadFilesAreRefusedNamingFileAndPointer) {
        "at /objects/0/transform/scale/0: \"scale\" must be from 0.001 to 100000, found -1"},
       {R"({"objects": [{"name": "X", "components": [{"type": "SphereCollider", "radius": 0}]}]})",
        "at /objects/0/components/0/radius: \"radius\" must be from 0.001 to 100000, found 0"},
-      {R"({"objects": [{"name": "X", "components": [{"type": "LevelDetails", "aiNumber": 1000000}]}]})",
-       "at /objects/0/components/0/aiNumber: \"aiNumber\" must be from 0 to 16, found 1e+06"},
+      {R"({"objects": [{"name": "X", "components": [{"type": "CapsuleCollider", "direction": 1000000}]}]})",
+       "at /objects/0/components/0/direction: \"direction\" must be from 0 to 2, found 1e+06"},
       {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "target": {"ref": "Missing"}}]}]})",
        "at /objects/0/components/0/target: reference \"Missing\" names no object"},
       {R"({"objects": [{"name": "X", "components": [{"type": "Tuning", "seats": 1}]}]})",
@@ -221,66 +222,12 @@ TEST_F(DataTest, DeepOrHugeObjectTreesAreRefusedNamingTheLimit) {
       {chain(kMaxObjectDepth - 2, R"({"template": "templates/Seat"})"), "loaded"},
       {chain(kMaxObjectDepth - 1, R"({"template": "templates/Seat"})"), "objects nest deeper than 64 levels"},
       {R"({"objects": [{"name": "top", "children": [)" + many + "]}]}",
-       "at /objects/0/children/19999: more than 20000 objects (the most one scene or level may hold)"},
+       "at /objects/0/children/19999: more than 20000 objects (the most one scene or object file may hold)"},
   };
   for (const Case& c : cases) {
     const std::string message = LoadError(c.json);
     EXPECT_NE(message.find(c.expected), std::string::npos) << "got: " << message.substr(0, 300);
   }
-}
-
-// Every range a field declares is enforced by the loader: for each registered component, each
-// ranged number is set just outside its range (refused, naming the field) and at its ends (not
-// refused for that field).
-TEST_F(DataTest, EveryDeclaredRangeIsEnforcedAtItsEnds) {
-  struct Ctx : LoadContext {
-    GameObject* ResolveObject(const json&, GameObject*) override { return nullptr; }
-  } ctx;
-  ctx.file = "ranges";
-  size_t checked = 0;
-  for (const std::string& type : ComponentRegistry::Get().TypeNames()) {
-    auto component = ComponentRegistry::Get().Create(type);
-    std::vector<FieldInfo> fields;
-    Reflector describe(fields);
-    component->Reflect(describe);
-    json defaults = json::object();
-    Reflector save(defaults, nullptr);
-    component->Reflect(save);
-    for (const FieldInfo& f : fields) {
-      if (!f.range) continue;
-      // The field's shape (a number or a list of them) and kind (whole or not), every entry v.
-      auto valueOf = [&](double v) {
-        json shaped = defaults[f.name];
-        auto set = [v](json& e) { e = e.is_number_integer() ? json(static_cast<int64_t>(v)) : json(v); };
-        if (shaped.is_array())
-          for (auto& e : shaped) set(e);
-        else
-          set(shaped);
-        return shaped;
-      };
-      auto refusalAt = [&](double v) -> std::string {
-        json data = {{f.name, valueOf(v)}};
-        auto fresh = ComponentRegistry::Get().Create(type);
-        try {
-          Reflector r(data, "", ctx);
-          fresh->Reflect(r);
-        } catch (const DataError& e) {
-          return e.pointer();
-        }
-        return "";
-      };
-      const std::string field = "/" + std::string(f.name);
-      const double below = f.range->min - std::max(1.0, std::abs(f.range->min));
-      const double above = f.range->max + std::max(1.0, std::abs(f.range->max));
-      SCOPED_TRACE(type + field);
-      EXPECT_EQ(refusalAt(below).rfind(field, 0), 0u);
-      EXPECT_EQ(refusalAt(above).rfind(field, 0), 0u);
-      EXPECT_NE(refusalAt(f.range->min).rfind(field, 0), 0u);
-      EXPECT_NE(refusalAt(f.range->max).rfind(field, 0), 0u);
-      ++checked;
-    }
-  }
-  EXPECT_GE(checked, 15u);  // the walk saw the declared ranges
 }
 
 TEST_F(DataTest, ARefusedFileLeavesNothingBehind) {
@@ -325,7 +272,7 @@ TEST_F(DataTest, ASceneFileIsReadAgainOnceEdited) {
 
 TEST_F(DataTest, ResourcePathsStayInsideAssets) {
   auto& res = engine().resources();
-  EXPECT_TRUE(res.Locate("templates/Boat").has_value());
+  EXPECT_TRUE(res.Locate("templates/Cart").has_value());
   for (const char* bad : {"../project", "/etc/passwd", "templates/../../x", ""}) EXPECT_FALSE(res.Locate(bad)) << bad;
   EXPECT_EQ(res.LoadTemplate("templates/NotThere"), nullptr);
   EXPECT_THROW(res.LoadTemplate("../../etc/passwd"), DataError);
@@ -371,7 +318,7 @@ TEST_F(DataTest, LinksLeadingOutOfAssetsAreRefused) {
 
 TEST_F(DataTest, InstantiatingACopyRemapsInnerReferences) {
   engine().LoadScene("A");
-  GameObject* original = scene().Find("PlayerBoat");
+  GameObject* original = scene().Find("PlayerCart");
   GameObject* copy = Instantiate(*original, {5, 0, 0}, glm::quat(1, 0, 0, 0), nullptr);
   auto* t = copy->GetComponent<Tuning>();
   EXPECT_EQ(t->target.get(), copy);
@@ -385,14 +332,14 @@ TEST_F(DataTest, AReloadEndsTheOldSceneAndItsManagersGiveWay) {
   auto* spinner = scene().Find("Other")->GetComponent<Spinner>();
   Ref<Spinner> old(spinner);
   EXPECT_EQ(Tuning::Instance()->label, "first");
-  EXPECT_EQ(scene().sequences().running(), 1u);
+  EXPECT_EQ(scene().Module<SequenceScheduler>().running(), 1u);
   engine().RequestSceneLoad(1);
   engine().RequestSceneLoad(1);  // a second request in the same frame changes nothing
   Step(1);
   EXPECT_FALSE(old);
   EXPECT_EQ(scene().name(), "B");
-  EXPECT_EQ(scene().sequences().running(), 0u);
-  EXPECT_EQ(scene().tweens().active(), 0u);
+  EXPECT_EQ(scene().Module<SequenceScheduler>().running(), 0u);
+  EXPECT_EQ(scene().Module<TweenManager>().active(), 0u);
   ASSERT_NE(Tuning::Instance(), nullptr);
   EXPECT_EQ(Tuning::Instance()->label, "fresh");
   Step(3);

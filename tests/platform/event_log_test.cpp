@@ -87,8 +87,8 @@ TEST_F(EventLogTest, ALineTheDiskTakesOnlyPartOfIsTakenBackAndSaidOnce) {
   rlimit tight = old;
   tight.rlim_cur = fs::file_size(file) + 5;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-  events.Append("{\"name\":\"5Level_Start\",\"status\":\"Start\"}");
-  events.Append("{\"name\":\"5Level_Complete\",\"status\":\"Complete\"}");
+  events.Append("{\"name\":\"5Stage_Start\",\"status\":\"Start\"}");
+  events.Append("{\"name\":\"5Stage_Complete\",\"status\":\"Complete\"}");
   ::setrlimit(RLIMIT_FSIZE, &old);
   ::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(Read(file), "{\"a\":0}\n{\"b\":1}\n");

@@ -2,9 +2,9 @@
 // with a message naming it (or, for preferences, set aside while the game goes on).
 #include <gtest/gtest.h>
 
+#include "platform/core/DataError.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
-#include "platform/io/DataError.h"
 #include "platform/io/Prefs.h"
 #include "platform/io/Resources.h"
 #include "support/EngineFixture.h"
@@ -19,7 +19,7 @@ namespace {
 const char* const kHugeNumbers[] = {
     "{\"objects\": [{\"name\": \"A\", \"transform\": {\"position\": [1e400, 0, 0]}}]}",
     "[{\"t\": 1e790, \"type\": \"down\", \"x\": 1, \"y\": 1}]",
-    "{\"CurrentLevelIndex\": 214491e309}",
+    "{\"Chapter\": 214491e309}",
     "-1e999",
 };
 
@@ -49,13 +49,13 @@ TEST(FuzzRegressionTest, APrefsFileWithAHugeNumberIsSetAsideAndTheBackupUsed) {
   Log::SetCapture(&log);
   {
     PrefsStore store(dir.path());
-    store.SetInt("CurrentLevelIndex", 3);
-    store.SetInt("CurrentLevelIndex", 4);  // .bak holds 3
+    store.SetInt("Chapter", 3);
+    store.SetInt("Chapter", 4);  // .bak holds 3
   }
-  dir.Write("prefs.json", "{\"CurrentLevelIndex\": 214491e309}");
+  dir.Write("prefs.json", "{\"Chapter\": 214491e309}");
   const PrefsStore store(dir.path());
   Log::SetCapture(nullptr);
-  EXPECT_EQ(store.GetInt("CurrentLevelIndex"), 3);
+  EXPECT_EQ(store.GetInt("Chapter"), 3);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].text.find("prefs.json: is not valid JSON"), std::string::npos) << log[0].text;
 }

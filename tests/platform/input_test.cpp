@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "BuildInfo.h"
+#include "platform/core/DataError.h"
 #include "platform/input/InputRecorder.h"
-#include "platform/io/DataError.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -145,7 +145,7 @@ TEST_F(RecordingTest, RecordedEventsPlayInTheirFrames) {
 }
 
 TEST_F(RecordingTest, TheRecorderKeepsEveryEventWithItsFrameAndEveryFrameTime) {
-  InputRecorder recorder(engine().input(), 9, {{"CurrentLevelIndex", 3}});
+  InputRecorder recorder(engine().input(), 9, {{"Chapter", 3}});
   engine().input().SetScreenSize(400, 800);
   engine().input().Push(Pointer(InputEvent::Type::PointerDown, 10, 20));
   Step(1, 0.03f);
@@ -156,7 +156,7 @@ TEST_F(RecordingTest, TheRecorderKeepsEveryEventWithItsFrameAndEveryFrameTime) {
   const nlohmann::json j = recorder.ToJson();
   EXPECT_EQ(j["version"], BOATRACE_VERSION);
   EXPECT_EQ(j["seed"], 9);
-  EXPECT_EQ(j["prefs"]["CurrentLevelIndex"], 3);
+  EXPECT_EQ(j["prefs"]["Chapter"], 3);
   EXPECT_EQ(j["frames"], 3);
   auto script = ScriptedInput::FromJson(j.dump(), "rec.json");
   ASSERT_TRUE(script->replay());
@@ -183,8 +183,7 @@ TEST(InputTest, MalformedRecordingsNameTheField) {
        Case{Recording(R"("frames": 1, "frameTimes": 0)", event), "/frameTimes: needs a frame time"},
        Case{Recording(R"("frameTimes": 0.02)", event), "/frames: needs the number"},
        Case{Recording(R"("frames": 1, "frameTimes": 0.02, "seed": -1)", event), "/seed: needs a whole number"},
-       Case{Recording(R"("frames": 1, "frameTimes": 0.02, "prefs": {"CurrentLevelIndex": 1.5})", event),
-            "/prefs/CurrentLevelIndex"},
+       Case{Recording(R"("frames": 1, "frameTimes": 0.02, "prefs": {"Chapter": 1.5})", event), "/prefs/Chapter"},
        Case{Recording(R"("frames": 1, "frameTimes": 0.02, "speed": 2)", event), "/speed: unknown field"},
        Case{Recording(R"("frames": 1, "frameTimes": 0.02)", R"({"t": 0, "type": "up", "x": 1, "y": 1})"),
             "/events/0/frame: a recorded event needs"},

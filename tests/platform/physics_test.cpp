@@ -100,7 +100,7 @@ class Spinner : public Behaviour {
   }
 };
 
-// Drives a racer-like body with a velocity and clamps its x by code every frame.
+// Drives a sled-like body with a velocity and clamps its x by code every frame.
 class Drive : public Behaviour {
   ENGINE_COMPONENT(Drive)
  public:
@@ -156,6 +156,17 @@ class PhysicsTest : public testing_support::EngineFixture {
   }
   // One fixed step per frame, so frame and step counts agree.
   void Steps(int n) { Step(n, kStep); }
+  // A pointer pressed at `at` (screen pixels) for one frame, then let go.
+  void Press(glm::vec2 at) {
+    InputEvent e;
+    e.position = at;
+    e.type = InputEvent::Type::PointerDown;
+    engine().input().Push(e);
+    Steps(1);
+    e.type = InputEvent::Type::PointerUp;
+    engine().input().Push(e);
+    Steps(1);
+  }
 };
 
 TEST_F(PhysicsTest, BallFallingOntoBoxRestsWithOneEnterAndNoExit) {
@@ -376,14 +387,20 @@ TEST_F(PhysicsTest, CodeChangesReachTheNextQuery) {
   };
   const Case cases[] = {
       {"static collider moved", [&] { return unitBox("Box", 0); },
-       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Box"},
+       [](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0});
+       },
+       5, Physics::kAllLayers, "Box"},
       {"parent moved",
        [&] {
          GameObject* parent = Make("Parent");
          unitBox("Box", 0)->transform()->SetParent(parent->transform());
          return parent;
        },
-       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Box"},
+       [](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0});
+       },
+       5, Physics::kAllLayers, "Box"},
       {"moved under another parent",
        [&] {
          Make("Holder")->transform()->SetPosition({5, 0, 0});
@@ -391,33 +408,45 @@ TEST_F(PhysicsTest, CodeChangesReachTheNextQuery) {
        },
        [this](GameObject* o) { o->transform()->SetParent(scene().Find("Holder")->transform(), false); }, 5,
        Physics::kAllLayers, "Box"},
-      {"layer changed", [&] { return unitBox("Box", 5); }, [&](GameObject* o) { o->SetLayer(ground); }, 5,
-       1u << ground, "Box"},
+      {"layer changed", [&] { return unitBox("Box", 5); }, [&](GameObject* o) { o->SetLayer(ground); }, 5, 1u << ground,
+       "Box"},
       {"shape resized", [&] { return unitBox("Box", 3); },
-       [](GameObject* o) { o->GetComponent<BoxCollider>()->SetSize({4, 1, 1}); }, 4.5f, Physics::kAllLayers, "Box"},
+       [](GameObject* o) {
+         o->GetComponent<BoxCollider>()->SetSize({4, 1, 1});
+       },
+       4.5f, Physics::kAllLayers, "Box"},
       {"kinematic body moved",
        [&] {
          GameObject* ball = Ball("Ball", {0, 0, 0}, 0.5f);
          Body(ball, false, true);
          return ball;
        },
-       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Ball"},
+       [](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0});
+       },
+       5, Physics::kAllLayers, "Ball"},
       {"simulated body placed",
        [&] {
          GameObject* ball = Ball("Ball", {0, 0, 0}, 0.5f);
          Body(ball, false);
          return ball;
        },
-       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Ball"},
+       [](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0});
+       },
+       5, Physics::kAllLayers, "Ball"},
       {"part moved on its body",
        [&] {
-         GameObject* boat = Make("Boat");
-         Body(boat, false);
+         GameObject* cart = Make("Cart");
+         Body(cart, false);
          GameObject* hull = unitBox("Hull", 0);
-         hull->transform()->SetParent(boat->transform());
+         hull->transform()->SetParent(cart->transform());
          return hull;
        },
-       [](GameObject* o) { o->transform()->SetLocalPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Hull"},
+       [](GameObject* o) {
+         o->transform()->SetLocalPosition({5, 0, 0});
+       },
+       5, Physics::kAllLayers, "Hull"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -448,12 +477,12 @@ TEST_F(PhysicsTest, AQuerySeesEveryMoveOnItsLayers) {
   EXPECT_EQ(hit.gameObject->name(), "Other");
 
   engine().NewEmptyScene();
-  GameObject* boat = Make("Boat");
-  Body(boat, false);
+  GameObject* cart = Make("Cart");
+  Body(cart, false);
   GameObject* hull = Box("Hull", {0, 0, 0}, {1, 1, 1});
-  hull->transform()->SetParent(boat->transform());
+  hull->transform()->SetParent(cart->transform());
   ASSERT_FALSE(probe(Physics::kAllLayers));
-  boat->transform()->SetPosition({5, 0, 0});
+  cart->transform()->SetPosition({5, 0, 0});
   hull->SetLayer(ground);
   ASSERT_TRUE(probe(1u << ground));
   EXPECT_EQ(hit.gameObject->name(), "Hull");
@@ -511,7 +540,11 @@ TEST_F(PhysicsTest, QueriesFindLeavesOnTheirLayersInEitherTree) {
   const Case cases[] = {
       {"resting", [](GameObject*) {}, 5},
       {"relayered while resting", [](GameObject* o) { o->SetLayer(6); }, 6},
-      {"moved", [](GameObject* o) { o->transform()->SetPosition({5, 0, 0.25f}); }, 5},
+      {"moved",
+       [](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0.25f});
+       },
+       5},
       {"relayered after a move",
        [](GameObject* o) {
          o->transform()->SetPosition({5, 0, 0.25f});
@@ -682,20 +715,20 @@ TEST_F(PhysicsTest, TriggerPairsAriseHoweverTheTwoComeTogether) {
 }
 
 // Colliders riding a moving body meet what they pass in the exact steps, however far ahead the
-// broad phase was told they are heading: a trigger on the boat, and a seated passenger. The boat
+// broad phase was told they are heading: a trigger on the cart, and a seated rider. The cart
 // moves further each step than the broad phase's margins, so bounds that lag a step show.
 TEST_F(PhysicsTest, RidersMeetWhatTheyPassInTheExactSteps) {
-  for (const bool passenger : {false, true}) {
-    SCOPED_TRACE(passenger ? "passenger passes a trigger" : "boat's trigger passes a marker");
+  for (const bool carried : {false, true}) {
+    SCOPED_TRACE(carried ? "a seated rider passes a trigger" : "cart's trigger passes a marker");
     engine().NewEmptyScene();
-    GameObject* boat = Box("Boat", {0, 0, 0.05f}, {1, 0.2f, 1});
-    auto* rb = Body(boat, false);
+    GameObject* cart = Box("Cart", {0, 0, 0.05f}, {1, 0.2f, 1});
+    auto* rb = Body(cart, false);
     rb->SetFreezeRotation(true);
     GameObject* rider = Ball("Rider", {0, 1, 0.05f}, 0.25f);
-    rider->transform()->SetParent(boat->transform());
+    rider->transform()->SetParent(cart->transform());
     GameObject* marker = Ball("Marker", {0, 1, 10}, 0.25f);
-    (passenger ? marker : rider)->GetComponent<SphereCollider>()->SetIsTrigger(true);
-    if (passenger) Body(rider, false, true);
+    (carried ? marker : rider)->GetComponent<SphereCollider>()->SetIsTrigger(true);
+    if (carried) Body(rider, false, true);
     auto* markerLog = marker->AddComponent<Recorder>();
     rb->SetVelocity({0, 0, 25});  // 0.5 per step
     const int start = FixedStepIndex();
@@ -752,10 +785,9 @@ TEST_F(PhysicsTest, SphereQueriesOverAMeshAgreeWithAFullSearch) {
       floor->indices.insert(floor->indices.end(), {a, c, b, b, c, d});
     }
   Make("Floor")->AddComponent<MeshCollider>()->SetMesh(floor);
-  btTriangleIndexVertexArray arrays(static_cast<int>(floor->indices.size() / 3),
-                                    reinterpret_cast<int*>(floor->indices.data()), 3 * sizeof(uint32_t),
-                                    static_cast<int>(floor->positions.size()), &floor->positions[0].x,
-                                    sizeof(glm::vec3));
+  btTriangleIndexVertexArray arrays(
+      static_cast<int>(floor->indices.size() / 3), reinterpret_cast<int*>(floor->indices.data()), 3 * sizeof(uint32_t),
+      static_cast<int>(floor->positions.size()), &floor->positions[0].x, sizeof(glm::vec3));
   btBvhTriangleMeshShape reference(&arrays, true, true);
 
   std::mt19937 rng(5);
@@ -764,8 +796,9 @@ TEST_F(PhysicsTest, SphereQueriesOverAMeshAgreeWithAFullSearch) {
   for (int k = 0; k < 400; ++k) {
     const glm::vec3 centre(across(rng), height(rng), across(rng));
     btSphereShape sphere(0.3f);
-    const bool expected = ShapesOverlap(&sphere, btTransform(btQuaternion::getIdentity(), btVector3(centre.x, centre.y, centre.z)),
-                                        &reference, btTransform::getIdentity());
+    const bool expected =
+        ShapesOverlap(&sphere, btTransform(btQuaternion::getIdentity(), btVector3(centre.x, centre.y, centre.z)),
+                      &reference, btTransform::getIdentity());
     Collider* found[2];
     ASSERT_EQ(Physics::OverlapSphere(centre, 0.3f, Physics::kAllLayers, found), expected ? 1 : 0) << "query " << k;
     touching += expected;
@@ -777,7 +810,7 @@ TEST_F(PhysicsTest, SphereQueriesOverAMeshAgreeWithAFullSearch) {
 // A two-part body driven by code back and forth through a row of blocks: each pass makes and ends
 // its pairs, their manifolds and the compound's per-child caches.
 struct Shuttle {
-  GameObject* boat = nullptr;
+  GameObject* cart = nullptr;
   Recorder* log = nullptr;
   int step = 0;
   void Build(Scene& s) {
@@ -786,12 +819,12 @@ struct Shuttle {
       block->transform()->SetPosition({3.0f * i, 0, 0});
       block->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
     }
-    boat = s.CreateObject("Boat");
-    boat->transform()->SetPosition({-3, 0.7f, 0});
-    boat->AddComponent<Rigidbody>()->SetUseGravity(false);
-    log = boat->AddComponent<Recorder>();
+    cart = s.CreateObject("Cart");
+    cart->transform()->SetPosition({-3, 0.7f, 0});
+    cart->AddComponent<Rigidbody>()->SetUseGravity(false);
+    log = cart->AddComponent<Recorder>();
     for (float z : {-0.5f, 0.5f}) {
-      GameObject* part = s.CreateObject("Part", boat->transform());
+      GameObject* part = s.CreateObject("Part", cart->transform());
       part->transform()->SetLocalPosition({0, 0, z});
       part->AddComponent<BoxCollider>()->SetSize({0.6f, 0.6f, 0.8f});
     }
@@ -801,7 +834,7 @@ struct Shuttle {
   void Pass(PhysicsWorld& world) {
     for (int i = 0; i < 120; ++i, ++step) {
       const float t = static_cast<float>(step % 120) / 60.0f;
-      boat->transform()->SetPosition({-3.0f + 12.0f * (t < 1 ? t : 2 - t), 0.7f, 0});
+      cart->transform()->SetPosition({-3.0f + 12.0f * (t < 1 ? t : 2 - t), 0.7f, 0});
       world.FixedStep(kStep);
     }
   }
@@ -858,7 +891,7 @@ TEST_F(PhysicsTest, BulletPoolOutlivesWorldsAndEmptiesWithTheLast) {
   b.Build(*second);
   a.Pass(first->Module<PhysicsWorld>());
   a.Pass(first->Module<PhysicsWorld>());
-  first.reset();  // mid-race: pairs, manifolds and contact points still live
+  first.reset();  // mid-run: pairs, manifolds and contact points still live
   EXPECT_GT(GetBulletPoolStats().cachedBlocks, 0u);
 
   const uint64_t heapBefore = GetBulletPoolStats().upstreamAllocs;
@@ -954,15 +987,15 @@ TEST(BulletPoolTest, SlabsServeAClassAndGoBackWhenAllTheirBlocksAre) {
 TEST_F(PhysicsTest, ChildCollidersBelongToTheBodyAndReportToBothObjects) {
   Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
   Box("Wall", {0, 1, 6}, {20, 2, 0.5f});
-  GameObject* boat = Make("Boat");
-  boat->transform()->SetPosition({0, 1, 0});
-  auto* rb = Body(boat);
-  auto* boatLog = boat->AddComponent<Recorder>();
-  GameObject* hull = Make("Hull", boat->transform());
+  GameObject* cart = Make("Cart");
+  cart->transform()->SetPosition({0, 1, 0});
+  auto* rb = Body(cart);
+  auto* cartLog = cart->AddComponent<Recorder>();
+  GameObject* hull = Make("Hull", cart->transform());
   hull->transform()->SetLocalPosition({0, -0.25f, 0});
   hull->AddComponent<BoxCollider>()->SetSize({1, 0.5f, 2});
   auto* hullLog = hull->AddComponent<Recorder>();
-  GameObject* sensor = Make("Sensor", boat->transform());
+  GameObject* sensor = Make("Sensor", cart->transform());
   sensor->transform()->SetLocalPosition({0, 0.5f, 3.5f});
   auto* trigger = sensor->AddComponent<BoxCollider>();
   trigger->SetIsTrigger(true);
@@ -972,62 +1005,62 @@ TEST_F(PhysicsTest, ChildCollidersBelongToTheBodyAndReportToBothObjects) {
   EXPECT_EQ(trigger->attachedRigidbody(), rb);
   Steps(40);  // settles on the ground
   EXPECT_EQ(hullLog->Count("CollisionEnter", "Ground"), 1);
-  EXPECT_EQ(boatLog->Count("CollisionEnter", "Ground"), 1);
+  EXPECT_EQ(cartLog->Count("CollisionEnter", "Ground"), 1);
   EXPECT_EQ(sensorLog->Count("CollisionEnter"), 0);
-  EXPECT_NEAR(boat->transform()->position().y, 0.5f, 0.03f);  // hull bottom on the ground
+  EXPECT_NEAR(cart->transform()->position().y, 0.5f, 0.03f);  // hull bottom on the ground
 
   // The trigger rides ahead of the hull and meets the wall first; its events are its own.
   rb->SetVelocity({0, 0, 5});  // friction stops the hull before the wall; the trigger reaches it
   Steps(60);
   EXPECT_EQ(sensorLog->Count("TriggerEnter", "Wall"), 1);
-  EXPECT_EQ(boatLog->Count("TriggerEnter"), 0);
+  EXPECT_EQ(cartLog->Count("TriggerEnter"), 0);
   EXPECT_EQ(hullLog->Count("TriggerEnter"), 0);
   EXPECT_EQ(hullLog->Count("CollisionEnter", "Wall"), 0);
 }
 
-TEST_F(PhysicsTest, KinematicPassengersRideAndDropOff) {
-  GameObject* boat = Box("Boat", {0, 5, 0}, {2, 0.5f, 3});
-  auto* boatBody = Body(boat, false);
-  GameObject* passenger = Ball("Passenger", {0, 6, 0}, 0.25f, 2);
-  passenger->transform()->SetParent(boat->transform());
-  auto* seat = Body(passenger, true, true);
-  boatBody->SetVelocity({0, 0, 5});
+TEST_F(PhysicsTest, KinematicCarriedBodiesRideAndDropOff) {
+  GameObject* cart = Box("Cart", {0, 5, 0}, {2, 0.5f, 3});
+  auto* cartBody = Body(cart, false);
+  GameObject* carried = Ball("Carried", {0, 6, 0}, 0.25f, 2);
+  carried->transform()->SetParent(cart->transform());
+  auto* seat = Body(carried, true, true);
+  cartBody->SetVelocity({0, 0, 5});
   Steps(50);
 
-  // Physics sees the passenger where its transform says: it rode a second at 5 m/s.
-  const glm::vec3 p = passenger->transform()->position();
+  // Physics sees the carried body where its transform says: it rode a second at 5 m/s.
+  const glm::vec3 p = carried->transform()->position();
   EXPECT_NEAR(p.z, 5.0f, 0.05f);
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast(p + glm::vec3(0, 2, 0), {0, -1, 0}, 5, 1u << 2, hit));
-  EXPECT_EQ(hit.gameObject, passenger);
+  EXPECT_EQ(hit.gameObject, carried);
   EXPECT_NEAR(hit.point.y, p.y + 0.25f, 1e-3f);
 
   // Thrown overboard: detached, simulated, pushed sideways.
-  passenger->transform()->SetParent(nullptr);
+  carried->transform()->SetParent(nullptr);
   seat->SetIsKinematic(false);
   seat->AddForce({1, 1, 0}, ForceMode::Impulse);
   EXPECT_NEAR(seat->velocity().x, 1.0f, 1e-4f);
-  const float z = passenger->transform()->position().z;
+  const float z = carried->transform()->position().z;
   Steps(25);
-  const glm::vec3 q = passenger->transform()->position();
+  const glm::vec3 q = carried->transform()->position();
   EXPECT_NEAR(q.x, 0.5f, 0.02f);
-  EXPECT_NEAR(q.z, z, 0.02f);  // left behind: no speed from the boat
+  EXPECT_NEAR(q.z, z, 0.02f);  // left behind: no speed from the cart
   EXPECT_LT(q.y, p.y - 0.5f);  // falling
 }
 
-// A racer-like body driven by velocity along a floor while code clamps its x every frame.
+// A sled-like body driven by velocity along a floor while code clamps its x every frame.
 TEST_F(PhysicsTest, BodyClampedByCodeNeitherTunnelsNorJitters) {
   Box("Floor", {0, -0.5f, 0}, {40, 1, 400});
-  GameObject* racer = Box("Racer", {0, 0.5f, 0}, {1, 1, 2});
-  auto* rb = Body(racer);
+  GameObject* sled = Box("Sled", {0, 0.5f, 0}, {1, 1, 2});
+  auto* rb = Body(sled);
   rb->SetFreezeRotation(true);
-  auto* drive = racer->AddComponent<Drive>();
+  auto* drive = sled->AddComponent<Drive>();
   drive->rb = rb;
-  auto* log = racer->AddComponent<Recorder>();
+  auto* log = sled->AddComponent<Recorder>();
 
   Step(240);  // four seconds at 60 frames a second
 
-  const glm::vec3 p = racer->transform()->position();
+  const glm::vec3 p = sled->transform()->position();
   EXPECT_FLOAT_EQ(p.x, 5.0f);
   EXPECT_NEAR(p.z, 20.0f, 0.5f);
   const auto last = std::vector<float>(drive->heights.end() - 120, drive->heights.end());
@@ -1119,25 +1152,43 @@ TEST_F(PhysicsTest, PointerPressPicksTheColliderUnderIt) {
   GameObject* hidden = Box("Behind", {1, 2, 3}, {3, 3, 1});
   auto* hiddenLog = hidden->AddComponent<Recorder>();
 
-  auto press = [&](glm::vec2 at) {
-    InputEvent e;
-    e.position = at;
-    e.type = InputEvent::Type::PointerDown;
-    engine().input().Push(e);
-    Step(1);
-    e.type = InputEvent::Type::PointerUp;
-    engine().input().Push(e);
-    Step(1);
-  };
-  press(glm::vec2(onScreen));
+  Press(glm::vec2(onScreen));
   EXPECT_EQ(log->Count("MouseDown"), 1);
   EXPECT_EQ(hiddenLog->Count("MouseDown"), 0);
-  press({5, 5});  // empty sky
+  Press({5, 5});  // empty sky
   EXPECT_EQ(log->Count("MouseDown"), 1);
   target->SetLayer(Physics::kIgnoreRaycastLayer);  // picking skips it; the box behind gets the press
-  press(glm::vec2(onScreen));
+  Press(glm::vec2(onScreen));
   EXPECT_EQ(log->Count("MouseDown"), 1);
   EXPECT_EQ(hiddenLog->Count("MouseDown"), 1);
+}
+
+// A press on a body's part reaches the part's object and the body's object, each once; a part
+// switched off, or a press beside the body, reaches neither.
+TEST_F(PhysicsTest, PointerPressOnABodysPartReachesThePartAndTheBody) {
+  GameObject* cam = Make("Camera");
+  cam->transform()->SetPosition({0, 0, -10});
+  auto* camera = cam->AddComponent<Camera>();
+  GameObject* body = Make("Body");
+  Body(body, false, true);
+  auto* bodyLog = body->AddComponent<Recorder>();
+  GameObject* part = Make("Part");
+  part->transform()->SetParent(body->transform(), false);
+  part->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
+  auto* partLog = part->AddComponent<Recorder>();
+  Steps(1);
+
+  const glm::vec2 onBody = glm::vec2(camera->WorldToScreenPoint({0, 0, 0}));
+  Press(onBody);
+  EXPECT_EQ(partLog->Count("MouseDown"), 1);
+  EXPECT_EQ(bodyLog->Count("MouseDown"), 1);
+  Press({5, 5});
+  EXPECT_EQ(partLog->Count("MouseDown"), 1);
+  EXPECT_EQ(bodyLog->Count("MouseDown"), 1);
+  part->SetActive(false);
+  Press(onBody);
+  EXPECT_EQ(partLog->Count("MouseDown"), 1);
+  EXPECT_EQ(bodyLog->Count("MouseDown"), 1);
 }
 
 // ---- The ground mover ------------------------------------------------------------------------------
@@ -1321,11 +1372,11 @@ TEST_F(PhysicsTest, TriggerPairsFollowEachChildCollidersLayer) {
   GameObject* gate = Box("Gate", {0, 0, 0}, {2, 2, 2}, kGate);
   gate->GetComponent<BoxCollider>()->SetIsTrigger(true);
   auto* gateLog = gate->AddComponent<Recorder>();
-  GameObject* boat = Make("Boat");
-  boat->transform()->SetPosition({0, 0, 10});
-  Body(boat, false, true);
+  GameObject* cart = Make("Cart");
+  cart->transform()->SetPosition({0, 0, 10});
+  Body(cart, false, true);
   auto child = [&](const std::string& name, glm::vec3 at, int layer) {
-    GameObject* c = Make(name, boat->transform());
+    GameObject* c = Make(name, cart->transform());
     c->SetLayer(layer);
     c->transform()->SetLocalPosition(at);
     c->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
@@ -1334,13 +1385,13 @@ TEST_F(PhysicsTest, TriggerPairsFollowEachChildCollidersLayer) {
   auto* hullLog = child("Hull", {0, -0.25f, 0}, kIgnored);
   auto* mastLog = child("Mast", {0, 0.25f, 0}, kMet);
   Steps(1);
-  boat->transform()->SetPosition({0, 0, 0});  // both children inside the gate
+  cart->transform()->SetPosition({0, 0, 0});  // both children inside the gate
   Steps(3);
   EXPECT_EQ(gateLog->Count("TriggerEnter", "Mast"), 1);
   EXPECT_EQ(gateLog->Count("TriggerEnter", "Hull"), 0);
   EXPECT_EQ(mastLog->Count("TriggerEnter", "Gate"), 1);
   EXPECT_EQ(hullLog->Count("TriggerEnter"), 0);
-  boat->transform()->SetPosition({0, 0, 10});
+  cart->transform()->SetPosition({0, 0, 10});
   Steps(1);
   EXPECT_EQ(gateLog->Count("TriggerExit", "Mast"), 1);
   EXPECT_EQ(gateLog->Count("TriggerExit", "Hull"), 0);

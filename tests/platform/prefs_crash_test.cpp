@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kKey = "CurrentLevelIndex";
+constexpr const char* kKey = "Chapter";
 
 // The child: open the store, say so, then save an ever larger value, confirming each save on `out`.
 [[noreturn]] void SaveForever(const fs::path& dir, int ready, int out) {
@@ -33,7 +33,7 @@ constexpr const char* kKey = "CurrentLevelIndex";
   for (;;) {
     ++value;
     store.SetInt(kKey, value);
-    store.SetInt("TotalCoins", value * 10);  // a second key, so a save is not the only thing in flight
+    store.SetInt("Points", value * 10);  // a second key, so a save is not the only thing in flight
     if (::write(out, &value, sizeof value) != sizeof value) ::_exit(3);
   }
 }

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-
 #include <regex>
 
 #include "support/EngineFixture.h"
@@ -44,40 +43,40 @@ class PrefsTest : public ::testing::Test {
 
 TEST_F(PrefsTest, MissingFileMeansDefaultsAndWritesLandAtOnce) {
   PrefsStore store(dir.path());
-  EXPECT_EQ(store.GetInt("CurrentLevelIndex", 1), 1);
-  store.SetInt("CurrentLevelIndex", 4);
-  store.SetInt("TotalCoins", 1500);
-  EXPECT_EQ(Read(File()), "{\"CurrentLevelIndex\":4,\"TotalCoins\":1500}\n");
+  EXPECT_EQ(store.GetInt("Chapter", 1), 1);
+  store.SetInt("Chapter", 4);
+  store.SetInt("Points", 1500);
+  EXPECT_EQ(Read(File()), "{\"Chapter\":4,\"Points\":1500}\n");
   PrefsStore again(dir.path());
-  EXPECT_EQ(again.GetInt("CurrentLevelIndex", 1), 4);
-  EXPECT_EQ(again.GetInt("TotalCoins"), 1500);
+  EXPECT_EQ(again.GetInt("Chapter", 1), 4);
+  EXPECT_EQ(again.GetInt("Points"), 1500);
 }
 
 TEST_F(PrefsTest, DamagedFilesAreMovedAsideReportedOnceAndDefaultsUsed) {
-  for (const char* damaged : {"{\"CurrentLevelIndex\": 3", "", "[1, 2]", "{\"CurrentLevelIndex\": \"three\"}",
-                              "{\"CurrentLevelIndex\": 2.5}", "{\"TotalCoins\": 99999999999}"}) {
+  for (const char* damaged : {"{\"Chapter\": 3", "", "[1, 2]", "{\"Chapter\": \"three\"}", "{\"Chapter\": 2.5}",
+                              "{\"Points\": 99999999999}"}) {
     fs::remove_all(dir.path());
     fs::create_directories(dir.path());
     dir.Write("prefs.json", damaged);
     log.clear();
     PrefsStore store(dir.path());
-    EXPECT_EQ(store.GetInt("CurrentLevelIndex", 1), 1) << damaged;
+    EXPECT_EQ(store.GetInt("Chapter", 1), 1) << damaged;
     EXPECT_EQ(CorruptCopies(), 1) << damaged;
     ASSERT_EQ(log.size(), 1u) << damaged;
     EXPECT_NE(log[0].text.find("prefs.json"), std::string::npos);
-    store.SetInt("CurrentLevelIndex", 2);  // the game goes on and saves a good file
-    EXPECT_EQ(PrefsStore(dir.path()).GetInt("CurrentLevelIndex"), 2);
+    store.SetInt("Chapter", 2);  // the game goes on and saves a good file
+    EXPECT_EQ(PrefsStore(dir.path()).GetInt("Chapter"), 2);
   }
 }
 
 TEST_F(PrefsTest, ACrashBetweenTheTempWriteAndTheRenameKeepsTheLastGoodValue) {
   {
     PrefsStore store(dir.path());
-    store.SetInt("CurrentLevelIndex", 5);
+    store.SetInt("Chapter", 5);
   }
   // What a kill mid-save leaves behind: a half-written temp file beside the good one.
-  dir.Write("prefs.json.tmp", "{\"CurrentLevelIndex\": 6");
-  EXPECT_EQ(PrefsStore(dir.path()).GetInt("CurrentLevelIndex"), 5);
+  dir.Write("prefs.json.tmp", "{\"Chapter\": 6");
+  EXPECT_EQ(PrefsStore(dir.path()).GetInt("Chapter"), 5);
 }
 
 // ---- What a save asks of the system ----------------------------------------------------------
@@ -92,7 +91,7 @@ struct Call {
 std::vector<Call> TraceOneSave(const fs::path& dataDir, int value, const fs::path& traceFile) {
   // A sanitizer build's leak check stops the process with ptrace at exit, which strace already holds.
   const std::string cmd = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -y -o '" +
-                          traceFile.string() + "' '" SAVE_ONE_PREF "' '" + dataDir.string() + "' CurrentLevelIndex " +
+                          traceFile.string() + "' '" SAVE_ONE_PREF "' '" + dataDir.string() + "' Chapter " +
                           std::to_string(value);
   if (std::system(cmd.c_str()) != 0) return {};
   std::ifstream in(traceFile);
@@ -136,7 +135,7 @@ TEST_F(PrefsTest, ASaveSyncsTheTempFileBeforeItsRenameAndTheFolderAfter) {
     SCOPED_TRACE(value == 3 ? "first save" : "save over an existing file");
     const auto calls = TraceOneSave(data, value, dir.path() / ("trace" + std::to_string(value)));
     ASSERT_FALSE(calls.empty()) << "strace could not trace the save";
-    EXPECT_EQ(Read(data / "prefs.json"), "{\"CurrentLevelIndex\":" + std::to_string(value) + "}\n");
+    EXPECT_EQ(Read(data / "prefs.json"), "{\"Chapter\":" + std::to_string(value) + "}\n");
 
     std::vector<size_t> renames;
     for (size_t i = 0; i < calls.size(); ++i) {
@@ -171,12 +170,12 @@ TEST_F(PrefsTest, ASaveSyncsTheTempFileBeforeItsRenameAndTheFolderAfter) {
 TEST_F(PrefsTest, ADamagedFileFallsBackToThePreviousSave) {
   {
     PrefsStore store(dir.path());
-    store.SetInt("CurrentLevelIndex", 3);
-    store.SetInt("CurrentLevelIndex", 4);  // .bak now holds 3
+    store.SetInt("Chapter", 3);
+    store.SetInt("Chapter", 4);  // .bak now holds 3
   }
   dir.Write("prefs.json", "garbage");
   PrefsStore store(dir.path());
-  EXPECT_EQ(store.GetInt("CurrentLevelIndex", 1), 3);
+  EXPECT_EQ(store.GetInt("Chapter", 1), 3);
 }
 
 // A link to a device, a named pipe or a giant file used to hang the game or fill its memory.
@@ -190,7 +189,7 @@ TEST_F(PrefsTest, FilesThatAreNotRegularOrTooLargeAreMovedAsideUnread) {
       {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file()); }, "is a device, not a regular file"},
       {"a named pipe", [&] { ASSERT_EQ(::mkfifo(file().c_str(), 0644), 0); }, "is a named pipe, not a regular file"},
       {"a folder", [&] { fs::create_directories(file() / "inside"); }, "is a folder, not a regular file"},
-      {"over 64 KB", [&] { dir.Write("prefs.json", "{\"CurrentLevelIndex\": 4}" + std::string(64 * 1024, ' ')); },
+      {"over 64 KB", [&] { dir.Write("prefs.json", "{\"Chapter\": 4}" + std::string(64 * 1024, ' ')); },
        "is larger than the 64 KB allowed"},
   };
   for (const auto& c : cases) {
@@ -200,14 +199,14 @@ TEST_F(PrefsTest, FilesThatAreNotRegularOrTooLargeAreMovedAsideUnread) {
     c.make();
     log.clear();
     PrefsStore store(dir.path());
-    EXPECT_EQ(store.GetInt("CurrentLevelIndex", 1), 1);
+    EXPECT_EQ(store.GetInt("Chapter", 1), 1);
     EXPECT_EQ(CorruptCopies(), 1);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].text.find("prefs.json: " + std::string(c.problem) + "; moved aside as prefs.json.corrupt-"),
               std::string::npos)
         << log[0].text;
-    store.SetInt("CurrentLevelIndex", 2);
-    EXPECT_EQ(PrefsStore(dir.path()).GetInt("CurrentLevelIndex"), 2);
+    store.SetInt("Chapter", 2);
+    EXPECT_EQ(PrefsStore(dir.path()).GetInt("Chapter"), 2);
   }
 }
 
@@ -248,11 +247,11 @@ TEST_F(PrefsTest, ADamagedBackupIsKeptAsideAndTheMessageSaysPlayStartsFromDefaul
     SCOPED_TRACE(c.what);
     fs::remove_all(dir.path());
     fs::create_directories(dir.path());
-    if (c.withMain) dir.Write("prefs.json", "{\"CurrentLevelIndex\": 3");
+    if (c.withMain) dir.Write("prefs.json", "{\"Chapter\": 3");
     c.make();
     log.clear();
     PrefsStore store(dir.path());
-    EXPECT_EQ(store.GetInt("CurrentLevelIndex", 1), 1);
+    EXPECT_EQ(store.GetInt("Chapter", 1), 1);
     ASSERT_EQ(log.size(), 1u);
     const std::string& text = log[0].text;
     EXPECT_NE(text.find(c.message), std::string::npos) << text;
@@ -268,16 +267,16 @@ TEST_F(PrefsTest, ADamagedBackupIsKeptAsideAndTheMessageSaysPlayStartsFromDefaul
 
 // A backup that could not be replaced used to stop every backup without a word.
 TEST_F(PrefsTest, ABackupThatCannotBeReplacedIsSaidOnceAndProgressIsStillSaved) {
-  PrefsStore(dir.path()).SetInt("CurrentLevelIndex", 2);
+  PrefsStore(dir.path()).SetInt("Chapter", 2);
   dir.Write("prefs.json.bak/someone's", "kept");
   PrefsStore store(dir.path());
-  for (int level = 3; level <= 5; ++level) store.SetInt("CurrentLevelIndex", level);
+  for (int chapter = 3; chapter <= 5; ++chapter) store.SetInt("Chapter", chapter);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].text.find("prefs.json.bak: cannot be replaced (Is a directory); progress is saved, but without a "
                              "backup copy"),
             std::string::npos)
       << log[0].text;
-  EXPECT_EQ(PrefsStore(dir.path()).GetInt("CurrentLevelIndex"), 5);
+  EXPECT_EQ(PrefsStore(dir.path()).GetInt("Chapter"), 5);
   EXPECT_EQ(Read(dir.path() / "prefs.json.bak/someone's"), "kept");
 }
 
@@ -288,23 +287,23 @@ TEST_F(PrefsTest, SavesNeverWriteThroughALinkAndLeaveNoTempFileBehind) {
   for (const char* name : {"prefs.json.tmp", "prefs.json.bak.tmp"}) fs::create_symlink(outside, dir.path() / name);
   {
     PrefsStore store(dir.path());
-    store.SetInt("CurrentLevelIndex", 4);
-    store.SetInt("CurrentLevelIndex", 5);
+    store.SetInt("Chapter", 4);
+    store.SetInt("Chapter", 5);
     // A save that fails (here its rename, onto a folder someone put in the way) takes its temp file with it.
     fs::remove(File());
     fs::create_directories(File() / "inside");
-    store.SetInt("CurrentLevelIndex", 6);
+    store.SetInt("Chapter", 6);
   }
   EXPECT_EQ(Read(outside), "untouched");
-  EXPECT_EQ(Read(dir.path() / "prefs.json.bak"), "{\"CurrentLevelIndex\":4}\n");
+  EXPECT_EQ(Read(dir.path() / "prefs.json.bak"), "{\"Chapter\":4}\n");
   EXPECT_EQ(Count(".tmp-"), 0);
   ASSERT_FALSE(log.empty());
   EXPECT_NE(log.back().text.find("prefs.json: cannot be replaced"), std::string::npos) << log.back().text;
 }
 
 TEST_F(PrefsTest, TempFilesOfAKilledSaveAreRemovedAtTheNextStart) {
-  const fs::path left = dir.Write("prefs.json.tmp-Ab3dE9", "{\"CurrentLevelIndex\": 6");
-  const fs::path leftBackup = dir.Write("prefs.json.bak.tmp-x0Y1z2", "{\"CurrentLevelIndex\": 5}");
+  const fs::path left = dir.Write("prefs.json.tmp-Ab3dE9", "{\"Chapter\": 6");
+  const fs::path leftBackup = dir.Write("prefs.json.bak.tmp-x0Y1z2", "{\"Chapter\": 5}");
   const fs::path notOurs = dir.Write("prefs.json.tmp-notes.txt", "mine");
   PrefsStore store(dir.path());
   EXPECT_FALSE(fs::exists(left));

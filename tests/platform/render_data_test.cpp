@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/io/DataError.h"
+#include "platform/core/DataError.h"
 #include "platform/io/Reflect.h"
 #include "platform/render/AssetFiles.h"
 #include "platform/render/Font.h"
@@ -17,6 +17,7 @@
 #include "platform/render/Sprite.h"
 #include "platform/render/TextMesh.h"
 #include "support/EngineFixture.h"
+#include "support/FieldLoad.h"
 #include "support/MeshChecks.h"
 
 namespace {
@@ -44,22 +45,11 @@ class RenderAssetsTest : public EngineFixture {
   RenderAssetsTest() : EngineFixture(assets_.path()) {}
   template <class T>
   std::shared_ptr<const T> Load(const json& desc) {
-    AssetLoadContext ctx("scenes/Test.json");
-    const json holder = {{"value", desc}};
-    Reflector r(holder, "/components/0", ctx);
-    std::shared_ptr<const T> out;
-    r.Field("value", out);
-    return out;
+    return testing_support::LoadAsField<T>(desc);
   }
-  // The DataError message of loading `desc`, or "" when it loads.
   template <class T>
   std::string Error(const json& desc) {
-    try {
-      Load<T>(desc);
-    } catch (const DataError& e) {
-      return e.what();
-    }
-    return "";
+    return testing_support::FieldLoadError<T>(desc);
   }
   inline static TempDir assets_;
 };
@@ -75,7 +65,7 @@ TEST_F(RenderAssetsTest, MeshDescriptionsAreSharedAndBadOnesNamed) {
       {{{"size", {1, 1, 1}}}, "required field \"shape\" is missing"},
       {{{"shape", "box"}, {"colour", 1}}, "colour"},
       {{{"shape", "sphere"}, {"radius", -1}}, "/components/0/value/radius"},
-      {{{"shape", "slide"}, {"turn", 270}}, "/components/0/value/turn"},
+      {{{"shape", "plane"}, {"subdivisions", 0}}, "/components/0/value/subdivisions"},
       {"meshes/Missing", "meshes/Missing"},
   };
   for (const auto& [desc, expected] : bad) {
@@ -85,33 +75,20 @@ TEST_F(RenderAssetsTest, MeshDescriptionsAreSharedAndBadOnesNamed) {
   }
 }
 
-// A water grid subdivided for its drawn waves collides as the same flat outline in coarse cells;
-// a grid already coarse, and any other shape, collides as drawn.
+// A plane subdivided finely (for drawn waves, say) collides as the same flat outline in coarse
+// cells; a plane already coarse, and any other shape, collides as drawn.
 TEST_F(RenderAssetsTest, FlatGridsCollideInCoarseCells) {
   struct Case {
     json desc;
     size_t triangles;  // of the collision data
   };
   const Case cases[] = {
-      {{{"shape", "water"}, {"size", {400, 400}}, {"subdivisions", 64}}, 32 * 32 * 2},
-      {{{"shape", "water"}, {"size", {12, 40}}, {"subdivisions", 24}}, 4 * 4 * 2},
+      {{{"shape", "plane"}, {"size", {400, 400}}, {"subdivisions", 64}}, 32 * 32 * 2},
+      {{{"shape", "plane"}, {"size", {12, 40}}, {"subdivisions", 24}}, 4 * 4 * 2},
       {{{"shape", "plane"}, {"size", {10, 10}}, {"subdivisions", 1}}, 2},
-      {{{"shape", "slide"}, {"length", 40}}, 0},  // 0: the drawn triangles
+      {{{"shape", "box"}, {"size", {40, 1, 40}}}, 0},  // 0: the drawn triangles
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.desc.dump());
-    auto mesh = Load<Mesh>(c.desc);
-    const MeshData& drawn = mesh->data();
-    const MeshData& hit = mesh->collisionData();
-    EXPECT_EQ(hit.indices.size() / 3, c.triangles ? c.triangles : drawn.indices.size() / 3);
-    glm::vec3 lo(1e9f), hi(-1e9f);
-    for (const glm::vec3& p : hit.positions) {
-      lo = glm::min(lo, p);
-      hi = glm::max(hi, p);
-    }
-    EXPECT_NEAR(glm::distance(lo, mesh->boundsMin()), 0.0f, 1e-4f);
-    EXPECT_NEAR(glm::distance(hi, mesh->boundsMax()), 0.0f, 1e-4f);
-  }
+  for (const Case& c : cases) testing_support::ExpectCollidesAs(c.desc, c.triangles);
 }
 
 TEST_F(RenderAssetsTest, MaterialsInlineOrByPath) {

@@ -73,7 +73,7 @@ class StartsInAHook : public Behaviour {
  private:
   void Begin() {
     startedIn = Time::frameCount();
-    StartSequence(Run());
+    StartSequence(*this, Run());
   }
   Sequence Run() {
     if (await == Await::NextFrame) {
@@ -95,7 +95,7 @@ class SequenceTest : public testing_support::EngineFixture {
 };
 
 TEST_F(SequenceTest, RunsAtOnceUpToItsFirstWaitThenAfterTheTime) {
-  host->StartSequence(host->Timed(0.5f));
+  StartSequence(*host, host->Timed(0.5f));
   EXPECT_EQ(host->trace, std::vector<std::string>{"begin"});
   RunUntil(0.48f);
   EXPECT_EQ(host->trace.size(), 1u);
@@ -144,7 +144,7 @@ TEST_F(SequenceTest, TimedWaitsEndInTheExactFrameAtSixtyFramesASecond) {
     Restart();
     if (c.startFrame == 0) {
       auto* h = Make("timed")->AddComponent<Host>();
-      h->StartSequence(h->Timed(c.seconds));
+      StartSequence(*h, h->Timed(c.seconds));
       Step(static_cast<int>(c.resumeFrame) + 2);
       ASSERT_EQ(h->trace.size(), 2u);
       EXPECT_EQ(h->trace[1], "waited@" + std::to_string(c.resumeFrame));
@@ -161,27 +161,27 @@ TEST_F(SequenceTest, TimedWaitsEndInTheExactFrameAtSixtyFramesASecond) {
 }
 
 TEST_F(SequenceTest, NextFrameAndEndOfFrame) {
-  host->StartSequence(host->Frames());
+  StartSequence(*host, host->Frames());
   Step(1);
   EXPECT_EQ(host->trace, (std::vector<std::string>{"next+1", "end+1"}));
 }
 
 TEST_F(SequenceTest, NextPhysicsStepResumesAfterTheStep) {
   Step(1, 0.01f);
-  host->StartSequence(host->Physics());
+  StartSequence(*host, host->Physics());
   Step(1, 0.01f);  // 20 ms accumulated: one step
   EXPECT_EQ(host->trace, std::vector<std::string>{"physics:1"});
 }
 
 TEST_F(SequenceTest, AwaitingAnotherSequenceNestsIt) {
-  host->StartSequence(host->Outer());
+  StartSequence(*host, host->Outer());
   RunUntil(0.3f);
   EXPECT_EQ(host->trace, (std::vector<std::string>{"outer-begin", "inner-begin", "inner-end", "outer-end"}));
 }
 
 TEST_F(SequenceTest, StopsOnDeactivationAndDestructionButNotOnDisable) {
   int ticks = 0;
-  host->StartSequence(host->Forever(ticks));
+  StartSequence(*host, host->Forever(ticks));
   Step(3);
   EXPECT_EQ(ticks, 4);
   host->SetEnabled(false);
@@ -196,25 +196,25 @@ TEST_F(SequenceTest, StopsOnDeactivationAndDestructionButNotOnDisable) {
   EXPECT_EQ(ticks, 7) << "and they do not come back";
 
   int other = 0;
-  host->StartSequence(host->Forever(other));
+  StartSequence(*host, host->Forever(other));
   Destroy(host->gameObject());
   Step(3);
   EXPECT_EQ(other, 2) << "it still runs in the frame Destroy was called, then ends";
-  EXPECT_EQ(scene().sequences().running(), 0u);
+  EXPECT_EQ(scene().Module<SequenceScheduler>().running(), 0u);
 }
 
 TEST_F(SequenceTest, StopByHandle) {
   int ticks = 0;
-  const SequenceHandle h = host->StartSequence(host->Forever(ticks));
+  const SequenceHandle h = StartSequence(*host, host->Forever(ticks));
   Step(2);
-  host->StopSequence(h);
+  StopSequence(*host, h);
   Step(2);
   EXPECT_EQ(ticks, 3);
 }
 
 TEST_F(SequenceTest, ASceneReloadEndsEverySequence) {
   int ticks = 0;
-  host->StartSequence(host->Forever(ticks));
+  StartSequence(*host, host->Forever(ticks));
   Step(1);
   engine().NewEmptyScene("Next");
   Step(3);

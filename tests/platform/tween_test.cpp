@@ -1,8 +1,9 @@
 // Tweens: values along the curve, callbacks, shakes that return home, lifetime with the target.
+#include "platform/tween/Tween.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/tween/Ease.h"
-#include "platform/tween/Tween.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -16,10 +17,10 @@ TEST_F(TweenTest, EasingCurvesAtChosenPoints) {
     Ease ease;
     float t, expected;
   };
-  for (const Case c : {Case{Ease::Linear, 0.25f, 0.25f}, Case{Ease::OutQuad, 0.5f, 0.75f},
-                       Case{Ease::Unset, 0.5f, 0.75f}, Case{Ease::InQuad, 0.5f, 0.25f},
-                       Case{Ease::InOutQuad, 0.25f, 0.125f}, Case{Ease::OutCubic, 0.5f, 0.875f},
-                       Case{Ease::OutBounce, 1.0f, 1.0f}, Case{Ease::OutBack, 0.0f, 0.0f}}) {
+  for (const Case c :
+       {Case{Ease::Linear, 0.25f, 0.25f}, Case{Ease::OutQuad, 0.5f, 0.75f}, Case{Ease::Unset, 0.5f, 0.75f},
+        Case{Ease::InQuad, 0.5f, 0.25f}, Case{Ease::InOutQuad, 0.25f, 0.125f}, Case{Ease::OutCubic, 0.5f, 0.875f},
+        Case{Ease::OutBounce, 1.0f, 1.0f}, Case{Ease::OutBack, 0.0f, 0.0f}}) {
     EXPECT_NEAR(Evaluate(c.ease, c.t), c.expected, 1e-4) << static_cast<int>(c.ease) << " at " << c.t;
   }
   EXPECT_GT(Evaluate(Ease::OutBack, 0.7f), 1.0f) << "out-back overshoots";
@@ -30,7 +31,8 @@ TEST_F(TweenTest, FloatTweenFromCurrentValueWithCallbacks) {
   float value = 2.0f;
   int updates = 0;
   bool done = false;
-  tween::To(obj, [&] { return value; }, [&](float v) { value = v; }, 12.0f, 1.0f)
+  tween::To(
+      obj, [&] { return value; }, [&](float v) { value = v; }, 12.0f, 1.0f)
       .SetEase(Ease::Linear)
       .OnUpdate([&] { ++updates; })
       .OnComplete([&] { done = true; });
@@ -67,15 +69,17 @@ TEST_F(TweenTest, ShakeEndsWhereItBegan) {
 TEST_F(TweenTest, ATweenDiesWithItsTargetAndNothingElseCancelsIt) {
   GameObject* obj = Make("a");
   float a = 0, b = 0;
-  tween::To(obj, [&] { return a; }, [&](float v) { a = v; }, 10.0f, 1.0f);
-  tween::To(obj, [&] { return b; }, [&](float v) { b = v; }, 10.0f, 1.0f);  // a second tween on the same object
+  tween::To(
+      obj, [&] { return a; }, [&](float v) { a = v; }, 10.0f, 1.0f);
+  tween::To(
+      obj, [&] { return b; }, [&](float v) { b = v; }, 10.0f, 1.0f);  // a second tween on the same object
   RunUntil(0.3f);
   const float seen = a;
   Destroy(obj);
   RunUntil(1.2f);
   EXPECT_NEAR(a, seen, 0.5f) << "no update after the target died";
   EXPECT_LT(a, 10.0f);
-  EXPECT_EQ(scene().tweens().active(), 0u);
+  EXPECT_EQ(scene().Module<TweenManager>().active(), 0u);
 }
 
 }  // namespace

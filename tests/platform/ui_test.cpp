@@ -8,6 +8,7 @@
 
 #include "platform/core/Methods.h"
 #include "platform/input/Input.h"
+#include "platform/io/Instantiate.h"
 #include "platform/io/Registry.h"
 #include "platform/io/SceneLoader.h"
 #include "platform/io/Template.h"
@@ -302,7 +303,7 @@ TEST_F(UiTest, DataBindingToAMissingMethodIsRefused) {
   auto fixed = object;
   fixed["children"][0]["components"][1]["method"] = "Tap";
   engine::Template tmpl("test/Ui", "scenes/Ui.json", fixed);
-  GameObject* root = scene().Instantiate(tmpl);
+  GameObject* root = Instantiate(scene(), tmpl);
   auto* rt = root->transform()->Find("Btn")->gameObject()->GetComponent<RectTransform>();
   EXPECT_EQ(rt->anchoredPosition(), glm::vec2(10, 20));
   EXPECT_EQ(rt->sizeDelta, glm::vec2(300, 120));

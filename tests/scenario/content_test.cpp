@@ -12,15 +12,15 @@
 #include "boats/PlayerControl.h"
 #include "bot/Bot.h"
 #include "platform/anim/AnimatorController.h"
-#include "platform/core/ObjectPool.h"
-#include "platform/io/DataError.h"
+#include "platform/core/DataError.h"
+#include "platform/io/ObjectPool.h"
 #include "platform/io/Prefs.h"
 #include "platform/io/Resources.h"
 #include "platform/io/Template.h"
 #include "platform/runtime/Engine.h"
 #include "race/GameManager.h"
 #include "race/LevelDetails.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ std::vector<std::string> ResourcesUnder(const fs::path& assets, const std::strin
   return out;
 }
 
-class ContentTest : public testing_support::EngineFixture {
+class ContentTest : public testing_support::GameFixture {
  protected:
   GameStat State() { return GameManager::Instance()->currentGameState; }
   game::PlayerControl* Player() {

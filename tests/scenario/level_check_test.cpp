@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 

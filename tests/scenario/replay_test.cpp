@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 

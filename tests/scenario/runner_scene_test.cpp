@@ -15,7 +15,7 @@
 #include "runner/CourseCarrier.h"
 #include "runner/Gates.h"
 #include "runner/PlayerController.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ using game::GameStat;
 using game::Mainblock;
 using game::PlayerController;
 
-class SceneRunTest : public testing_support::EngineFixture {
+class SceneRunTest : public testing_support::GameFixture {
  protected:
   void Load(const std::string& scene) {
     engine().input().SetScreenSize(540, 960);

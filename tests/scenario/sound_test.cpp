@@ -23,7 +23,7 @@
 #include "race/GameManager.h"
 #include "runner/Gates.h"
 #include "runner/PlayerController.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 #include "ui/UiManager.h"
 
 namespace {
@@ -34,7 +34,7 @@ using game::SoundManager;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class SoundTest : public testing_support::EngineFixture {
+class SoundTest : public testing_support::GameFixture {
  protected:
   engine::Audio& audio() { return engine().services().audio(); }
   const engine::WavOutput* wav() const { return wav_; }
@@ -274,7 +274,7 @@ TEST_F(SoundSwitchTest, TheSettingsSwitchesTurnSoundAndMusicOffAtOnceAndStay) {
 
 namespace {
 
-class RivalDistanceTest : public testing_support::EngineFixture {};
+class RivalDistanceTest : public testing_support::GameFixture {};
 
 TEST_F(RivalDistanceTest, ARivalIsQuieterWithDistanceFromTheCameraThePlayerNever) {
   engine::GameObject* camera = Make("Main Camera");
@@ -302,7 +302,7 @@ TEST_F(RivalDistanceTest, ARivalIsQuieterWithDistanceFromTheCameraThePlayerNever
 
 namespace {
 
-class RunnerSoundTest : public testing_support::EngineFixture {
+class RunnerSoundTest : public testing_support::GameFixture {
  protected:
   void Run(const std::string& sceneName, float seconds) {
     engine().input().SetScreenSize(540, 960);

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <random>
 
-#include "game/GameRegistry.h"
 #include "platform/app/PlatformComponents.h"
 #include "platform/core/Random.h"
 
@@ -54,11 +53,12 @@ std::vector<nlohmann::json> ReadJsonLines(const fs::path& file) {
 }
 
 EngineFixture::EngineFixture(fs::path assetsDir)
-    : assetsDir_(assetsDir.empty() ? fs::path(BOATRACE_TEST_ASSETS) : std::move(assetsDir)) {}
+    : assetsDir_(assetsDir.empty() ? fs::path(ENGINE_TEST_DATA) : std::move(assetsDir)) {}
+
+void EngineFixture::RegisterComponents() { engine::RegisterPlatformComponents(); }
 
 void EngineFixture::SetUp() {
-  engine::RegisterPlatformComponents();
-  game::RegisterGameComponents();
+  RegisterComponents();
   engine::Log::SetForcedOn(false);
   engine::Log::SetEnabled(true);
   engine::Log::SetCapture(&log_);

@@ -2,19 +2,19 @@
 // A headless engine for tests: its own temporary data folder, an empty scene to build in code,
 // frame stepping, and the log captured. A test fails if any hook or sequence faulted, unless it
 // said it expects faults.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include "platform/runtime/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/runtime/Engine.h"
 
 namespace testing_support {
 
@@ -43,11 +43,14 @@ ProgramResult RunProgram(const std::string& args);
 // discarded, so a test sees it.
 std::vector<nlohmann::json> ReadJsonLines(const std::filesystem::path& file);
 
+// Registers the engine's own components only: engine tests build from generic data (assetsDir
+// empty: the engine tests' project, tests/platform/data) and never see the game's.
 class EngineFixture : public ::testing::Test {
  protected:
-  // assetsDir empty: the game's real assets folder.
   explicit EngineFixture(std::filesystem::path assetsDir = {});
   void SetUp() override;
+  // The component types the data may name; a fixture for the game adds its own.
+  virtual void RegisterComponents();
   void TearDown() override;
 
   engine::Scene& scene() { return *engine_->scene(); }

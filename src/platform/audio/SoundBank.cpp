@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/io/DataError.h"
+#include "platform/core/DataError.h"
 
 namespace engine {
 

@@ -2,7 +2,6 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "platform/sequence/Scheduler.h"
 
 namespace engine {
 
@@ -27,10 +26,6 @@ void Behaviour::SetEnabled(bool on) {
   else
     s->DisableComponent(*this);
 }
-
-SequenceHandle Behaviour::StartSequence(Sequence seq) { return scene()->sequences().Start(*this, std::move(seq)); }
-void Behaviour::StopSequence(SequenceHandle handle) { scene()->sequences().Stop(handle); }
-void Behaviour::StopAllSequences() { scene()->sequences().StopAllOf(*this); }
 
 void Behaviour::Invoke(std::string_view method, float seconds) {
   scene()->ScheduleInvoke(*this, std::string(method), seconds);

@@ -14,8 +14,6 @@ class Reflector;
 class Validator;
 class Collider;
 struct Collision;
-class Sequence;
-struct SequenceHandle;
 
 class Component : public Object {
  public:
@@ -85,11 +83,6 @@ class Behaviour : public Component {
   bool enabled() const { return enabled_; }
   void SetEnabled(bool on);
 
-  // Timed sequences hosted by this behaviour; they end with the host object's life or activity.
-  SequenceHandle StartSequence(Sequence seq);
-  void StopSequence(SequenceHandle handle);
-  void StopAllSequences();
-
   // Calls a registered method by name after `seconds` of game time (dropped if this dies first).
   void Invoke(std::string_view method, float seconds);
   void CancelInvoke();
@@ -99,9 +92,9 @@ class Behaviour : public Component {
 };
 
 // Declares the boilerplate a concrete component needs: its data-file type name.
-#define ENGINE_COMPONENT(Type)                                  \
- public:                                                        \
-  static constexpr const char* kTypeName = #Type;               \
+#define ENGINE_COMPONENT(Type)                    \
+ public:                                          \
+  static constexpr const char* kTypeName = #Type; \
   const char* TypeName() const override { return kTypeName; }
 
 }  // namespace engine

@@ -2,8 +2,6 @@
 
 #include "platform/core/Current.h"
 #include "platform/core/Scene.h"
-#include "platform/io/Registry.h"
-#include "platform/sequence/Scheduler.h"
 
 namespace engine {
 
@@ -58,7 +56,7 @@ void GameObject::PropagateActivity(bool wasActive) {
     }
   } else {
     // Sequences end when their host's object is deactivated.
-    scene_->sequences().StopAllOfObject(this);
+    scene_->NoteObjectStopped(*this);
     for (auto& c : components_) scene_->DisableComponent(*c);
   }
   for (Transform* child : transform_.children()) {
@@ -73,14 +71,6 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component) {
   c.gameObject_ = this;
   components_.push_back(std::move(component));
   scene_->OnComponentAttached(c);
-}
-
-Component* GameObject::AddComponentByName(std::string_view typeName) {
-  auto c = ComponentRegistry::Get().Create(typeName);
-  if (!c) return nullptr;
-  Component* raw = c.get();
-  AttachComponent(std::move(c));
-  return raw;
 }
 
 }  // namespace engine

@@ -67,7 +67,6 @@ class GameObject : public Object {
     AttachComponent(std::move(owned));
     return raw;
   }
-  Component* AddComponentByName(std::string_view typeName);
 
   template <class T>
   T* GetComponent() const {

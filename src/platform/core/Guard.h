@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/io/DataError.h"
+#include "platform/core/DataError.h"
 
 namespace engine {
 

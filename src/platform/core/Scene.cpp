@@ -6,20 +6,11 @@
 #include "platform/core/Guard.h"
 #include "platform/core/Log.h"
 #include "platform/core/Methods.h"
-#include "platform/core/ObjectPool.h"
 #include "platform/core/Time.h"
-#include "platform/io/SceneLoader.h"
-#include "platform/io/Template.h"
-#include "platform/sequence/Scheduler.h"
-#include "platform/tween/Tween.h"
 
 namespace engine {
 
-Scene::Scene(std::string name, int buildIndex)
-    : name_(std::move(name)),
-      buildIndex_(buildIndex),
-      sequences_(std::make_unique<SequenceScheduler>()),
-      tweens_(std::make_unique<TweenManager>()) {
+Scene::Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {
   // Effects and thrown figures go with a delay, a few dozen at a busy moment: the list does not
   // grow in play.
   constexpr size_t kDelayedDestroys = 64;
@@ -30,8 +21,7 @@ Scene::Scene(std::string name, int buildIndex)
 Scene::~Scene() {
   // Nothing of the old scene may run again: sequences and tweens go first, then every object
   // gets its OnDisable/OnDestroy, then modules (physics) go with the objects.
-  sequences_->StopEverything();
-  tweens_->Clear();
+  for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->OnSceneEnding();
   invokes_.clear();
   for (GameObject* root : RootObjects()) DestroyNow(root);
   objects_.clear();
@@ -45,15 +35,13 @@ GameObject* Scene::CreateObject(std::string name, Transform* parent) {
   return obj;
 }
 
-// Builds object data asleep, places its root, then wakes it depth-first (unless the scene is
-// itself still loading, which wakes everything at the end).
-GameObject* Scene::BuildAndWake(const nlohmann::json& data, const std::string& file, Transform* parent,
-                                const glm::vec3* position, const glm::quat* rotation) {
+GameObject* Scene::BuildAndWake(const std::function<std::vector<GameObject*>()>& build, const glm::vec3* position,
+                                const glm::quat* rotation) {
   const bool wasLoading = loading_;
   loading_ = true;
   std::vector<GameObject*> created;
   try {
-    created = BuildObjects(*this, data, file, parent);
+    created = build();
   } catch (...) {
     loading_ = wasLoading;
     throw;
@@ -63,20 +51,6 @@ GameObject* Scene::BuildAndWake(const nlohmann::json& data, const std::string& f
   loading_ = wasLoading;
   if (root && !loading_) WakeSubtree(root);
   return root;
-}
-
-GameObject* Scene::Instantiate(const Template& tmpl, Transform* parent) {
-  return BuildAndWake(tmpl.root(), tmpl.file(), parent, nullptr, nullptr);
-}
-
-GameObject* Scene::Instantiate(const Template& tmpl, const glm::vec3& position, const glm::quat& rotation,
-                               Transform* parent) {
-  return BuildAndWake(tmpl.root(), tmpl.file(), parent, &position, &rotation);
-}
-
-GameObject* Scene::Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
-                               Transform* parent) {
-  return BuildAndWake(SaveObject(original), "copy of " + original.name(), parent, &position, &rotation);
 }
 
 void Scene::EndLoad(const std::vector<GameObject*>& created) {
@@ -222,6 +196,10 @@ void Scene::CancelInvokes(const Behaviour& host) {
   std::erase_if(invokes_, [&](const PendingInvoke& p) { return p.host.get() == &host; });
 }
 
+void Scene::NoteObjectStopped(GameObject& obj) {
+  for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->OnObjectStopped(obj);
+}
+
 void Scene::RunInvokes(float now) {
   if (invokes_.empty()) return;
   // Calls may schedule further calls: take the due ones out first (into a list kept between
@@ -296,7 +274,8 @@ void Scene::FlushDestroyed(float now) {
 
 void Scene::EndOrReturn(GameObject* obj) {
   if (obj->pooled_)
-    if (ObjectPool* pool = FindModule<ObjectPool>(); pool && pool->Return(*obj)) return;
+    for (size_t i = 0; i < moduleOrder_.size(); ++i)
+      if (moduleOrder_[i]->TakeBack(*obj)) return;
   DestroyNow(obj);
 }
 
@@ -304,10 +283,10 @@ void Scene::ForgetPendingDestroy(const GameObject* obj) {
   std::erase_if(pendingDestroy_, [obj](const PendingDestroy& p) { return p.obj.get() == obj; });
 }
 
-// Ends an object and its subtree now: hooks, sequences, physics, then it reads as dead.
+// Ends an object and its subtree now: sequences, hooks, physics, then it reads as dead.
 void Scene::DestroyNow(GameObject* obj) {
   obj->destroying_ = true;
-  sequences_->StopAllOfObject(obj);
+  NoteObjectStopped(*obj);
   for (auto& c : obj->components_) {
     if (c->destroyed_) continue;
     DisableComponent(*c);
@@ -366,16 +345,6 @@ GameObject* Scene::FindById(uint64_t id) const {
 
 // ---- Front doors ---------------------------------------------------------------------------------
 
-GameObject* Instantiate(const Template& tmpl, Transform* parent) {
-  return Current<Scene>::Require().Instantiate(tmpl, parent);
-}
-GameObject* Instantiate(const Template& tmpl, const glm::vec3& position, const glm::quat& rotation, Transform* parent) {
-  return Current<Scene>::Require().Instantiate(tmpl, position, rotation, parent);
-}
-GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
-                        Transform* parent) {
-  return Current<Scene>::Require().Instantiate(original, position, rotation, parent);
-}
 void Destroy(GameObject* obj, float delay) {
   if (obj) obj->scene()->Destroy(obj, delay);
 }

@@ -1,36 +1,43 @@
 #pragma once
-// A scene owns its objects and the per-scene systems: physics (as a module), timed sequences,
-// tweens, delayed calls and the destruction queue. The frame loop (Engine) drives it.
+// A scene owns its objects, its delayed calls and destruction queue, and the per-scene systems
+// as modules (physics, timed sequences, tweens, object pools, pointer picking), which live in the
+// modules above the core and are made on first use; the frame loop (Engine), which drives the
+// scene, makes the timed ones and the picking with every scene it runs.
 #include <functional>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
 #include <memory>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
-#include <glm/gtc/quaternion.hpp>
-#include <glm/vec2.hpp>
-#include <nlohmann/json_fwd.hpp>
-
 #include "platform/core/GameObject.h"
 
 namespace engine {
 
-class SequenceScheduler;
-class TweenManager;
-class Template;
 class ObjectPool;
 
-// A per-scene system the frame loop calls at fixed points (physics, animation).
+// A per-scene system the frame loop calls at fixed points (physics, animation), and that hears of
+// what happens to the scene's objects.
 class SceneModule {
  public:
   virtual ~SceneModule() = default;
-  virtual void FixedStep(float /*dt*/) {}        // after FixedUpdate, once per fixed step
-  virtual void Animate(float /*dt*/) {}          // after the tweens, once per frame
+  virtual void FixedStep(float /*dt*/) {}         // after FixedUpdate, once per fixed step
+  virtual void Animate(float /*dt*/) {}           // after the tweens, once per frame
   virtual void OnObjectDestroyed(GameObject&) {}  // before the object leaves the scene
+  // The scene is closing: nothing of it may run again, and its objects are still whole.
+  virtual void OnSceneEnding() {}
+  // The object stops taking part: it was switched off, or it is being destroyed (before any of
+  // its components hears OnDisable or OnDestroy).
+  virtual void OnObjectStopped(GameObject&) {}
+  // The object went back to a pool: what is bound to it ends, as at its destruction.
+  virtual void OnObjectPooled(GameObject&) {}
+  // A pooled object is being destroyed: a module may take it back instead (return true).
+  virtual bool TakeBack(GameObject&) { return false; }
   // A pointer press this frame: UI modules may take it (return true) before the world sees it.
   virtual bool OnUiPointerPressed(glm::vec2 /*screen*/) { return false; }
-  // A press the UI did not take (physics picks the collider under it for OnMouseDown).
+  // A press the UI did not take (the input's picking finds the collider under it for OnMouseDown).
   virtual void OnWorldPointerPressed(glm::vec2 /*screen*/) {}
 };
 
@@ -46,13 +53,12 @@ class Scene {
 
   // Creates an empty object (root, or under parent). It is live at once.
   GameObject* CreateObject(std::string name, Transform* parent = nullptr);
-  // Builds a template's objects, resolves their references, then wakes them depth-first.
-  GameObject* Instantiate(const Template& tmpl, Transform* parent = nullptr);
-  GameObject* Instantiate(const Template& tmpl, const glm::vec3& position, const glm::quat& rotation,
-                          Transform* parent = nullptr);
-  // Copies an existing object (and its subtree); references inside the copy point into the copy.
-  GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
-                          Transform* parent = nullptr);
+  // Runs `build`, which creates objects (the first its root), with their components held asleep;
+  // places the root at `position`/`rotation` when given, then wakes it depth-first (unless the
+  // scene is itself still loading, which wakes everything at the end). What `build` throws
+  // passes on, the scene's loading state put back. Instantiate (io) builds templates with it.
+  GameObject* BuildAndWake(const std::function<std::vector<GameObject*>()>& build, const glm::vec3* position,
+                           const glm::quat* rotation);
 
   // Marks for destruction at the end of this frame (or after `delay` seconds of game time). An
   // instance an ObjectPool handed out goes back to its pool instead.
@@ -86,9 +92,6 @@ class Scene {
     return it == modules_.end() ? nullptr : static_cast<M*>(it->second.get());
   }
 
-  SequenceScheduler& sequences() { return *sequences_; }
-  TweenManager& tweens() { return *tweens_; }
-
   // Frame phases, called by the Engine in the order of the frame.
   void RunPendingStarts();
   void RunFixedUpdate();
@@ -115,12 +118,12 @@ class Scene {
   void DisableComponent(Component& c);
   void ScheduleInvoke(Behaviour& host, std::string method, float at);
   void CancelInvokes(const Behaviour& host);
+  // Tells the modules that `obj` stopped taking part (see SceneModule::OnObjectStopped).
+  void NoteObjectStopped(GameObject& obj);
   size_t liveComponentCount() const { return updateList_.size(); }
 
  private:
   friend class ObjectPool;
-  GameObject* BuildAndWake(const nlohmann::json& data, const std::string& file, Transform* parent,
-                           const glm::vec3* position, const glm::quat* rotation);
   void DestroyNow(GameObject* obj);
   void EndOrReturn(GameObject* obj);
   void ForgetPendingDestroy(const GameObject* obj);
@@ -136,7 +139,7 @@ class Scene {
   uint64_t lastId_ = 0;
   uint64_t componentOrder_ = 0;
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Component*> updateList_;   // awoken components in creation order
+  std::vector<Component*> updateList_;  // awoken components in creation order
   // The same, less those whose Update / FixedUpdate / LateUpdate turned out to be empty.
   std::vector<Component*> updateHooks_, fixedUpdateHooks_, lateUpdateHooks_;
   std::vector<Component*> pendingStart_;
@@ -159,16 +162,9 @@ class Scene {
   std::vector<GameObject*> dueDestroy_;
   std::unordered_map<std::type_index, std::unique_ptr<SceneModule>> modules_;
   std::vector<SceneModule*> moduleOrder_;
-  std::unique_ptr<SequenceScheduler> sequences_;
-  std::unique_ptr<TweenManager> tweens_;
 };
 
 // Front doors for code that acts on the active scene (the one the running frame loop lends).
-GameObject* Instantiate(const Template& tmpl, Transform* parent = nullptr);
-GameObject* Instantiate(const Template& tmpl, const glm::vec3& position, const glm::quat& rotation,
-                        Transform* parent = nullptr);
-GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
-                        Transform* parent = nullptr);
 void Destroy(GameObject* obj, float delay = 0.0f);
 void Destroy(Component* component);
 

@@ -8,9 +8,9 @@
 
 #include "BuildInfo.h"
 #include "platform/core/Current.h"
+#include "platform/core/DataError.h"
 #include "platform/core/Program.h"
 #include "platform/core/Time.h"
-#include "platform/io/DataError.h"
 #include "platform/io/FileAccess.h"
 
 namespace engine {
@@ -126,8 +126,6 @@ Input::Input() {
   queued_.reserve(64);
 }
 
-void Input::SetScreenSize(int width, int height) { screen_ = {std::max(1, width), std::max(1, height)}; }
-
 void Input::AddSource(std::shared_ptr<InputSource> source) { sources_.push_back(std::move(source)); }
 
 void Input::Apply(const InputEvent& e) {
@@ -181,7 +179,7 @@ void Input::Poll(float now, float dt) {
 
   // A drag reports movement of a held pointer, scaled to a 1080-pixel-wide screen.
   dragActive_ = held_ || (heldBefore && releasedThisFrame_);
-  dragDelta_ = dragActive_ ? pointerDelta_ * (kReferenceWidth / static_cast<float>(screen_.x)) : glm::vec2(0.0f);
+  dragDelta_ = dragActive_ ? pointerDelta_ * (kReferenceWidth / static_cast<float>(screen_.size().x)) : glm::vec2(0.0f);
   // A new touch starts still, even when the last one ended in this same frame somewhere else.
   if (pressedThisFrame_) dragDelta_ = glm::vec2(0.0f);
 
@@ -207,8 +205,8 @@ float Input::GetAxisRaw(std::string_view name) const {
   if (name == "Horizontal") return std::clamp(RawDigitalAxis('a', Key::Left, 'd', Key::Right) + padH_, -1.0f, 1.0f);
   if (name == "Vertical") return std::clamp(RawDigitalAxis('s', Key::Down, 'w', Key::Up) + padV_, -1.0f, 1.0f);
   // Pointer axes: movement this frame, in reference pixels, scaled down like a mouse axis.
-  if (name == "Mouse X") return pointerDelta_.x * (kReferenceWidth / static_cast<float>(screen_.x)) * 0.1f;
-  if (name == "Mouse Y") return -pointerDelta_.y * (kReferenceWidth / static_cast<float>(screen_.x)) * 0.1f;
+  if (name == "Mouse X") return pointerDelta_.x * (kReferenceWidth / static_cast<float>(screen_.size().x)) * 0.1f;
+  if (name == "Mouse Y") return -pointerDelta_.y * (kReferenceWidth / static_cast<float>(screen_.size().x)) * 0.1f;
   return 0.0f;
 }
 

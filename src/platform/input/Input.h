@@ -14,6 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/core/Screen.h"
+
 namespace engine {
 
 // Key codes follow ASCII for printable keys, like most engines; specials sit above 256.
@@ -47,9 +49,11 @@ class Input {
  public:
   Input();
 
-  // Screen size in pixels (pointer positions are in these); headless default 540x960.
-  void SetScreenSize(int width, int height);
-  glm::ivec2 screenSize() const { return screen_; }
+  // Screen size in pixels (pointer positions are in these); headless default 540x960. The frame
+  // loop lends this screen to the modules that draw and aim.
+  void SetScreenSize(int width, int height) { screen_.SetSize(width, height); }
+  glm::ivec2 screenSize() const { return screen_.size(); }
+  const Screen& screen() const { return screen_; }
   void AddSource(std::shared_ptr<InputSource> source);
   void ClearSources() { sources_.clear(); }
   // Events fed directly (tests, the window's event pump).
@@ -95,7 +99,7 @@ class Input {
   void Apply(const InputEvent& e);
   float RawDigitalAxis(int neg1, int neg2, int pos1, int pos2) const;
 
-  glm::ivec2 screen_{540, 960};
+  Screen screen_;
   std::vector<std::shared_ptr<InputSource>> sources_;
   std::vector<InputEvent> queued_;
   std::vector<InputEvent> frameEvents_;

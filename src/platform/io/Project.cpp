@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Current.h"
-#include "platform/io/DataError.h"
+#include "platform/core/DataError.h"
 #include "platform/io/Reflect.h"
 #include "platform/io/Resources.h"
 

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/DataError.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
-#include "platform/io/DataError.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/io/DataError.h"
+#include "platform/core/DataError.h"
 #include "platform/io/FileAccess.h"
 #include "platform/io/SceneLoader.h"
 #include "platform/io/Template.h"

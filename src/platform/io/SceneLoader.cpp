@@ -187,7 +187,7 @@ void CheckObjectTree(const json& root, const std::string& file, const std::strin
     pending.pop_back();
     if (++count > kMaxObjects)
       Fail(file, pointerOf(v),
-           "more than " + std::to_string(kMaxObjects) + " objects (the most one scene or level may hold)");
+           "more than " + std::to_string(kMaxObjects) + " objects (the most one scene or object file may hold)");
     if (visited[v].depth > kMaxObjectDepth)
       Fail(file, pointerOf(v),
            "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels (children and templates)");

@@ -15,7 +15,7 @@ class Resources;
 class Project;
 
 // How deep objects may nest (children within children, templates included) and how many one scene
-// or level may hold: data beyond either is refused before it is expanded or built.
+// or object file may hold: data beyond either is refused before it is expanded or built.
 constexpr size_t kMaxObjectDepth = 64;
 constexpr size_t kMaxObjects = 20000;
 

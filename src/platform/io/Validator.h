@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/DataError.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "platform/io/DataError.h"
 
 namespace engine {
 

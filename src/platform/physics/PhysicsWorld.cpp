@@ -6,7 +6,6 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Guard.h"
 #include "platform/physics/internal/World.h"
-#include "platform/render/Camera.h"
 
 namespace engine {
 
@@ -34,28 +33,6 @@ void PhysicsWorld::FixedStep(float dt) {
 }
 
 void PhysicsWorld::SyncFromTransforms() { impl_->PushMovedTransforms(); }
-
-void PhysicsWorld::OnWorldPointerPressed(glm::vec2 screen) {
-  Camera* cam = Camera::main();
-  if (!cam || cam->scene() != &scene_) return;
-  const Ray ray = cam->ScreenPointToRay(screen);
-  RaycastHit hit;
-  if (!impl_->Raycast(ray.origin, ray.direction, cam->farClip, Physics::kDefaultRaycastLayers, hit, true, nullptr))
-    return;
-  auto* entry = static_cast<ColliderEntry*>(PhysicsAccess::Entry(*hit.collider));
-  GameObject* targets[2] = {hit.gameObject, nullptr};
-  if (entry && entry->body && entry->body->transform->gameObject() != hit.gameObject)
-    targets[1] = entry->body->transform->gameObject();
-  for (GameObject* obj : targets) {
-    if (!obj || !obj->activeInHierarchy()) continue;
-    const auto& comps = obj->components();
-    const size_t n = comps.size();
-    for (size_t i = 0; i < n && i < comps.size(); ++i) {
-      Component* c = comps[i].get();
-      Guarded("OnMouseDown", c, [c] { c->OnMouseDown(); });
-    }
-  }
-}
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, uint32_t layerMask,
                            RaycastHit& hit, bool includeTriggers, const Rigidbody* ignore) {

@@ -27,7 +27,6 @@ class PhysicsWorld : public SceneModule {
   static PhysicsWorld* Active();
 
   void FixedStep(float dt) override;
-  void OnWorldPointerPressed(glm::vec2 screen) override;
 
   // Pushes what code moved since the last step into physics now, rather than at the next step or
   // query (layer changes included).

@@ -7,7 +7,7 @@
 #include "platform/core/Current.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "platform/input/Input.h"
+#include "platform/core/Screen.h"
 #include "platform/io/Reflect.h"
 
 namespace engine {
@@ -22,9 +22,7 @@ std::vector<Ref<Camera>>& Registry() {
 
 }  // namespace
 
-Camera* Camera::main() {
-  return MainIn(Current<Scene>::Get());
-}
+Camera* Camera::main() { return MainIn(Current<Scene>::Get()); }
 
 Camera* Camera::MainIn(const Scene* scene) {
   if (!scene) return nullptr;
@@ -41,11 +39,8 @@ Camera* Camera::MainIn(const Scene* scene) {
 }
 
 glm::vec2 Camera::ScreenSize() {
-  if (Current<Input>::Get()) {
-    const glm::ivec2 s = CurrentInput().screenSize();
-    if (s.x > 0 && s.y > 0) return glm::vec2(s);
-  }
-  return {540.0f, 960.0f};
+  if (const Screen* screen = Current<const Screen>::Get()) return glm::vec2(screen->size());
+  return glm::vec2(Screen::kHeadless);
 }
 
 float Camera::aspect() const {

@@ -30,7 +30,7 @@ class Camera : public Component {
   // The same choice in `scene`, which need not be the active one (the renderer draws any scene).
   static Camera* MainIn(const Scene* scene);
 
-  // Screen size in pixels: the input's screen, or 540x960 when it has none.
+  // Screen size in pixels: the running frame loop's screen, or the headless 540x960 without one.
   static glm::vec2 ScreenSize();
   float aspect() const;
 

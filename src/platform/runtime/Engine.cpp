@@ -6,13 +6,14 @@
 #include <stdexcept>
 
 #include "platform/core/Current.h"
+#include "platform/core/DataError.h"
 #include "platform/core/FrameProfile.h"
 #include "platform/core/Log.h"
 #include "platform/core/Program.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
-#include "platform/io/DataError.h"
+#include "platform/input/PointerPicking.h"
 #include "platform/io/Prefs.h"
 #include "platform/io/Project.h"
 #include "platform/io/Resources.h"
@@ -97,6 +98,7 @@ Engine::~Engine() {
     engine::Current<Resources>::Set(nullptr);
     engine::Current<PrefsStore>::Set(nullptr);
     engine::Current<Input>::Set(nullptr);
+    engine::Current<const Screen>::Set(nullptr);
     engine::Current<Services>::Set(nullptr);
   }
 }
@@ -108,6 +110,7 @@ void Engine::LendToModules() {
   engine::Current<Resources>::Set(resources_.get());
   engine::Current<PrefsStore>::Set(prefs_.get());
   engine::Current<Input>::Set(input_.get());
+  engine::Current<const Screen>::Set(input_ ? &input_->screen() : nullptr);
   engine::Current<Services>::Set(services_.get());
 }
 
@@ -124,8 +127,20 @@ Engine& Engine::Get() {
   return *g_current;
 }
 
+namespace {
+// A scene the loop runs has its timed systems from the start, ahead of every other module, so
+// the first sequences and tweens of play take prepared spares; and presses reach its colliders.
+std::unique_ptr<Scene> NewScene(std::string name, int buildIndex) {
+  auto scene = std::make_unique<Scene>(std::move(name), buildIndex);
+  scene->Module<SequenceScheduler>();
+  scene->Module<TweenManager>();
+  scene->Module<PointerPicking>();
+  return scene;
+}
+}  // namespace
+
 Scene& Engine::NewEmptyScene(std::string name) {
-  ActivateScene(std::make_unique<Scene>(std::move(name), -1));
+  ActivateScene(NewScene(std::move(name), -1));
   return *scene_;
 }
 
@@ -145,7 +160,7 @@ void Engine::LoadScene(int buildIndex) {
   timer.Step("read");
   const std::string name = path.substr(path.find_last_of('/') + 1);
   // Build into a fresh scene first, so a broken file leaves the running scene untouched.
-  auto fresh = std::make_unique<Scene>(name, buildIndex);
+  auto fresh = NewScene(name, buildIndex);
   const std::vector<GameObject*> created = BuildScene(*fresh, *data);
   timer.Step("build");
   ActivateScene(std::move(fresh));  // the old scene ends completely first
@@ -195,7 +210,7 @@ void Engine::RunFixedSteps(float dt) {
     MarkFramePhase(FramePhase::FixedUpdate);
     scene_->RunModulesFixedStep(t.fixedDeltaTime);
     MarkFramePhase(FramePhase::FixedModules);
-    scene_->sequences().ResumePhysicsStep();
+    scene_->Module<SequenceScheduler>().ResumePhysicsStep();
     MarkFramePhase(FramePhase::FixedSequences);
     t.inFixedStep = false;
   }
@@ -225,11 +240,11 @@ void Engine::RunFrame(float dt) {
   MarkFramePhase(FramePhase::Drag);
   scene.RunUpdate();
   MarkFramePhase(FramePhase::Update);
-  scene.sequences().ResumeFrame(t.time);  // 5
+  scene.Module<SequenceScheduler>().ResumeFrame(t.time);  // 5
   MarkFramePhase(FramePhase::Sequences);
   scene.RunInvokes(t.time);
   MarkFramePhase(FramePhase::Invokes);
-  scene.tweens().Update(dt);  // 6
+  scene.Module<TweenManager>().Update(dt);  // 6
   MarkFramePhase(FramePhase::Tweens);
   scene.RunModulesAnimate(dt);
   MarkFramePhase(FramePhase::Animate);
@@ -237,7 +252,7 @@ void Engine::RunFrame(float dt) {
   MarkFramePhase(FramePhase::LateUpdate);
   if (onRender) onRender();
   MarkFramePhase(FramePhase::Render);
-  scene.sequences().ResumeEndOfFrame();  // 8
+  scene.Module<SequenceScheduler>().ResumeEndOfFrame();  // 8
   MarkFramePhase(FramePhase::EndOfFrame);
   scene.FlushDestroyed(t.time);  // 9
   MarkFramePhase(FramePhase::Destroy);

@@ -20,7 +20,7 @@ void SequenceScheduler::SetExecuting(SequenceRun* run) { g_executing = run; }
 
 // A scene starts with runs for the sequences a busy moment keeps going (pushes, falls, boarding),
 // so starting one in play takes a spare instead of reaching the heap.
-SequenceScheduler::SequenceScheduler() {
+SequenceScheduler::SequenceScheduler(Scene&) {
   constexpr size_t kPrepared = 64;
   runs_.reserve(kPrepared);
   spare_.reserve(kPrepared);
@@ -174,5 +174,13 @@ size_t SequenceScheduler::running() const {
     if (!r->finished) ++n;
   return n;
 }
+
+namespace {
+SequenceScheduler& SchedulerOf(Behaviour& host) { return host.scene()->Module<SequenceScheduler>(); }
+}  // namespace
+
+SequenceHandle StartSequence(Behaviour& host, Sequence seq) { return SchedulerOf(host).Start(host, std::move(seq)); }
+void StopSequence(Behaviour& host, SequenceHandle handle) { SchedulerOf(host).Stop(handle); }
+void StopAllSequences(Behaviour& host) { SchedulerOf(host).StopAllOf(host); }
 
 }  // namespace engine

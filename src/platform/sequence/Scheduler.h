@@ -1,9 +1,11 @@
 #pragma once
 // Keeps the started sequences of one scene and resumes each at its wait's point in the frame.
+// It is one of the scene's modules, made when the scene's first sequence starts.
 #include <memory>
 #include <vector>
 
 #include "platform/core/Ref.h"
+#include "platform/core/Scene.h"
 #include "platform/sequence/Sequence.h"
 
 namespace engine {
@@ -20,16 +22,18 @@ struct SequenceRun {
   bool finished = false;
 };
 
-class SequenceScheduler {
+class SequenceScheduler : public SceneModule {
  public:
-  SequenceScheduler();
-  ~SequenceScheduler();
+  explicit SequenceScheduler(Scene& scene);
+  ~SequenceScheduler() override;
 
   SequenceHandle Start(Behaviour& host, Sequence seq);
   void Stop(SequenceHandle handle);
   void StopAllOf(const Behaviour& host);
   void StopAllOfObject(const void* gameObject);
   void StopEverything();
+  void OnSceneEnding() override { StopEverything(); }
+  void OnObjectStopped(GameObject& obj) override { StopAllOfObject(&obj); }
 
   // Resume points in the frame.
   void ResumePhysicsStep();

@@ -2,7 +2,7 @@
 // Timed sequences: C++20 coroutines that run over several frames.
 //
 //   Sequence Blink(Renderer& r) { r.visible = false; co_await Wait(0.2f); r.visible = true; }
-//   StartSequence(Blink(renderer));
+//   StartSequence(*this, Blink(renderer));
 //
 // A Sequence is created suspended and runs (up to its first wait) when a host behaviour starts
 // it. It ends when it returns, when stopped, or when the host's object is destroyed or deactivated.
@@ -25,7 +25,7 @@ enum class WaitKind : uint8_t { None, Time, NextFrame, EndOfFrame, PhysicsStep, 
 class Sequence {
  public:
   struct promise_type {
-    SequenceRun* run = nullptr;             // the started root this frame belongs to
+    SequenceRun* run = nullptr;            // the started root this frame belongs to
     std::coroutine_handle<> continuation;  // the parent awaiting this one, if nested
     std::exception_ptr error;
 
@@ -119,5 +119,11 @@ struct SequenceHandle {
   uint64_t id = 0;
   explicit operator bool() const { return id != 0; }
 };
+
+// Starts a sequence hosted by `host` (run by its scene's SequenceScheduler); it ends with the
+// host object's life or activity.
+SequenceHandle StartSequence(Behaviour& host, Sequence seq);
+void StopSequence(Behaviour& host, SequenceHandle handle);
+void StopAllSequences(Behaviour& host);
 
 }  // namespace engine

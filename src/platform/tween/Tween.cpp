@@ -4,10 +4,10 @@
 #include <glm/gtc/constants.hpp>
 
 #include "platform/core/Current.h"
-#include "platform/core/Scene.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Random.h"
+#include "platform/core/Scene.h"
 
 namespace engine {
 
@@ -31,7 +31,7 @@ std::unique_ptr<Tween> TweenManager::NewTween() {
 }
 
 // A scene starts with spare tweens, so the first tweens of a scene cost no allocation.
-TweenManager::TweenManager() {
+TweenManager::TweenManager(Scene&) {
   constexpr size_t kSpare = 64;
   tweens_.reserve(kSpare);
   spare_.reserve(kSpare);
@@ -213,7 +213,7 @@ void TweenManager::Clear() {
 
 namespace tween {
 namespace {
-TweenManager& Manager() { return Current<Scene>::Require().tweens(); }
+TweenManager& Manager() { return Current<Scene>::Require().Module<TweenManager>(); }
 }  // namespace
 Tween& To(GameObject* target, const std::function<float()>& getter, std::function<void(float)> setter, float end,
           float duration) {

@@ -4,12 +4,12 @@
 // cancels it. Updated once per frame, in creation order, after the behaviours' Update.
 #include <cstdint>
 #include <functional>
+#include <glm/glm.hpp>
 #include <memory>
 #include <vector>
 
-#include <glm/glm.hpp>
-
 #include "platform/core/Ref.h"
+#include "platform/core/Scene.h"
 #include "platform/tween/Ease.h"
 
 namespace engine {
@@ -73,9 +73,10 @@ class Tween {
   std::function<void()> onComplete_;
 };
 
-class TweenManager {
+// One of the scene's modules, made when the scene's first tween starts.
+class TweenManager : public SceneModule {
  public:
-  TweenManager();
+  explicit TweenManager(Scene& scene);
 
   // Float through a getter and setter, from the value read now to `end`.
   Tween& To(GameObject* target, const std::function<float()>& getter, std::function<void(float)> setter, float end,
@@ -92,6 +93,8 @@ class TweenManager {
   // Ends the tweens bound to `target` at once, without their completions (its object went back
   // to a pool, which counts as its end).
   void Kill(const GameObject* target);
+  void OnSceneEnding() override { Clear(); }
+  void OnObjectPooled(GameObject& obj) override { Kill(&obj); }
   size_t active() const { return tweens_.size(); }
 
  private:

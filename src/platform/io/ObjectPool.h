@@ -42,6 +42,7 @@ class ObjectPool : public SceneModule {
   // Scene::Destroy's end for a pooled instance: true when it went back (or already was idle),
   // false when it cannot be reused and must be destroyed.
   bool Return(GameObject& root);
+  bool TakeBack(GameObject& root) override { return Return(root); }
   void OnObjectDestroyed(GameObject& obj) override;
 
  private:

@@ -14,7 +14,7 @@
 
 #include "platform/core/Program.h"
 #include "platform/io/DataLock.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 

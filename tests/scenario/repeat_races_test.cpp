@@ -18,7 +18,7 @@
 #include "platform/app/App.h"
 #include "platform/input/Input.h"
 #include "race/GameManager.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 #include "ui/UiManager.h"
 
 extern char** environ;
@@ -118,7 +118,7 @@ TEST(RepeatRacesTest, ARunOfThreeRacesLeavesThreeStartsAndDecisionsInOrder) {
 }
 
 // In the game itself: the run is done in the frame its result screen comes up, not before.
-class RunEndTest : public testing_support::EngineFixture {};
+class RunEndTest : public testing_support::GameFixture {};
 
 TEST_F(RunEndTest, ARaceIsToldOnceItsResultScreenIsUp) {
   const engine::GameHooks hooks = game::Hooks();

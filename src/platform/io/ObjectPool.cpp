@@ -1,11 +1,11 @@
-#include "platform/core/ObjectPool.h"
+#include "platform/io/ObjectPool.h"
 
 #include <algorithm>
 
 #include "platform/core/Current.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Scene.h"
-#include "platform/tween/Tween.h"
+#include "platform/io/Instantiate.h"
 
 namespace engine {
 
@@ -86,7 +86,7 @@ void ObjectPool::OnObjectDestroyed(GameObject& obj) {
 
 // Built at the root like any instance (woken and enabled there), then its state as built is kept.
 ObjectPool::Instance& ObjectPool::Build(const Template& tmpl) {
-  GameObject* root = scene_.Instantiate(tmpl);
+  GameObject* root = Instantiate(scene_, tmpl);
   auto owned = std::make_unique<Instance>();
   Instance& inst = *owned;
   inst.tmpl = &tmpl;
@@ -132,7 +132,8 @@ bool ObjectPool::Unchanged(const Instance& inst, GameObject* obj, size_t& object
 // shelf) disables it and takes it out of physics. The scene drops its components from the
 // per-frame lists at its next sweep.
 void ObjectPool::Park(Instance& inst) {
-  for (const ObjectState& s : inst.objects) scene_.tweens().Kill(s.obj);
+  for (const ObjectState& s : inst.objects)
+    for (size_t i = 0; i < scene_.moduleOrder_.size(); ++i) scene_.moduleOrder_[i]->OnObjectPooled(*s.obj);
   for (Component* c : inst.components)
     if (c->IsBehaviour()) scene_.CancelInvokes(static_cast<const Behaviour&>(*c));
   scene_.ForgetPendingDestroy(inst.root);

@@ -9,7 +9,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 
