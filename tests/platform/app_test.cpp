@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/app/UrlArguments.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -193,6 +194,91 @@ TEST_F(AppTest, HeadlessRunPrintsItsReport) {
   EXPECT_EQ(report["scene"], "Tiny");
   EXPECT_EQ(report["frames"], 120);
   EXPECT_DOUBLE_EQ(report["seconds"].get<double>(), 2.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The page's query string is the browser's command line: each parameter one flag, read by the
+// same parser as the desktop's.
+TEST(UrlArguments, EachParameterIsOneFlag) {
+  using Args = std::vector<std::string>;
+  struct Case {
+    const char* query;
+    Args args;
+  } cases[] = {
+      {"", {}},
+      {"?", {}},
+      {"?bot&races=1&seed=5&report", {"--bot", "--races", "1", "--seed", "5", "--report", "-"}},
+      {"bot", {"--bot"}},  // without the "?"
+      {"?report=out.json", {"--report", "out.json"}},
+      {"?seed=", {"--seed"}},  // an empty value is none: the parser says the flag needs one
+      {"?&&max-seconds=2&", {"--max-seconds", "2"}},
+      {"?size=390x844&scene=Game%20Two", {"--size", "390x844", "--scene", "Game Two"}},
+      {"?scene=a+b%2Bc%3D", {"--scene", "a b+c="}},
+      {"?input=a=b", {"--input", "a=b"}},  // only the first "=" splits
+      {"?seed=-1", {"--seed", "-1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const engine::UrlArguments parsed = engine::ArgumentsFromQuery(c.query);
+    EXPECT_EQ(parsed.problem, "");
+    EXPECT_EQ(parsed.args, c.args);
+  }
+}
+
+TEST(UrlArguments, AnUnreadableQueryIsRefusedWhole) {
+  struct Case {
+    const char* query;
+    const char* problem;
+  } cases[] = {
+      {"?bot&seed=%2", "the page address has a broken %-escape in \"seed=%2\""},
+      {"?seed=%zz1", "the page address has a broken %-escape in \"seed=%zz1\""},
+      {"?b%g1t", "the page address has a broken %-escape in \"b%g1t\""},
+      {"?bot&=5", "the page address has a value without a name: \"=5\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const engine::UrlArguments parsed = engine::ArgumentsFromQuery(c.query);
+    EXPECT_EQ(parsed.problem, c.problem);
+    EXPECT_TRUE(parsed.args.empty());
+  }
+}
+
+// What the mapping gives is what the flags would say: a bad value gets the flag's own message.
+TEST(UrlArguments, TheParserReadsWhatTheQueryGives) {
+  struct Case {
+    const char* query;
+    const char* message;  // "": parsed
+  } cases[] = {
+      {"?bot&races=3&seed=5&report", ""},
+      {"?races=0&bot", "--races needs a whole number from 1 to 1000000"},
+      {"?seed=&bot", "--seed needs a whole number from 0 to 18446744073709551615"},
+      {"?nosuchflag", "unknown option \"--nosuchflag\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    std::vector<std::string> args = {"boatrace"};
+    for (auto& a : engine::ArgumentsFromQuery(c.query).args) args.push_back(a);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStderr();
+    int exitCode = -1;
+    const auto options = engine::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), exitCode);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (*c.message) {
+      EXPECT_FALSE(options);
+      EXPECT_EQ(exitCode, 2);
+      EXPECT_NE(said.find(c.message), std::string::npos) << said;
+      continue;
+    }
+    ASSERT_TRUE(options) << said;
+    EXPECT_TRUE(options->bot);
+    EXPECT_EQ(options->races, 3);
+    EXPECT_EQ(options->seed, 5u);
+    EXPECT_EQ(options->reportFile, "-");
+  }
 }
 
 }  // namespace
