@@ -4,10 +4,9 @@
 #include <glm/vec2.hpp>
 #include <memory>
 #include <optional>
-#include <string>
-#include <vector>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -56,6 +55,8 @@ struct GameHooks {
   // After onFinish: one line on how the run went, told on stderr when an autopilot's headless
   // run writes no report.
   std::function<std::string()> summary;
+  // What the game is doing right now, as one JSON object (the browser's page shows it to tests).
+  std::function<std::string()> stateJson;
 };
 
 // Parses the command line; on a bad one prints a message and returns nothing (exit code 2).
