@@ -63,6 +63,7 @@ struct PageEvents {
   glm::vec2 lastMouse{0.0f};
   bool threeFingerTap = false;
   bool hidden = false;
+  bool cameBack = false;  // shown again since the last pump
   bool fullscreen = false;
 
   glm::vec2 ToDrawable(long x, long y) const { return glm::vec2(x, y) * cssToDrawable; }
@@ -157,7 +158,9 @@ EM_BOOL KeyCallback(int type, const EmscriptenKeyboardEvent* e, void* impl) {
 }
 
 EM_BOOL VisibilityCallback(int, const EmscriptenVisibilityChangeEvent* e, void* impl) {
-  static_cast<PageEvents*>(impl)->hidden = e->hidden;
+  auto* page = static_cast<PageEvents*>(impl);
+  if (page->hidden && !e->hidden) page->cameBack = true;
+  page->hidden = e->hidden;
   return EM_FALSE;
 }
 
@@ -255,6 +258,8 @@ std::unique_ptr<Haptics> Window::CreateHaptics() const { return std::make_unique
 bool Window::PumpEvents(Input& input) {
   impl_->FitCanvas();
   minimized_ = impl_->hidden;
+  resumed_ = impl_->cameBack;
+  impl_->cameBack = false;
   fullscreen_ = impl_->fullscreen;
   input.SetScreenSize(impl_->drawable.x, impl_->drawable.y);
   for (const InputEvent& e : impl_->events) input.Push(e);

@@ -49,13 +49,34 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('pagehide', function () { EngineStore.flush(); });
 
     // Browsers keep sound suspended until the page is touched, clicked or typed into.
-    var resumeSound = function () {
+    var eachSoundContext = function (act) {
       if (typeof AL == 'undefined' || !AL.contexts) return;
       for (var id in AL.contexts) {
         var context = AL.contexts[id];
-        if (context && context.audioCtx && context.audioCtx.state == 'suspended') context.audioCtx.resume();
+        if (context && context.audioCtx) act(context.audioCtx);
       }
     };
+    var soundHeld = false;  // suspended by the page going out of sight, not by the browser
+    var resumeSound = function () {
+      if (document.hidden) return;
+      eachSoundContext(function (audio) {
+        if (audio.state == 'suspended') audio.resume();
+      });
+    };
+    // A hidden page plays no frames, so nothing would refill the sound: it stops with the game.
+    document.addEventListener('visibilitychange', function () {
+      if (document.hidden) {
+        eachSoundContext(function (audio) {
+          if (audio.state == 'running') {
+            soundHeld = true;
+            audio.suspend();
+          }
+        });
+      } else if (soundHeld) {
+        soundHeld = false;
+        resumeSound();
+      }
+    });
     // On a phone the first tap asks for the whole screen, held upright; a browser that says no
     // (or has no such thing) leaves the page as it is.
     var askedForScreen = false;
