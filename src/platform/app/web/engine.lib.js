@@ -120,7 +120,6 @@ mergeInto(LibraryManager.library, {
     } catch (e) {}
   },
 
-  engine_web_query__deps: ['$allocateUTF8'],
   engine_web_query: function () {
     return allocateUTF8(location.search || '');
   },
@@ -146,12 +145,10 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  engine_web_console_line__deps: ['$UTF8ToString'],
   engine_web_console_line: function (text) {
     console.log(UTF8ToString(text));
   },
 
-  engine_web_expose_state__deps: ['$UTF8ToString'],
   engine_web_expose_state: function (name) {
     var read = function () {
       return JSON.parse(UTF8ToString(_engine_web_state()));
