@@ -93,18 +93,24 @@ export async function openPhone(browser) {
   });
   page.on("pageerror", (error) => watched.errors.push(`uncaught: ${error.message}`));
   page.on("requestfailed", (request) => {
-    if (!watched.offline) watched.errors.push(`failed to load ${request.url()}: ${request.failure()?.errorText}`);
+    watched.errors.push(`failed to load ${request.url()}: ${request.failure()?.errorText}`);
   });
   return watched;
 }
 
+// Polls check until it answers something truthy. A check that throws is asked again (the page may be
+// between two documents); its last error is in the time-out's message.
 export async function waitFor(what, check, { timeout = 20000, interval = 50 } = {}) {
   const end = Date.now() + timeout;
-  let last;
+  let failure = "";
   for (;;) {
-    last = await check();
-    if (last) return last;
-    if (Date.now() > end) throw new Error(`timed out after ${timeout} ms waiting for ${what}`);
+    try {
+      const answer = await check();
+      if (answer) return answer;
+    } catch (error) {
+      failure = ` (last: ${error.message})`;
+    }
+    if (Date.now() > end) throw new Error(`timed out after ${timeout} ms waiting for ${what}${failure}`);
     await new Promise((resolve) => setTimeout(resolve, interval));
   }
 }
@@ -148,19 +154,32 @@ export async function drag(page, from, to, { steps = 12, stepMs = 16 } = {}) {
   }
 }
 
-// How many distinct colours a screenshot holds, counted on a coarse grid (a blank or one-colour
-// canvas has a handful; a drawn scene has hundreds).
-export async function screenshotColours(page) {
-  return page.evaluate(async (png) => {
+// What a screenshot of the page shows: how many distinct colours it holds, counted on a coarse grid
+// (a blank or one-colour canvas has a handful, a drawn scene hundreds), and, given a colour, where
+// the pixels near it are (their centre in CSS pixels, and how many there are).
+export async function lookAt(page, { colour, tolerance = 18 } = {}) {
+  const png = await page.screenshot({ encoding: "base64" });
+  return page.evaluate(async (png, colour, tolerance, scale) => {
     const image = new Image();
     image.src = `data:image/png;base64,${png}`;
     await image.decode();
-    const canvas = new OffscreenCanvas(image.width, image.height);
-    const context = canvas.getContext("2d");
+    const context = new OffscreenCanvas(image.width, image.height).getContext("2d");
     context.drawImage(image, 0, 0);
     const pixels = context.getImageData(0, 0, image.width, image.height).data;
     const colours = new Set();
-    for (let i = 0; i < pixels.length; i += 4 * 7) colours.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
-    return colours.size;
-  }, await page.screenshot({ encoding: "base64" }));
+    let count = 0, sumX = 0, sumY = 0;
+    for (let y = 0; y < image.height; y += 2) {
+      for (let x = 0; x < image.width; x += 2) {
+        const i = 4 * (y * image.width + x);
+        colours.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+        if (colour && [0, 1, 2].every((c) => Math.abs(pixels[i + c] - colour[c]) <= tolerance)) {
+          ++count;
+          sumX += x;
+          sumY += y;
+        }
+      }
+    }
+    const found = count ? { x: sumX / count / scale, y: sumY / count / scale, count } : null;
+    return { colours: colours.size, found };
+  }, png, colour, tolerance, PHONE.deviceScaleFactor);
 }
