@@ -1,7 +1,6 @@
 #include "platform/app/Window.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/input/Input.h"
+#include "platform/render/Gl.h"
 #include "platform/services/Services.h"
 
 namespace engine {
@@ -161,7 +161,7 @@ std::unique_ptr<Window> Window::Open(int width, int height, std::string& error, 
     return nullptr;
   }
   SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
-  if (epoxy_gl_version() < 33) {
+  if (gl::DesktopVersion() < 33) {
     error = "OpenGL 3.3 core is not available (got " + w->glVersion() + "); run with --headless";
     return nullptr;
   }

@@ -77,8 +77,10 @@ std::filesystem::path& CacheFolder() {
   return folder;
 }
 
+// WebGL has no program binaries (it reports no formats, and its contexts answer no desktop version),
+// so the browser build always compiles.
 bool BinariesAvailable() {
-  if (epoxy_gl_version() < 41 && !epoxy_has_gl_extension("GL_ARB_get_program_binary")) return false;
+  if (DesktopVersion() < 41 && !HasExtension("GL_ARB_get_program_binary")) return false;
   GLint formats = 0;
   glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
   return formats > 0;
@@ -166,7 +168,7 @@ GLuint BuildProgram(const char* name, const char* vertexBody, const char* fragme
 }
 
 void ReleaseCompiler() {
-  if (epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_ES2_compatibility")) glReleaseShaderCompiler();
+  if (DesktopVersion() >= 41 || HasExtension("GL_ARB_ES2_compatibility")) glReleaseShaderCompiler();
 }
 
 namespace {

@@ -1,10 +1,10 @@
 #pragma once
 // Small OpenGL helpers for the renderer: shader programs from sources in the GLSL ES 3.00 subset
 // (desktop builds swap only the version line), and buffer/texture wrappers.
-#include <epoxy/gl.h>
-
 #include <filesystem>
 #include <string>
+
+#include "platform/render/Gl.h"
 
 namespace engine::gl {
 

@@ -1,14 +1,13 @@
 #pragma once
 // GPU-side helpers the renderer's passes share: textures made from CPU images (and the font
 // atlas), and a batcher for textured/coloured quads in world or screen space.
-#include <epoxy/gl.h>
-
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/render/Gl.h"
 #include "platform/render/Image.h"
 
 namespace engine {

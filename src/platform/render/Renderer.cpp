@@ -1,7 +1,5 @@
 #include "platform/render/Renderer.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -16,6 +14,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/DrawLayout.h"
 #include "platform/render/Font.h"
+#include "platform/render/Gl.h"
 #include "platform/render/GlUtil.h"
 #include "platform/render/Gpu.h"
 #include "platform/render/Image.h"

@@ -2,11 +2,10 @@
 // The 3D pass's own target: when the scene draws below screen size (phones' drawables are large
 // and the software rasteriser is slow), it draws into this offscreen target, which is then
 // stretched over the screen. Used by the renderer only.
-#include <epoxy/gl.h>
-
 #include <glm/glm.hpp>
 #include <string>
 
+#include "platform/render/Gl.h"
 #include "platform/render/GlUtil.h"
 #include "platform/render/Shaders.h"
 

@@ -1,9 +1,8 @@
 // Reading the drawn frame back, for screenshots and the window tests.
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <vector>
 
+#include "platform/render/Gl.h"
 #include "platform/render/Image.h"
 #include "platform/render/Renderer.h"
 
