@@ -45,14 +45,11 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 # The coroutines' awaiters hand control straight to the next coroutine: wasm tail calls. Wasm's
 # own exceptions make the smaller and faster build. Emscripten's libc++ has coroutines only under
-# <experimental/coroutine>, which the shim folder maps onto <coroutine>.
+# <experimental/coroutine>, which compat/web/coroutine maps onto <coroutine>.
 add_compile_options(-mtail-call -fwasm-exceptions)
 add_link_options(-mtail-call -fwasm-exceptions -sALLOW_MEMORY_GROWTH=1)
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
-set(BOATRACE_WEB_SHIMS ${CMAKE_SOURCE_DIR}/src/platform/core/web_shims)
-if(EXISTS ${BOATRACE_WEB_SHIMS})
-  include_directories(SYSTEM ${BOATRACE_WEB_SHIMS})
-endif()
+include_directories(SYSTEM ${CMAKE_SOURCE_DIR}/src/platform/compat/web)
 
 # Node runs the unit tests and the headless program: the real file system (tests read assets/
 # and write temporary folders), and the exit code passed on.

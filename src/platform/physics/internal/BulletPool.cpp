@@ -143,9 +143,7 @@ void PoolFree(void* p) {
   Push(static_cast<FreeBlock*>(p), h->cls);
 }
 
-Slab* SlabOf(const FreeBlock* block) {
-  return static_cast<Slab*>((reinterpret_cast<const Header*>(block) - 1)->base);
-}
+Slab* SlabOf(const FreeBlock* block) { return static_cast<Slab*>((reinterpret_cast<const Header*>(block) - 1)->base); }
 
 // Slabs whose blocks are all free go back to the heap; a block still in use (a shared mesh shape)
 // keeps its slab, and the slab's free blocks stay cached.
@@ -186,6 +184,10 @@ void SetBulletPoolUpstream(BulletUpstreamAlloc alloc, BulletUpstreamFree free) {
   g_pool.upstreamAlloc = alloc ? alloc : &HeapAlloc;
   g_pool.upstreamFree = free ? free : &HeapFree;
 }
+
+void* BulletPoolAlloc(size_t size) { return PoolAlloc(size, 16); }
+
+void BulletPoolFree(void* block) { PoolFree(block); }
 
 BulletPoolStats GetBulletPoolStats() {
   std::lock_guard lock(g_pool.mutex);

@@ -8,8 +8,13 @@
 // bodies and contacts reach the heap once per slab instead of once per block. Slabs whose blocks
 // are all free go back to the heap when the last physics world closes, so a process with no world
 // holds only the slabs of what is still in use (shared mesh shapes).
+//
+// The world's own bookkeeping beside Bullet's objects (its entries, their lists, its maps) draws on
+// the same pool through BulletPoolAllocator, so a body enabled during play reuses the pieces of one
+// that left.
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace engine {
 
@@ -27,6 +32,31 @@ struct BulletPoolStats {
   size_t cachedBlocks = 0;  // on the free lists now
 };
 BulletPoolStats GetBulletPoolStats();
+
+// A block of the pool, as Bullet gets one (16-byte aligned), for our own use beside Bullet's.
+void* BulletPoolAlloc(size_t size);
+void BulletPoolFree(void* block);
+
+// For standard containers: every instance draws on the one pool, so any two compare equal.
+template <class T>
+struct BulletPoolAllocator {
+  using value_type = T;
+  BulletPoolAllocator() = default;
+  template <class U>
+  BulletPoolAllocator(const BulletPoolAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    static_assert(alignof(T) <= 16, "the pool's blocks are 16-byte aligned");
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    void* block = BulletPoolAlloc(n * sizeof(T));
+    if (!block) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* p, size_t) noexcept { BulletPoolFree(p); }
+  template <class U>
+  bool operator==(const BulletPoolAllocator<U>&) const noexcept {
+    return true;
+  }
+};
 
 // Worlds open and close the pool's use: the last to close empties the free lists.
 class BulletPoolUser {

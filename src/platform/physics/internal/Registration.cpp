@@ -58,7 +58,7 @@ void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
 }
 
 void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
-  auto owned = std::make_unique<BodyEntry>(&registry.entryMemory);
+  auto owned = std::make_unique<BodyEntry>();
   BodyEntry& b = *owned;
   b.world = this;
   b.rb = &rb;

@@ -17,7 +17,6 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
-#include <memory_resource>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -73,6 +72,8 @@ struct PooledEntry {
   static void* operator new(size_t n) { return btAlignedAlloc(n, 16); }
   static void operator delete(void* p) { btAlignedFree(p); }
 };
+template <class T>
+using PooledVector = std::vector<T, BulletPoolAllocator<T>>;
 
 // Colliders and bodies listen to their transform: a change puts the entry on the world's moved
 // lists (see SyncState), so a sync looks at what moved rather than at everything.
@@ -119,7 +120,6 @@ struct ColliderEntry final : Transform::ChangeListener, PooledEntry {
 };
 
 struct BodyEntry final : Transform::ChangeListener, PooledEntry {
-  explicit BodyEntry(std::pmr::memory_resource* memory) : children(memory) {}
   void TransformChanged() override;
   PhysicsWorld::Impl* world = nullptr;
   bool queued = false;
@@ -130,8 +130,8 @@ struct BodyEntry final : Transform::ChangeListener, PooledEntry {
   ObjectEntry obj;
   btRigidBody* body() const { return static_cast<btRigidBody*>(obj.object.get()); }
   std::unique_ptr<btCompoundShape> compound;
-  std::pmr::vector<ColliderEntry*> children;  // solid colliders, in compound child order
-  bool placeholder = false;                   // the compound holds only a stand-in child
+  PooledVector<ColliderEntry*> children;  // solid colliders, in compound child order
+  bool placeholder = false;               // the compound holds only a stand-in child
   bool massDirty = true;
   uint64_t stamp = 0;
   const Transform* parent = nullptr;
@@ -273,13 +273,14 @@ struct PhysicsWorld::Impl {
 
   // ---- Registration: every collider and body of the scene.
   struct Registry {
-    // The small pieces a body brings (its map node, its list of colliders) come from here: a body
-    // enabled during play reuses those of one that left, or a chunk made earlier.
-    std::pmr::unsynchronized_pool_resource entryMemory;
     std::vector<std::unique_ptr<ColliderEntry>> colliders;
     std::vector<std::unique_ptr<BodyEntry>> bodies;
     std::vector<ColliderEntry*> triggers;
-    std::pmr::unordered_map<const Transform*, BodyEntry*> bodyByTransform{&entryMemory};
+    // Its nodes and a body's list of colliders come from the pool, as the entries do: a body
+    // enabled during play reuses the pieces of one that left.
+    std::unordered_map<const Transform*, BodyEntry*, std::hash<const Transform*>, std::equal_to<const Transform*>,
+                       BulletPoolAllocator<std::pair<const Transform* const, BodyEntry*>>>
+        bodyByTransform;
     uint32_t nextId = 1;
   } registry;
 
