@@ -115,15 +115,11 @@ export async function waitFor(what, check, { timeout = 20000, interval = 50 } = 
   }
 }
 
-// The game state the page exposes as window.boatrace (null until the program runs). The fields are
-// read one by one: they are getters over the running program, not data a JSON copy would see.
+// The game state the page exposes as window.boatrace (null until the program runs): screen, playing,
+// level, playerX, raceTime, frames, countdown, all from one frame.
 export async function gameState(page) {
   return page.evaluate(() => {
-    const game = window.boatrace;
-    if (!game) return null;
-    const state = {};
-    for (const key of ["screen", "playing", "level", "playerX", "raceTime", "frames", "countdown"]) state[key] = game[key];
-    return state;
+    return window.boatrace ? window.boatrace.snapshot() : null;
   });
 }
 
