@@ -6,6 +6,7 @@
 #include "bot/Bot.h"
 #include "effects/SoundManager.h"
 #include "game/RaceReport.h"
+#include "game/Snapshot.h"
 #include "race/CourseShapes.h"
 #include "race/LevelChecker.h"
 
@@ -53,6 +54,7 @@ engine::GameHooks Hooks() {
     return CheckLevels(config, options.checkItems, !options.assetsDir.empty());
   };
   hooks.summary = [recorder] { return recorder->Summary(); };
+  hooks.stateJson = [recorder] { return GameSnapshot(*recorder).dump(); };
   return hooks;
 }
 

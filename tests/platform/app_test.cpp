@@ -7,7 +7,10 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 
+#include "platform/app/UrlArguments.h"
+#include "platform/io/DataError.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -193,6 +196,237 @@ TEST_F(AppTest, HeadlessRunPrintsItsReport) {
   EXPECT_EQ(report["scene"], "Tiny");
   EXPECT_EQ(report["frames"], 120);
   EXPECT_DOUBLE_EQ(report["seconds"].get<double>(), 2.0);
+}
+
+// The run in the program's own process, driven a frame at a time as a browser drives it.
+class AppRunTest : public ::testing::Test {
+ protected:
+  AppRunTest() {
+    assets.Write("project.json", R"({"scenes": ["scenes/Tiny"]})");
+    assets.Write("scenes/Tiny.json", R"({"objects": [{"name": "Empty"}]})");
+  }
+
+  // What the hooks saw; shared with them, so it outlives the hooks StartApp was given.
+  struct Calls {
+    int starts = 0, doneAsked = 0, finishes = 0;
+    int doneAt = 0;  // isDone says true on this call (0: never)
+    // What the test adds to the hooks: at the start, once a frame (in isDone), at the end.
+    std::function<void()> onStart, onFrame, onFinish;
+  };
+
+  // A browser's frame callback runs after whoever started the run has returned: the arguments
+  // and the hooks handed to StartApp are gone (and their memory written over) before the first
+  // frame here.
+  engine::AppStart StartFromAFunctionThatReturns(const std::string& args) {
+    std::vector<std::string> words = {"boatrace"};
+    std::istringstream split(args + " --assets-dir " + assets.path().string() + " --data-dir " + data.path().string());
+    for (std::string word; split >> word;) words.push_back(word);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    engine::GameHooks hooks;
+    hooks.programName = "boatrace";
+    hooks.onStart = [calls = calls](engine::Engine&, const engine::AppOptions&) {
+      ++calls->starts;
+      if (calls->onStart) calls->onStart();
+    };
+    hooks.isDone = [calls = calls](engine::Engine&, const engine::AppOptions&) {
+      if (calls->onFrame) calls->onFrame();
+      return ++calls->doneAsked == calls->doneAt;
+    };
+    hooks.onFinish = [calls = calls](engine::Engine& engine) {
+      ++calls->finishes;
+      if (calls->onFinish) calls->onFinish();
+      engine.report["finishedBy"] = "game";
+    };
+    engine::AppStart started = engine::StartApp(static_cast<int>(argv.size()), argv.data(), hooks);
+    for (std::string& word : words) word.assign(word.size(), '#');
+    hooks = {};
+    return started;
+  }
+
+  // Frames played before Frame() said the run is over.
+  static int PlayToTheEnd(engine::AppRun& run) {
+    int frames = 0;
+    while (run.Frame()) ++frames;
+    return frames;
+  }
+
+  nlohmann::json ReadReport() const {
+    std::ifstream file(data.path() / "report.json");
+    return nlohmann::json::parse(file, nullptr, false);
+  }
+  std::string ReportArg() const { return " --report " + (data.path() / "report.json").string(); }
+
+  testing_support::TempDir assets, data;
+  std::shared_ptr<Calls> calls = std::make_shared<Calls>();
+};
+
+TEST_F(AppRunTest, FramesPlayUntilTheRunIsDoneAndFinishWritesTheReportOnce) {
+  struct Case {
+    const char* args;
+    int doneAt;
+    int frames;
+  } cases[] = {{"--headless --max-seconds 2", 0, 120}, {"--headless --max-seconds 60", 31, 30}};
+  for (const Case& c : cases) {
+    *calls = {};
+    calls->doneAt = c.doneAt;
+    engine::AppStart started = StartFromAFunctionThatReturns(c.args + ReportArg());
+    ASSERT_TRUE(started.run) << c.args << ": exit code " << started.exitCode;
+    EXPECT_EQ(calls->starts, 1) << c.args;
+    EXPECT_EQ(PlayToTheEnd(*started.run), c.frames) << c.args;
+    EXPECT_FALSE(started.run->Frame()) << c.args << ": a frame was played after the run's end";
+    EXPECT_EQ(calls->finishes, 0) << c.args << ": the run ended before Finish";
+    EXPECT_EQ(started.run->Finish(), 0) << c.args;
+    const nlohmann::json report = ReadReport();
+    EXPECT_EQ(report.value("frames", -1), c.frames) << c.args;
+    EXPECT_EQ(report.value("finishedBy", ""), "game") << c.args;
+    EXPECT_EQ(report.value("scene", ""), "Tiny") << c.args;
+    EXPECT_EQ(started.run->Finish(), 0) << c.args;
+    EXPECT_EQ(calls->finishes, 1) << c.args;
+  }
+}
+
+// The run keeps its data folder to itself from its start to its Finish, not just while StartApp
+// runs: a second game on the folder meanwhile would save over its progress.
+TEST_F(AppRunTest, TheDataFolderIsHeldUntilTheRunIsFinished) {
+  engine::AppStart first = StartFromAFunctionThatReturns("--headless --max-seconds 1");
+  ASSERT_TRUE(first.run);
+  ASSERT_TRUE(first.run->Frame());
+  testing::internal::CaptureStderr();
+  const engine::AppStart second = StartFromAFunctionThatReturns("--headless --max-seconds 1");
+  const std::string refused = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(second.run);
+  EXPECT_EQ(second.exitCode, 2);
+  EXPECT_NE(refused.find("is in use by another boatrace"), std::string::npos) << refused;
+  PlayToTheEnd(*first.run);
+  EXPECT_EQ(first.run->Finish(), 0);
+  const engine::AppStart third = StartFromAFunctionThatReturns("--headless --max-seconds 1");
+  ASSERT_TRUE(third.run) << "the folder was still held after Finish";
+}
+
+// What the game throws at any step ends the run with one line and the exit code its kind gives
+// (refused data: 2), and no report: it would describe a run that was not played to its end.
+TEST_F(AppRunTest, AThrowAtTheStartInAFrameOrAtTheEndStopsTheRunWithItsExitCode) {
+  auto refuse = [] { throw engine::DataError("assets/scenes/Tiny.json", "/objects", "refused"); };
+  struct Case {
+    const char* where;
+    std::function<void(Calls&)> arm;
+    int frames;  // played before the run stopped
+    int code;
+    const char* told;
+  } cases[] = {
+      {"start", [&](Calls& c) { c.onStart = refuse; }, 0, 2, "assets/scenes/Tiny.json at /objects: refused"},
+      {"frame",
+       [](Calls& c) {
+         c.onFrame = [&c] {
+           if (c.doneAsked == 10) throw std::runtime_error("frame eleven broke");
+         };
+       },
+       10, 1, "boatrace: frame eleven broke"},
+      {"end", [&](Calls& c) { c.onFinish = refuse; }, 120, 2, "assets/scenes/Tiny.json at /objects: refused"},
+  };
+  for (const Case& c : cases) {
+    *calls = {};
+    c.arm(*calls);
+    testing::internal::CaptureStderr();
+    engine::AppStart started = StartFromAFunctionThatReturns("--headless --max-seconds 2" + ReportArg());
+    int frames = 0, code = started.exitCode;
+    if (started.run) {
+      frames = PlayToTheEnd(*started.run);
+      code = started.run->Finish();
+      EXPECT_EQ(started.run->Finish(), code) << c.where;
+    }
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(frames, c.frames) << c.where;
+    EXPECT_EQ(code, c.code) << c.where << ": " << told;
+    EXPECT_NE(told.find(c.told), std::string::npos) << c.where << ": " << told;
+    EXPECT_FALSE(std::filesystem::exists(data.path() / "report.json")) << c.where;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The page's query string is the browser's command line: each parameter one flag, read by the
+// same parser as the desktop's.
+TEST(UrlArguments, EachParameterIsOneFlag) {
+  using Args = std::vector<std::string>;
+  struct Case {
+    const char* query;
+    Args args;
+  } cases[] = {
+      {"", {}},
+      {"?", {}},
+      {"?bot&races=1&seed=5&report", {"--bot", "--races", "1", "--seed", "5", "--report", "-"}},
+      {"bot", {"--bot"}},  // without the "?"
+      {"?report=out.json", {"--report", "out.json"}},
+      {"?seed=", {"--seed"}},  // an empty value is none: the parser says the flag needs one
+      {"?&&max-seconds=2&", {"--max-seconds", "2"}},
+      {"?size=390x844&scene=Game%20Two", {"--size", "390x844", "--scene", "Game Two"}},
+      {"?scene=a+b%2Bc%3D", {"--scene", "a b+c="}},
+      {"?input=a=b", {"--input", "a=b"}},  // only the first "=" splits
+      {"?seed=-1", {"--seed", "-1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const engine::UrlArguments parsed = engine::ArgumentsFromQuery(c.query);
+    EXPECT_EQ(parsed.problem, "");
+    EXPECT_EQ(parsed.args, c.args);
+  }
+}
+
+TEST(UrlArguments, AnUnreadableQueryIsRefusedWhole) {
+  struct Case {
+    const char* query;
+    const char* problem;
+  } cases[] = {
+      {"?bot&seed=%2", "the page address has a broken %-escape in \"seed=%2\""},
+      {"?seed=%zz1", "the page address has a broken %-escape in \"seed=%zz1\""},
+      {"?b%g1t", "the page address has a broken %-escape in \"b%g1t\""},
+      {"?bot&=5", "the page address has a value without a name: \"=5\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const engine::UrlArguments parsed = engine::ArgumentsFromQuery(c.query);
+    EXPECT_EQ(parsed.problem, c.problem);
+    EXPECT_TRUE(parsed.args.empty());
+  }
+}
+
+// What the mapping gives is what the flags would say: a bad value gets the flag's own message.
+TEST(UrlArguments, TheParserReadsWhatTheQueryGives) {
+  struct Case {
+    const char* query;
+    const char* message;  // "": parsed
+  } cases[] = {
+      {"?bot&races=3&seed=5&report", ""},
+      {"?races=0&bot", "--races needs a whole number from 1 to 1000000"},
+      {"?seed=&bot", "--seed needs a whole number from 0 to 18446744073709551615"},
+      {"?nosuchflag", "unknown option \"--nosuchflag\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    std::vector<std::string> args = {"boatrace"};
+    for (auto& a : engine::ArgumentsFromQuery(c.query).args) args.push_back(a);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStderr();
+    int exitCode = -1;
+    const auto options = engine::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), exitCode);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (*c.message) {
+      EXPECT_FALSE(options);
+      EXPECT_EQ(exitCode, 2);
+      EXPECT_NE(said.find(c.message), std::string::npos) << said;
+      continue;
+    }
+    ASSERT_TRUE(options) << said;
+    EXPECT_TRUE(options->bot);
+    EXPECT_EQ(options->races, 3);
+    EXPECT_EQ(options->seed, 5u);
+    EXPECT_EQ(options->reportFile, "-");
+  }
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-
 #include <regex>
 
+#include "platform/io/DataChanged.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -313,3 +313,21 @@ TEST_F(PrefsTest, TempFilesOfAKilledSaveAreRemovedAtTheNextStart) {
 }
 
 }  // namespace
+
+// The browser writes the data folder back to its store when told a save is done: told before the
+// rename, it would store the old file; told for a save that failed, nothing is lost but time.
+TEST_F(PrefsTest, EachCompletedSaveIsToldOnceWithTheNewFileInPlace) {
+  std::vector<std::string> seen;
+  SetDataChangedHandler([&] { seen.push_back(Read(File())); });
+  {
+    PrefsStore store(dir.path());
+    store.SetInt("CurrentLevelIndex", 2);
+    store.SetInt("CurrentLevelIndex", 3);
+    store.DeleteKey("NoSuchKey");  // nothing to save
+    fs::remove(File());
+    fs::create_directories(File() / "inside");  // the next rename fails
+    store.SetInt("CurrentLevelIndex", 4);
+  }
+  SetDataChangedHandler(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"{\"CurrentLevelIndex\":2}\n", "{\"CurrentLevelIndex\":3}\n"}));
+}

@@ -4,10 +4,10 @@
 #include <glm/vec2.hpp>
 #include <memory>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
-#include <span>
-#include <string>
 
 namespace engine {
 
@@ -56,11 +56,55 @@ struct GameHooks {
   // After onFinish: one line on how the run went, told on stderr when an autopilot's headless
   // run writes no report.
   std::function<std::string()> summary;
+  // What the game is doing right now, as one JSON object (the browser's page shows it to tests).
+  std::function<std::string()> stateJson;
 };
 
 // Parses the command line; on a bad one prints a message and returns nothing (exit code 2).
 // `exitCode` is set to 0 for --help / --version, which also return nothing.
 std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode);
+
+// A started run, played one frame per call: call Frame() until it returns false, then Finish()
+// once. The desktop does so in a loop (RunApp); a browser calls Frame() from its frame callback,
+// which must return to the page in between. The run holds all it uses (engine, window, options,
+// the game's hooks), so nothing of its starter's stack need outlive StartApp.
+struct AppStart;
+
+class AppRun {
+ public:
+  ~AppRun();  // without Finish(): the run is dropped, with no report or recording written
+  AppRun(const AppRun&) = delete;
+  AppRun& operator=(const AppRun&) = delete;
+
+  // Plays one frame; false once the run is over: done as the game or the command line says,
+  // the window closed or never opened, a stop signal, or a failure (already told on stderr).
+  bool Frame();
+  // Ends the run: closes the window, saves the recording, writes the report, lets the data
+  // folder go. Returns the program's exit code; later calls return it again.
+  int Finish();
+
+  struct State;  // what a run holds, in App.cpp
+
+ private:
+  friend AppStart StartApp(int argc, char** argv, const GameHooks& hooks);
+  explicit AppRun(std::unique_ptr<State> state);
+  void Fail(const std::exception& e);
+  std::unique_ptr<State> state_;
+  bool over_ = false;
+  int exitCode_ = 0;
+};
+
+struct AppStart {
+  std::unique_ptr<AppRun> run;  // null: there is nothing to play, and exitCode says how it went
+  int exitCode = 0;
+};
+
+// Everything up to a run's first frame: parses the command line, registers the components,
+// refuses what would be lost, makes the engine and loads the first scene (in its window unless
+// --headless). Returns at once with no run for --help, --version, --check, a bad command line or a
+// refused start (told on stderr). Never plays a frame.
+AppStart StartApp(int argc, char** argv, const GameHooks& hooks);
+// StartApp, then every frame in a loop, then Finish: the desktop's whole program.
 int RunApp(int argc, char** argv, const GameHooks& hooks);
 std::string UsageText();
 // Every flag ParseCommandLine knows, as spelt on the command line (the README names each).
