@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -372,14 +376,20 @@ TEST_F(PhysicsTest, CodeChangesReachTheNextQuery) {
   };
   const Case cases[] = {
       {"static collider moved", [&] { return unitBox("Box", 0); },
-       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Box"},
+       [](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0});
+       },
+       5, Physics::kAllLayers, "Box"},
       {"parent moved",
        [&] {
          GameObject* parent = Make("Parent");
          unitBox("Box", 0)->transform()->SetParent(parent->transform());
          return parent;
        },
-       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Box"},
+       [](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0});
+       },
+       5, Physics::kAllLayers, "Box"},
       {"moved under another parent",
        [&] {
          Make("Holder")->transform()->SetPosition({5, 0, 0});
@@ -387,24 +397,33 @@ TEST_F(PhysicsTest, CodeChangesReachTheNextQuery) {
        },
        [this](GameObject* o) { o->transform()->SetParent(scene().Find("Holder")->transform(), false); }, 5,
        Physics::kAllLayers, "Box"},
-      {"layer changed", [&] { return unitBox("Box", 5); }, [&](GameObject* o) { o->SetLayer(ground); }, 5,
-       1u << ground, "Box"},
+      {"layer changed", [&] { return unitBox("Box", 5); }, [&](GameObject* o) { o->SetLayer(ground); }, 5, 1u << ground,
+       "Box"},
       {"shape resized", [&] { return unitBox("Box", 3); },
-       [](GameObject* o) { o->GetComponent<BoxCollider>()->SetSize({4, 1, 1}); }, 4.5f, Physics::kAllLayers, "Box"},
+       [](GameObject* o) {
+         o->GetComponent<BoxCollider>()->SetSize({4, 1, 1});
+       },
+       4.5f, Physics::kAllLayers, "Box"},
       {"kinematic body moved",
        [&] {
          GameObject* ball = Ball("Ball", {0, 0, 0}, 0.5f);
          Body(ball, false, true);
          return ball;
        },
-       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Ball"},
+       [](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0});
+       },
+       5, Physics::kAllLayers, "Ball"},
       {"simulated body placed",
        [&] {
          GameObject* ball = Ball("Ball", {0, 0, 0}, 0.5f);
          Body(ball, false);
          return ball;
        },
-       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Ball"},
+       [](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0});
+       },
+       5, Physics::kAllLayers, "Ball"},
       {"part moved on its body",
        [&] {
          GameObject* boat = Make("Boat");
@@ -413,7 +432,10 @@ TEST_F(PhysicsTest, CodeChangesReachTheNextQuery) {
          hull->transform()->SetParent(boat->transform());
          return hull;
        },
-       [](GameObject* o) { o->transform()->SetLocalPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Hull"},
+       [](GameObject* o) {
+         o->transform()->SetLocalPosition({5, 0, 0});
+       },
+       5, Physics::kAllLayers, "Hull"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -507,7 +529,11 @@ TEST_F(PhysicsTest, QueriesFindLeavesOnTheirLayersInEitherTree) {
   const Case cases[] = {
       {"resting", [](GameObject*) {}, 5},
       {"relayered while resting", [](GameObject* o) { o->SetLayer(6); }, 6},
-      {"moved", [](GameObject* o) { o->transform()->SetPosition({5, 0, 0.25f}); }, 5},
+      {"moved",
+       [](GameObject* o) {
+         o->transform()->SetPosition({5, 0, 0.25f});
+       },
+       5},
       {"relayered after a move",
        [](GameObject* o) {
          o->transform()->SetPosition({5, 0, 0.25f});
@@ -748,10 +774,9 @@ TEST_F(PhysicsTest, SphereQueriesOverAMeshAgreeWithAFullSearch) {
       floor->indices.insert(floor->indices.end(), {a, c, b, b, c, d});
     }
   Make("Floor")->AddComponent<MeshCollider>()->SetMesh(floor);
-  btTriangleIndexVertexArray arrays(static_cast<int>(floor->indices.size() / 3),
-                                    reinterpret_cast<int*>(floor->indices.data()), 3 * sizeof(uint32_t),
-                                    static_cast<int>(floor->positions.size()), &floor->positions[0].x,
-                                    sizeof(glm::vec3));
+  btTriangleIndexVertexArray arrays(
+      static_cast<int>(floor->indices.size() / 3), reinterpret_cast<int*>(floor->indices.data()), 3 * sizeof(uint32_t),
+      static_cast<int>(floor->positions.size()), &floor->positions[0].x, sizeof(glm::vec3));
   btBvhTriangleMeshShape reference(&arrays, true, true);
 
   std::mt19937 rng(5);
@@ -760,8 +785,9 @@ TEST_F(PhysicsTest, SphereQueriesOverAMeshAgreeWithAFullSearch) {
   for (int k = 0; k < 400; ++k) {
     const glm::vec3 centre(across(rng), height(rng), across(rng));
     btSphereShape sphere(0.3f);
-    const bool expected = ShapesOverlap(&sphere, btTransform(btQuaternion::getIdentity(), btVector3(centre.x, centre.y, centre.z)),
-                                        &reference, btTransform::getIdentity());
+    const bool expected =
+        ShapesOverlap(&sphere, btTransform(btQuaternion::getIdentity(), btVector3(centre.x, centre.y, centre.z)),
+                      &reference, btTransform::getIdentity());
     Collider* found[2];
     ASSERT_EQ(Physics::OverlapSphere(centre, 0.3f, Physics::kAllLayers, found), expected ? 1 : 0) << "query " << k;
     touching += expected;
@@ -850,10 +876,36 @@ TEST_F(PhysicsTest, BulletPoolOutlivesWorldsAndEmptiesWithTheLast) {
   EXPECT_EQ(c.log->Count("CollisionEnter"), Shuttle::kEntersPerPass);
 }
 
-// An empty class is refilled with a slab: its blocks are aligned, apart and reused; when the pool
-// closes, a slab goes back to the heap only once all its blocks are free.
+// A heap that hands out memory 8 bytes past a 16-byte boundary, as wasm32's malloc may: the pool
+// must align its blocks itself. Blocks it did not hand out (slabs from before it was set) go back
+// to malloc's heap.
+struct EightAlignedHeap {
+  static std::set<void*>& Given() {
+    static std::set<void*> given;
+    return given;
+  }
+  static void* Alloc(size_t n) {
+    auto* raw = static_cast<std::byte*>(std::malloc(n + 32));
+    if (!raw) return nullptr;
+    auto* block = reinterpret_cast<std::byte*>((reinterpret_cast<uintptr_t>(raw) + 16 + 15) & ~uintptr_t{15}) + 8;
+    std::memcpy(block - sizeof raw, &raw, sizeof raw);
+    Given().insert(block);
+    return block;
+  }
+  static void Free(void* block) {
+    if (Given().erase(block) == 0) return std::free(block);
+    void* raw;
+    std::memcpy(&raw, static_cast<std::byte*>(block) - sizeof raw, sizeof raw);
+    std::free(raw);
+  }
+};
+
+// An empty class is refilled with a slab: its blocks are 16-byte aligned (whatever the heap's own
+// alignment), apart and reused; when the pool closes, a slab goes back to the heap only once all its
+// blocks are free.
 TEST(BulletPoolTest, SlabsServeAClassAndGoBackWhenAllTheirBlocksAre) {
   constexpr size_t kSize = 3000;  // a class few others use, a handful of blocks to a slab
+  SetBulletPoolUpstream(&EightAlignedHeap::Alloc, &EightAlignedHeap::Free);
   const BulletPoolStats start = GetBulletPoolStats();
   std::vector<void*> blocks;
   void* kept = nullptr;
@@ -880,13 +932,20 @@ TEST(BulletPoolTest, SlabsServeAClassAndGoBackWhenAllTheirBlocksAre) {
   }
   const BulletPoolStats closed = GetBulletPoolStats();
   EXPECT_EQ(closed.upstreamFrees - start.upstreamFrees, 1u);  // the first slab only
-  EXPECT_GT(closed.cachedBlocks, start.cachedBlocks);           // the second's free blocks wait
+  EXPECT_GT(closed.cachedBlocks, start.cachedBlocks);         // the second's free blocks wait
   btAlignedFree(kept);
   { const BulletPoolUser reopened; }
   const BulletPoolStats end = GetBulletPoolStats();
   EXPECT_EQ(end.upstreamFrees - start.upstreamFrees, 2u);
   EXPECT_EQ(end.upstreamAllocs - start.upstreamAllocs, end.upstreamFrees - start.upstreamFrees);
   EXPECT_EQ(end.cachedBlocks, start.cachedBlocks);
+
+  // Too large for a class: straight from the heap, aligned all the same.
+  void* large = btAlignedAlloc(5 << 20, 16);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(large) % 16, 0u);
+  btAlignedFree(large);
+  ASSERT_TRUE(EightAlignedHeap::Given().empty());  // else malloc would be handed its blocks
+  SetBulletPoolUpstream(nullptr, nullptr);
 }
 
 TEST_F(PhysicsTest, ChildCollidersBelongToTheBodyAndReportToBothObjects) {
