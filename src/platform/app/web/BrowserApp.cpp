@@ -25,7 +25,8 @@ namespace {
 // preloaded game data sits.
 constexpr const char* kDataFolder = "/data";
 constexpr const char* kAssetsFolder = "/assets";
-// "--report -" would write the report over many console lines; it goes here, to be printed as one.
+// The report ("--report -", or none asked for) would go over many console lines; it is written
+// here, to be printed as one when the run ends.
 constexpr const char* kReportFile = "/tmp/report.json";
 
 // The running program, kept for the frame callback and the page's state queries.
@@ -49,6 +50,11 @@ std::vector<std::string> CommandLineFor(const UrlArguments& url, bool& reportToC
     return {};
   }
   if (!has("--data-dir")) args.insert(args.end(), {"--data-dir", kDataFolder});
+  // A page has no other place to put the report of a run that ends by itself.
+  if (!has("--report")) {
+    args.insert(args.end(), {"--report", kReportFile});
+    reportToConsole = true;
+  }
   for (size_t i = 0; i < url.args.size(); ++i) {
     args.push_back(url.args[i]);
     if (url.args[i] == "--report" && i + 1 < url.args.size() && url.args[i + 1] == "-") {

@@ -1,7 +1,8 @@
 #pragma once
 // The program in a browser: the page address's query string is its command line (see
 // UrlArguments.h), the page's animation frames drive the run, the data folder is the page's
-// database, and the report of a run that asked for one is one console line, "report: {...}".
+// database, and the report of a run that ends (say, once --races N are decided) is one console
+// line, "report: {...}", unless --report names a file.
 namespace engine {
 
 struct GameHooks;

@@ -61,7 +61,6 @@ struct PageEvents {
   bool fingerDown = false;
   bool mouseDown = false;
   glm::vec2 lastMouse{0.0f};
-  bool threeFingerTap = false;
   bool hidden = false;
   bool cameBack = false;  // shown again since the last pump
   bool fullscreen = false;
@@ -87,16 +86,8 @@ void PageEvents::FitCanvas() {
   cssToDrawable = glm::vec2(drawable) / glm::max(glm::vec2(cssW, cssH), glm::vec2(1.0f));
 }
 
-// Only the first finger on the screen steers; later ones are ignored until it lifts. Three
-// fingers at once toggle the frame-time overlay, as F1 does.
+// Only the first finger on the screen steers; later ones are ignored until it lifts.
 void PageEvents::OnTouch(int type, const EmscriptenTouchEvent& e) {
-  if (type == EMSCRIPTEN_EVENT_TOUCHSTART && e.numTouches >= 3 && !threeFingerTap) {
-    threeFingerTap = true;
-    events.push_back(KeyEvent(InputEvent::Type::KeyDown, Key::F1));
-    events.push_back(KeyEvent(InputEvent::Type::KeyUp, Key::F1));
-  }
-  if (e.numTouches == 0 || type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL)
-    threeFingerTap = threeFingerTap && e.numTouches > 1;
   for (int i = 0; i < e.numTouches; ++i) {
     const EmscriptenTouchPoint& t = e.touches[i];
     if (!t.isChanged) continue;
