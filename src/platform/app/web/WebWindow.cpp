@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/DomKeys.h"
 #include "platform/app/Window.h"
 #include "platform/app/web/WebGlue.h"
-#include "platform/app/web/WebKeys.h"
 #include "platform/input/Input.h"
 #include "platform/services/Services.h"
 
