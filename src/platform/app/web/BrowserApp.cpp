@@ -1,6 +1,7 @@
 #include "platform/app/web/BrowserApp.h"
 
 #include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -75,8 +76,15 @@ void PrintReport() {
   engine_web_console_line(line.c_str());
 }
 
+bool PageHidden() {
+  EmscriptenVisibilityChangeEvent visibility{};
+  return emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS && visibility.hidden;
+}
+
 void PlayFrame(void* arg) {
   auto* browser = static_cast<BrowserRun*>(arg);
+  // The game waits while nobody can see it; most browsers run no frames then, the others fewer.
+  if (PageHidden()) return;
   if (browser->run->Frame()) return;
   emscripten_cancel_main_loop();
   if (browser->stateJson) browser->lastState = browser->stateJson();
