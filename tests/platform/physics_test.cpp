@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -850,10 +854,36 @@ TEST_F(PhysicsTest, BulletPoolOutlivesWorldsAndEmptiesWithTheLast) {
   EXPECT_EQ(c.log->Count("CollisionEnter"), Shuttle::kEntersPerPass);
 }
 
-// An empty class is refilled with a slab: its blocks are aligned, apart and reused; when the pool
-// closes, a slab goes back to the heap only once all its blocks are free.
+// A heap that hands out memory 8 bytes past a 16-byte boundary, as wasm32's malloc may: the pool
+// must align its blocks itself. Blocks it did not hand out (slabs from before it was set) go back
+// to malloc's heap.
+struct EightAlignedHeap {
+  static std::set<void*>& Given() {
+    static std::set<void*> given;
+    return given;
+  }
+  static void* Alloc(size_t n) {
+    auto* raw = static_cast<std::byte*>(std::malloc(n + 32));
+    if (!raw) return nullptr;
+    auto* block = reinterpret_cast<std::byte*>((reinterpret_cast<uintptr_t>(raw) + 16 + 15) & ~uintptr_t{15}) + 8;
+    std::memcpy(block - sizeof raw, &raw, sizeof raw);
+    Given().insert(block);
+    return block;
+  }
+  static void Free(void* block) {
+    if (Given().erase(block) == 0) return std::free(block);
+    void* raw;
+    std::memcpy(&raw, static_cast<std::byte*>(block) - sizeof raw, sizeof raw);
+    std::free(raw);
+  }
+};
+
+// An empty class is refilled with a slab: its blocks are 16-byte aligned (whatever the heap's own
+// alignment), apart and reused; when the pool closes, a slab goes back to the heap only once all its
+// blocks are free.
 TEST(BulletPoolTest, SlabsServeAClassAndGoBackWhenAllTheirBlocksAre) {
   constexpr size_t kSize = 3000;  // a class few others use, a handful of blocks to a slab
+  SetBulletPoolUpstream(&EightAlignedHeap::Alloc, &EightAlignedHeap::Free);
   const BulletPoolStats start = GetBulletPoolStats();
   std::vector<void*> blocks;
   void* kept = nullptr;
@@ -880,13 +910,20 @@ TEST(BulletPoolTest, SlabsServeAClassAndGoBackWhenAllTheirBlocksAre) {
   }
   const BulletPoolStats closed = GetBulletPoolStats();
   EXPECT_EQ(closed.upstreamFrees - start.upstreamFrees, 1u);  // the first slab only
-  EXPECT_GT(closed.cachedBlocks, start.cachedBlocks);           // the second's free blocks wait
+  EXPECT_GT(closed.cachedBlocks, start.cachedBlocks);         // the second's free blocks wait
   btAlignedFree(kept);
   { const BulletPoolUser reopened; }
   const BulletPoolStats end = GetBulletPoolStats();
   EXPECT_EQ(end.upstreamFrees - start.upstreamFrees, 2u);
   EXPECT_EQ(end.upstreamAllocs - start.upstreamAllocs, end.upstreamFrees - start.upstreamFrees);
   EXPECT_EQ(end.cachedBlocks, start.cachedBlocks);
+
+  // Too large for a class: straight from the heap, aligned all the same.
+  void* large = btAlignedAlloc(5 << 20, 16);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(large) % 16, 0u);
+  btAlignedFree(large);
+  ASSERT_TRUE(EightAlignedHeap::Given().empty());  // else malloc would be handed its blocks
+  SetBulletPoolUpstream(nullptr, nullptr);
 }
 
 TEST_F(PhysicsTest, ChildCollidersBelongToTheBodyAndReportToBothObjects) {

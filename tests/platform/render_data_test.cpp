@@ -193,8 +193,8 @@ TEST(RichTextTest, LinesBreakAtNewlinesAndToFitAWidth) {
   EXPECT_LT(wrapped.size.x, one.size.x);
 }
 
-// In a process of its own, where nothing has asked for the font yet (none where processes cannot
-// be started: the browser build).
+// In a process of its own, where nothing has asked for the font yet: left out where the test
+// framework cannot start one (the browser build's).
 #if GTEST_HAS_DEATH_TEST
 TEST(FontTest, PreloadedDefaultFontHasPrintableAsciiBaked) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -23,7 +23,7 @@ std::shared_ptr<const void> LoadAnimAsset(const char* kind, const std::string& r
     const auto stamp = fs::last_write_time(*file, ec);
     if (!ec)
       key = std::string(kind) + "|" + file->string() + "|" + std::to_string(size) + "|" +
-            std::to_string(stamp.time_since_epoch().count());
+            std::to_string(static_cast<long long>(stamp.time_since_epoch().count()));
   }
   static std::map<std::string, std::shared_ptr<const void>> cache;
   if (!key.empty())

@@ -59,6 +59,13 @@ std::unique_ptr<Font> LoadDefaultFont() {
   throw std::runtime_error("font DejaVuSans.ttf not found (install fonts-dejavu-core): " + std::string(kFontFiles[0]));
 }
 
+// The default font with the printable ASCII glyphs baked, as a window's first frame wants it.
+std::unique_ptr<Font> LoadDefaultFontBaked() {
+  std::unique_ptr<Font> font = LoadDefaultFont();
+  for (uint32_t c = ' '; c <= '~'; ++c) font->Get(c);
+  return font;
+}
+
 struct DefaultFont {
   std::future<std::unique_ptr<Font>> pending;  // a preload under way
   std::unique_ptr<Font> font;
@@ -105,11 +112,13 @@ Font& Font::Default() {
 void Font::PreloadDefault() {
   DefaultFont& d = TheDefault();
   if (d.font || d.pending.valid()) return;
-  d.pending = std::async(std::launch::async, [] {
-    std::unique_ptr<Font> font = LoadDefaultFont();
-    for (uint32_t c = ' '; c <= '~'; ++c) font->Get(c);
-    return font;
-  });
+#ifdef __EMSCRIPTEN__
+  // The browser build has no threads: a task started on one would never run, and Default() would
+  // wait for it for ever. The bake runs here instead, still before the first frame.
+  d.font = LoadDefaultFontBaked();
+#else
+  d.pending = std::async(std::launch::async, &LoadDefaultFontBaked);
+#endif
 }
 
 const Glyph& Font::Get(uint32_t codepoint) {

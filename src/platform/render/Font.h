@@ -31,7 +31,8 @@ class Font {
   static Font& Default();
   // Starts loading Default() on another thread with the printable ASCII glyphs baked, so a
   // window's first frame finds them ready instead of baking them one by one; Default() waits
-  // for it. Call it from the thread that uses the font, before its first use.
+  // for it. Call it from the thread that uses the font, before its first use. Without threads (the
+  // browser build) it loads and bakes right away.
   static void PreloadDefault();
   static std::unique_ptr<Font> Load(const std::filesystem::path& file, std::string& error);
   ~Font();

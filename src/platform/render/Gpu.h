@@ -81,7 +81,6 @@ class QuadBatch {
   glm::mat4 matrix_{1.0f};
   std::vector<Vertex> vertices_;
   std::vector<Run> runs_;
-  int totalQuads_ = 0;
 };
 
 }  // namespace engine

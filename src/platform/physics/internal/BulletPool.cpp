@@ -28,20 +28,27 @@ constexpr uint32_t kDirect = UINT32_MAX;
 constexpr size_t kSlabBytes = 16 * 1024;
 constexpr size_t kSlabBlocks = 64;
 
+// Bullet's blocks are 16-byte aligned (its vectors are loaded as such), but the heap promises only
+// 8 on some targets (wasm32's malloc): slabs and large blocks are placed on a boundary by the pool.
+constexpr size_t kAlign = 16;
+
+uintptr_t AlignUp(uintptr_t at, size_t align) { return (at + align - 1) & ~uintptr_t{align - 1}; }
+
 // A slab's blocks go back to the heap together, once all of them are free.
-struct alignas(16) Slab {
+struct alignas(kAlign) Slab {
   Slab* next;
+  void* base;  // what upstream returned: the slab starts at its first aligned byte
   uint32_t blocks;
   uint32_t cached;  // counted while trimming
 };
-static_assert(sizeof(Slab) == 16);
+static_assert(sizeof(Slab) % kAlign == 0);
 
 // Each block starts with this header; Bullet gets the bytes after it.
-struct alignas(16) Header {
+struct alignas(kAlign) Header {
   void* base;    // the slab it belongs to, or what upstream returned for a direct block
   uint32_t cls;  // size class, or kDirect
 };
-static_assert(sizeof(Header) == 16);
+static_assert(sizeof(Header) == kAlign);
 
 int ClassOf(size_t n) {
   if (n <= kSmallLimit) return static_cast<int>((n + kSmallStep - 1) / kSmallStep) - 1;
@@ -94,9 +101,10 @@ size_t SlabBlocks(size_t stride) { return std::clamp<size_t>(kSlabBytes / stride
 // A new slab for an empty class: hands out its first block and caches the rest.
 void* Refill(int cls) {
   const size_t stride = sizeof(Header) + ClassSize(cls), blocks = SlabBlocks(stride);
-  auto* slab = static_cast<Slab*>(Upstream(sizeof(Slab) + blocks * stride));
-  if (!slab) return nullptr;
-  *slab = {g_pool.slabs, static_cast<uint32_t>(blocks), 0};
+  void* base = Upstream(sizeof(Slab) + blocks * stride + kAlign - 1);
+  if (!base) return nullptr;
+  auto* slab = reinterpret_cast<Slab*>(AlignUp(reinterpret_cast<uintptr_t>(base), kAlign));
+  *slab = {g_pool.slabs, base, static_cast<uint32_t>(blocks), 0};
   g_pool.slabs = slab;
   auto* bytes = reinterpret_cast<std::byte*>(slab + 1);
   for (size_t i = blocks; i-- > 0;) {
@@ -111,7 +119,7 @@ void* Refill(int cls) {
 void* PoolAlloc(size_t size, int alignment) {
   std::lock_guard lock(g_pool.mutex);
   ++g_pool.stats.served;
-  const int cls = alignment <= 16 ? ClassOf(size) : -1;
+  const int cls = alignment <= static_cast<int>(kAlign) ? ClassOf(size) : -1;
   if (cls >= 0) {
     if (FreeBlock* block = g_pool.free[static_cast<size_t>(cls)]) {
       g_pool.free[static_cast<size_t>(cls)] = block->next;
@@ -121,10 +129,10 @@ void* PoolAlloc(size_t size, int alignment) {
     return Refill(cls);
   }
   // Too large to keep, or more strictly aligned than a header keeps it.
-  const size_t align = std::max<size_t>(static_cast<size_t>(alignment), 16);
+  const size_t align = std::max<size_t>(static_cast<size_t>(alignment), kAlign);
   void* base = Upstream(sizeof(Header) + size + align);
   if (!base) return nullptr;
-  const auto at = (reinterpret_cast<uintptr_t>(base) + sizeof(Header) + align - 1) & ~(align - 1);
+  const uintptr_t at = AlignUp(reinterpret_cast<uintptr_t>(base) + sizeof(Header), align);
   Header* h = reinterpret_cast<Header*>(at) - 1;
   h->base = base;
   h->cls = kDirect;
@@ -163,7 +171,7 @@ void Trim() {
     if (slab->cached == slab->blocks) {
       *link = slab->next;
       ++g_pool.stats.upstreamFrees;
-      g_pool.upstreamFree(slab);
+      g_pool.upstreamFree(slab->base);
     } else {
       slab->cached = 0;
       link = &slab->next;

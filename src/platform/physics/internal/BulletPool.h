@@ -20,7 +20,8 @@ namespace engine {
 
 // Where the pool gets and returns its blocks: malloc and free unless set (null restores them).
 // A benchmark counts real heap traffic here; reuse from a free list never comes this way. The
-// pair must return memory aligned as malloc's and accept blocks the previous pair handed out.
+// pair must return memory aligned to at least 8 bytes (the pool aligns its blocks to 16 itself)
+// and accept blocks the previous pair handed out.
 using BulletUpstreamAlloc = void* (*)(size_t);
 using BulletUpstreamFree = void (*)(void*);
 void SetBulletPoolUpstream(BulletUpstreamAlloc alloc, BulletUpstreamFree free);
