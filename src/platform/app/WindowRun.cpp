@@ -1,5 +1,6 @@
 #include "platform/app/WindowRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,7 @@ namespace engine {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = WindowedRun::Clock;
 
 double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -51,108 +52,115 @@ std::string OverlayText(const Renderer& renderer, double frameMs, double drawMs)
   return text;
 }
 
-// The window's run from its first frame to its last: what each frame draws and saves, and how the
-// run went.
-class WindowedRun {
- public:
-  WindowedRun(Engine& engine, const AppOptions& options, Window& window, Renderer& renderer, bool timed,
-              Clock::time_point begin)
-      : engine_(engine), options_(options), window_(window), renderer_(renderer), timed_(timed), begin_(begin) {}
+}  // namespace
 
-  void Play(const std::function<bool()>& done, const std::function<float(float)>& frameTime) {
-    engine_.onRender = [this] { Render(); };
-    auto last = Clock::now();
-    while (!done() && !stopAfterShot_) {
-      if (!window_.PumpEvents(engine_.input())) break;
-      const auto now = Clock::now();
-      // Real frame time, held to a sane range so a stall does not fling the bodies.
-      float dt = std::chrono::duration<float>(now - last).count();
-      last = now;
-      dt = frameTime(std::clamp(dt, 1.0f / 240.0f, 0.1f));
-      frameMs_ = dt * 1000.0;
-      Audio& audio = engine_.services().audio();
-      audio.SetPaused(window_.minimized());  // hidden or minimised: nobody is listening either
-      audio.Advance(dt);
-      engine_.RunFrame(dt);
-      if (!window_.minimized()) window_.Present();
-      if (timed_ && shown_++ == 0) TellFirstFrameShown();
-    }
-    engine_.onRender = nullptr;
+WindowedRun::WindowedRun(Engine& engine, const AppOptions& options, std::unique_ptr<Window> window,
+                         std::unique_ptr<Renderer> renderer, std::function<bool()> done,
+                         std::function<float(float)> frameTime, bool timed, Clock::time_point begin)
+    : engine_(engine),
+      options_(options),
+      window_(std::move(window)),
+      renderer_(std::move(renderer)),
+      done_(std::move(done)),
+      frameTime_(std::move(frameTime)),
+      timed_(timed),
+      begin_(begin),
+      lastFrame_(Clock::now()) {
+  engine_.onRender = [this] { Render(); };
+}
+
+WindowedRun::~WindowedRun() { engine_.onRender = nullptr; }
+
+bool WindowedRun::Frame() {
+  if (done_() || stopAfterShot_) return false;
+  if (!window_->PumpEvents(engine_.input())) return false;
+  const auto now = Clock::now();
+  // Real frame time, held to a sane range so a stall does not fling the bodies.
+  float dt = std::chrono::duration<float>(now - lastFrame_).count();
+  lastFrame_ = now;
+  dt = frameTime_(std::clamp(dt, 1.0f / 240.0f, 0.1f));
+  frameMs_ = dt * 1000.0;
+  Audio& audio = engine_.services().audio();
+  audio.SetPaused(window_->minimized());  // hidden or minimised: nobody is listening either
+  audio.Advance(dt);
+  engine_.RunFrame(dt);
+  if (!window_->minimized()) window_->Present();
+  if (timed_ && shown_++ == 0) TellFirstFrameShown();
+  return true;
+}
+
+int WindowedRun::Finish() const {
+  if (screenshotFailed_) return 1;
+  if (options_.screenshotFile.empty() || screenshotTaken_) return 0;
+  char when[96];
+  std::snprintf(when, sizeof when, "the run ended at %.1f s, before --at %g", static_cast<double>(Time::time()),
+                options_.screenshotAt);
+  ReportStop("the screenshot " + options_.screenshotFile + " was not taken: " + when);
+  return 1;
+}
+
+void WindowedRun::Render() {
+  Input& in = engine_.input();
+  if (in.GetKeyDown(Key::F1)) overlay_ = !overlay_;
+  if (window_->minimized() || !engine_.scene()) return;  // nothing to show: save the work
+  const glm::ivec2 size = window_->drawableSize();
+  renderer_->SetOverlayText(overlay_ ? OverlayText(*renderer_, frameMs_, renderer_->stats().cpuMs) : std::string());
+  const auto renderStart = Clock::now();
+  renderer_->Render(*engine_.scene(), size);
+  if (timed_ && shown_ == 0)
+    std::fprintf(stderr, "%s: first render %.2f ms\n", ProgramName().c_str(), MsSince(renderStart));
+  TakeScreenshotWhenDue(size);
+  if (in.GetKeyDown(Key::F12)) SaveNumberedScreenshot(size);
+}
+
+// Within half a frame, as --max-seconds counts: a shot due at the run's end is taken.
+void WindowedRun::TakeScreenshotWhenDue(glm::ivec2 size) {
+  if (options_.screenshotFile.empty() || screenshotTaken_ || Time::time() + 0.5 / 60.0 < options_.screenshotAt) return;
+  screenshotTaken_ = true;
+  std::string why;
+  if (!SaveScreenshot(options_.screenshotFile, size, &why)) {
+    ReportStop("cannot save the screenshot to " + options_.screenshotFile + ": " + why);
+    screenshotFailed_ = true;
   }
+  stopAfterShot_ = options_.exitAfterScreenshot;
+}
 
-  // 1 when a screenshot asked for was not saved, else 0.
-  int ExitCode() const {
-    if (screenshotFailed_) return 1;
-    if (options_.screenshotFile.empty() || screenshotTaken_) return 0;
-    char when[96];
-    std::snprintf(when, sizeof when, "the run ended at %.1f s, before --at %g", static_cast<double>(Time::time()),
-                  options_.screenshotAt);
-    ReportStop("the screenshot " + options_.screenshotFile + " was not taken: " + when);
-    return 1;
-  }
+// F12: the frame into the data folder, numbered within the run.
+void WindowedRun::SaveNumberedScreenshot(glm::ivec2 size) {
+  const auto file = engine_.config().dataDir / ("screenshot-" + std::to_string(++shots_) + ".png");
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  if (SaveScreenshot(file.string(), size)) Log::Diagnostic("saved " + file.string());
+}
 
- private:
-  void Render() {
-    Input& in = engine_.input();
-    if (in.GetKeyDown(Key::F1)) overlay_ = !overlay_;
-    if (window_.minimized() || !engine_.scene()) return;  // nothing to show: save the work
-    const glm::ivec2 size = window_.drawableSize();
-    renderer_.SetOverlayText(overlay_ ? OverlayText(renderer_, frameMs_, renderer_.stats().cpuMs) : std::string());
-    const auto renderStart = Clock::now();
-    renderer_.Render(*engine_.scene(), size);
-    if (timed_ && shown_ == 0) std::fprintf(stderr, "%s: first render %.2f ms\n", ProgramName().c_str(), MsSince(renderStart));
-    TakeScreenshotWhenDue(size);
-    if (in.GetKeyDown(Key::F12)) SaveNumberedScreenshot(size);
-  }
+// The wall clock too, so whoever started the process can tell how long it took from there.
+void WindowedRun::TellFirstFrameShown() const {
+  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+  std::fprintf(stderr, "%s: first frame shown %.2f ms after the window, at unix time %lld us\n", ProgramName().c_str(),
+               MsSince(begin_),
+               static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count()));
+}
 
-  // Within half a frame, as --max-seconds counts: a shot due at the run's end is taken.
-  void TakeScreenshotWhenDue(glm::ivec2 size) {
-    if (options_.screenshotFile.empty() || screenshotTaken_ || Time::time() + 0.5 / 60.0 < options_.screenshotAt)
-      return;
-    screenshotTaken_ = true;
-    std::string why;
-    if (!SaveScreenshot(options_.screenshotFile, size, &why)) {
-      ReportStop("cannot save the screenshot to " + options_.screenshotFile + ": " + why);
-      screenshotFailed_ = true;
-    }
-    stopAfterShot_ = options_.exitAfterScreenshot;
-  }
+namespace {
 
-  // F12: the frame into the data folder, numbered within the run.
-  void SaveNumberedScreenshot(glm::ivec2 size) {
-    const auto file = engine_.config().dataDir / ("screenshot-" + std::to_string(++shots_) + ".png");
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    if (SaveScreenshot(file.string(), size)) Log::Diagnostic("saved " + file.string());
-  }
-
-  // The wall clock too, so whoever started the process can tell how long it took from there.
-  void TellFirstFrameShown() const {
-    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-    std::fprintf(stderr, "%s: first frame shown %.2f ms after the window, at unix time %lld us\n", ProgramName().c_str(),
-                 MsSince(begin_),
-                 static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count()));
-  }
-
-  Engine& engine_;
-  const AppOptions& options_;
-  Window& window_;
-  Renderer& renderer_;
-  const bool timed_;
-  const Clock::time_point begin_;
-  bool overlay_ = false;
-  bool screenshotTaken_ = false;
-  bool screenshotFailed_ = false;
-  bool stopAfterShot_ = false;
-  double frameMs_ = 0.0;
-  int shots_ = 0;
-  int shown_ = 0;
-};
+// The first scene loads while the driver loads. Without threads (the browser) std::async would
+// wait for ever, so there it loads in place, before the window opens.
+std::future<void> LoadMeanwhile(std::function<void()> load) {
+#ifdef __EMSCRIPTEN__
+  load();
+  std::promise<void> loaded;
+  loaded.set_value();
+  return loaded.get_future();
+#else
+  return std::async(std::launch::async, std::move(load));
+#endif
+}
 
 }  // namespace
 
-int RunWindowed(Engine& engine, const AppOptions& options, const std::function<void()>& start,
-                const std::function<bool()>& done, const std::function<float(float)>& frameTime) {
+std::unique_ptr<WindowedRun> OpenWindowedRun(Engine& engine, const AppOptions& options,
+                                             const std::function<void()>& start, std::function<bool()> done,
+                                             std::function<float(float)> frameTime) {
   const bool timed = StartTimesWanted();
   const auto begin = Clock::now();
   // Opening a window is mostly the driver loading: the font bakes the glyphs the first frame
@@ -162,21 +170,21 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
   // The sounds are made while the driver loads too, before the scene starts, so its first sounds
   // (the music) have somewhere to go.
   std::string audioProblem;
-  auto loading = std::async(std::launch::async, [&] {
+  auto loading = LoadMeanwhile([&] {
     if (!audio.hasOutput()) StartAudio(engine, OpenDeviceOutput(audioProblem));
     start();
   });
   std::string error;
   auto window = Window::Open(options.size.x, options.size.y, error, ProgramName());
   gl::SetProgramCacheFolder(ProgramCacheFolder());
-  Renderer renderer;
+  auto renderer = std::make_unique<Renderer>();
   const double openMs = MsSince(begin);
-  const bool ready = window && renderer.Init(error);
+  const bool ready = window && renderer->Init(error);
   const double initMs = MsSince(begin) - openMs;
   loading.get();
   if (!ready) {
     ReportStop(error);  // a window's message already suggests --headless
-    return 1;
+    return nullptr;
   }
   if (!audioProblem.empty()) Log::Diagnostic(audioProblem);
   if (timed)
@@ -184,9 +192,8 @@ int RunWindowed(Engine& engine, const AppOptions& options, const std::function<v
                  ProgramName().c_str(), openMs, initMs, MsSince(begin) - openMs - initMs);
   window->SetTargetFrameRate(Time::targetFrameRate() > 0 ? Time::targetFrameRate() : 60);
   engine.services().SetHaptics(window->CreateHaptics());
-  WindowedRun run(engine, options, *window, renderer, timed, begin);
-  run.Play(done, frameTime);
-  return run.ExitCode();
+  return std::make_unique<WindowedRun>(engine, options, std::move(window), std::move(renderer), std::move(done),
+                                       std::move(frameTime), timed, begin);
 }
 
 }  // namespace engine
