@@ -9,7 +9,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/app/DomKeys.h"
 #include "platform/app/UrlArguments.h"
+#include "platform/input/Input.h"
 #include "platform/io/DataError.h"
 #include "support/EngineFixture.h"
 
@@ -427,6 +429,46 @@ TEST(UrlArguments, TheParserReadsWhatTheQueryGives) {
     EXPECT_EQ(options->seed, 5u);
     EXPECT_EQ(options->reportFile, "-");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A browser's keys reach the game with the codes the desktop's keys have.
+TEST(DomKeys, KeysGetTheDesktopsCodes) {
+  struct Case {
+    const char* key;
+    const char* code;
+    int location;
+    int expected;
+  } cases[] = {
+      {"ArrowLeft", "ArrowLeft", 0, engine::Key::Left},
+      {"ArrowUp", "ArrowUp", 0, engine::Key::Up},
+      {"Escape", "Escape", 0, engine::Key::Escape},
+      {"Enter", "NumpadEnter", 3, engine::Key::Return},
+      {" ", "Space", 0, engine::Key::Space},
+      {"F1", "F1", 0, engine::Key::F1},
+      {"F12", "F12", 0, engine::Key::F12},
+      {"F13", "F13", 0, 0},
+      {"Fn", "Fn", 0, 0},
+      {"Shift", "ShiftLeft", 1, 304},
+      {"Shift", "ShiftRight", 2, 303},
+      {"Control", "ControlLeft", 1, 306},
+      {"Alt", "AltRight", 2, 307},
+      {"a", "KeyA", 0, 'a'},
+      {"A", "KeyA", 0, 'a'},  // with Shift or Caps Lock
+      {"!", "Digit1", 0, '1'},
+      {"q", "KeyA", 0, 'a'},  // another layout: the key's place counts, as SDL's codes do
+      {"-", "Minus", 0, '-'},
+      {"é", "Quote", 0, 0},
+      {"Unidentified", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.code);
+    EXPECT_EQ(engine::EngineKeyFromDom(c.key, c.code, c.location), c.expected);
+  }
+  EXPECT_EQ(engine::EngineKeyFromDom(nullptr, nullptr, 0), 0);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/DomKeys.h"
 #include "platform/app/Window.h"
 #include "platform/app/web/WebGlue.h"
-#include "platform/app/web/WebKeys.h"
 #include "platform/input/Input.h"
 #include "platform/services/Services.h"
 
@@ -61,8 +61,8 @@ struct PageEvents {
   bool fingerDown = false;
   bool mouseDown = false;
   glm::vec2 lastMouse{0.0f};
-  bool threeFingerTap = false;
   bool hidden = false;
+  bool cameBack = false;  // shown again since the last pump
   bool fullscreen = false;
 
   glm::vec2 ToDrawable(long x, long y) const { return glm::vec2(x, y) * cssToDrawable; }
@@ -86,16 +86,8 @@ void PageEvents::FitCanvas() {
   cssToDrawable = glm::vec2(drawable) / glm::max(glm::vec2(cssW, cssH), glm::vec2(1.0f));
 }
 
-// Only the first finger on the screen steers; later ones are ignored until it lifts. Three
-// fingers at once toggle the frame-time overlay, as F1 does.
+// Only the first finger on the screen steers; later ones are ignored until it lifts.
 void PageEvents::OnTouch(int type, const EmscriptenTouchEvent& e) {
-  if (type == EMSCRIPTEN_EVENT_TOUCHSTART && e.numTouches >= 3 && !threeFingerTap) {
-    threeFingerTap = true;
-    events.push_back(KeyEvent(InputEvent::Type::KeyDown, Key::F1));
-    events.push_back(KeyEvent(InputEvent::Type::KeyUp, Key::F1));
-  }
-  if (e.numTouches == 0 || type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL)
-    threeFingerTap = threeFingerTap && e.numTouches > 1;
   for (int i = 0; i < e.numTouches; ++i) {
     const EmscriptenTouchPoint& t = e.touches[i];
     if (!t.isChanged) continue;
@@ -157,7 +149,9 @@ EM_BOOL KeyCallback(int type, const EmscriptenKeyboardEvent* e, void* impl) {
 }
 
 EM_BOOL VisibilityCallback(int, const EmscriptenVisibilityChangeEvent* e, void* impl) {
-  static_cast<PageEvents*>(impl)->hidden = e->hidden;
+  auto* page = static_cast<PageEvents*>(impl);
+  if (page->hidden && !e->hidden) page->cameBack = true;
+  page->hidden = e->hidden;
   return EM_FALSE;
 }
 
@@ -255,6 +249,8 @@ std::unique_ptr<Haptics> Window::CreateHaptics() const { return std::make_unique
 bool Window::PumpEvents(Input& input) {
   impl_->FitCanvas();
   minimized_ = impl_->hidden;
+  resumed_ = impl_->cameBack;
+  impl_->cameBack = false;
   fullscreen_ = impl_->fullscreen;
   input.SetScreenSize(impl_->drawable.x, impl_->drawable.y);
   for (const InputEvent& e : impl_->events) input.Push(e);

@@ -49,13 +49,34 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('pagehide', function () { EngineStore.flush(); });
 
     // Browsers keep sound suspended until the page is touched, clicked or typed into.
-    var resumeSound = function () {
+    var eachSoundContext = function (act) {
       if (typeof AL == 'undefined' || !AL.contexts) return;
       for (var id in AL.contexts) {
         var context = AL.contexts[id];
-        if (context && context.audioCtx && context.audioCtx.state == 'suspended') context.audioCtx.resume();
+        if (context && context.audioCtx) act(context.audioCtx);
       }
     };
+    var soundHeld = false;  // suspended by the page going out of sight, not by the browser
+    var resumeSound = function () {
+      if (document.hidden) return;
+      eachSoundContext(function (audio) {
+        if (audio.state == 'suspended') audio.resume();
+      });
+    };
+    // A hidden page plays no frames, so nothing would refill the sound: it stops with the game.
+    document.addEventListener('visibilitychange', function () {
+      if (document.hidden) {
+        eachSoundContext(function (audio) {
+          if (audio.state == 'running') {
+            soundHeld = true;
+            audio.suspend();
+          }
+        });
+      } else if (soundHeld) {
+        soundHeld = false;
+        resumeSound();
+      }
+    });
     // On a phone the first tap asks for the whole screen, held upright; a browser that says no
     // (or has no such thing) leaves the page as it is.
     var askedForScreen = false;
@@ -99,7 +120,6 @@ mergeInto(LibraryManager.library, {
     } catch (e) {}
   },
 
-  engine_web_query__deps: ['$allocateUTF8'],
   engine_web_query: function () {
     return allocateUTF8(location.search || '');
   },
@@ -125,12 +145,10 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  engine_web_console_line__deps: ['$UTF8ToString'],
   engine_web_console_line: function (text) {
     console.log(UTF8ToString(text));
   },
 
-  engine_web_expose_state__deps: ['$UTF8ToString'],
   engine_web_expose_state: function (name) {
     var read = function () {
       return JSON.parse(UTF8ToString(_engine_web_state()));

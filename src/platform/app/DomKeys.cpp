@@ -1,4 +1,4 @@
-#include "platform/app/web/WebKeys.h"
+#include "platform/app/DomKeys.h"
 
 #include <string_view>
 
