@@ -68,6 +68,8 @@ export async function launchBrowser({ userDataDir } = {}) {
     executablePath: CHROMIUM,
     headless: true,
     userDataDir,
+    // A page stuck in a loop fails its test in seconds, not after puppeteer's three minutes.
+    protocolTimeout: 30000,
     args: [
       "--no-sandbox", // the test machines run as root
       "--use-angle=swiftshader", // software WebGL2: the machines have no GPU
