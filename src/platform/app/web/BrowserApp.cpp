@@ -130,6 +130,8 @@ int RunInBrowser(const GameHooks& hooks) {
   return 0;
 }
 
+bool InBrowserPage() { return engine_web_in_page() != 0; }
+
 }  // namespace engine
 
 // The game's state for the page (window.<program name>), as JSON text that stays valid until the
