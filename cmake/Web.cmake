@@ -39,9 +39,6 @@ set(BULLET_INCLUDE_DIRS ${BOATRACE_BULLET_DIR}/include)
 set(BULLET_LIBRARIES ${BOATRACE_BULLET_DIR}/lib/libBulletDynamics.a
   ${BOATRACE_BULLET_DIR}/lib/libBulletCollision.a ${BOATRACE_BULLET_DIR}/lib/libLinearMath.a)
 
-# googletest from its Debian source package, compiled like the rest (it names its GTest:: targets).
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 # The coroutines' awaiters hand control straight to the next coroutine: wasm tail calls. Wasm's
 # own exceptions make the smaller and faster build. Emscripten's libc++ has coroutines only under
@@ -50,6 +47,12 @@ add_compile_options(-mtail-call -fwasm-exceptions)
 add_link_options(-mtail-call -fwasm-exceptions -sALLOW_MEMORY_GROWTH=1)
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
 include_directories(SYSTEM ${CMAKE_SOURCE_DIR}/src/platform/compat/web)
+# Every program draws (or may) through WebGL2, the GLES 3 the renderer is written for.
+add_link_options(-sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2)
+
+# googletest from its Debian source package, compiled with the flags above like the rest (it names its GTest:: targets).
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 # Node runs the unit tests and the headless program: the real file system (tests read assets/
 # and write temporary folders), and the exit code passed on.
@@ -79,7 +82,7 @@ function(boatrace_web_page target)
 
   file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
   # SHELL: keeps CMake from merging the repeated option names into one.
-  target_link_options(${target} PRIVATE -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -lidbfs.js
+  target_link_options(${target} PRIVATE -lidbfs.js
     -sMINIFY_HTML=0 "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
     "SHELL:--preload-file ${font_out}@${font_in}")
   set(depends ${asset_files} ${font_out})

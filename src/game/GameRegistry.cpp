@@ -5,10 +5,10 @@
 #include "boats/BoatShapes.h"
 #include "bot/Bot.h"
 #include "effects/SoundManager.h"
+#include "game/GameFlags.h"
 #include "game/RaceReport.h"
 #include "game/Snapshot.h"
 #include "race/CourseShapes.h"
-#include "race/LevelChecker.h"
 
 namespace game {
 
@@ -33,6 +33,8 @@ engine::GameHooks Hooks() {
   auto recorder = std::make_shared<RaceRecorder>();
   engine::GameHooks hooks;
   hooks.programName = "boatrace";
+  hooks.flags = GameFlags();
+  hooks.flagsThatClash = GameFlagsThatClash;
   hooks.registerComponents = RegisterGameComponents;
   hooks.onStart = [](engine::Engine& engine, const engine::AppOptions& options) {
     engine.onSceneLoaded = [previous = engine.onSceneLoaded](engine::Scene& scene) {
@@ -41,20 +43,20 @@ engine::GameHooks Hooks() {
     };
     if (engine.scene()) SoundManager::OnSceneLoaded(*engine.scene());
     if (!options.bot) return;
-    const PlayerSkill* skill = PlayerSkill::Named(options.botSkill);
+    const PlayerSkill* skill = PlayerSkill::Named(RunOptionsIn(options).botSkill);
     engine.input().AddSource(
-        std::make_shared<Bot>(options.races, skill ? *skill : PlayerSkill::Expert(), engine.config().seed));
+        std::make_shared<Bot>(RacesToPlay(options), skill ? *skill : PlayerSkill::Expert(), engine.config().seed));
   };
   hooks.isDone = [recorder](engine::Engine& engine, const engine::AppOptions& options) {
     recorder->Observe(engine);
-    return options.races > 0 && (recorder->reported() >= options.races || recorder->RunOver());
+    const int races = RacesToPlay(options);
+    return races > 0 && (recorder->reported() >= races || recorder->RunOver());
   };
   hooks.onFinish = [recorder](engine::Engine& engine) { recorder->Finish(engine); };
-  hooks.checkData = [](const engine::EngineConfig& config, const engine::AppOptions& options) {
-    return CheckLevels(config, options.checkItems, !options.assetsDir.empty());
-  };
+  hooks.runInstead = CheckInsteadOfPlaying;
   hooks.summary = [recorder] { return recorder->Summary(); };
   hooks.stateJson = [recorder] { return GameSnapshot(*recorder).dump(); };
+  hooks.reportRounds = RaceRecorder::kReportField;
   return hooks;
 }
 

@@ -117,7 +117,7 @@ std::string RaceRecorder::Summary() const {
 void RaceRecorder::Finish(Engine& engine) {
   Observe(engine);
   if (racing_) Record(engine, "undecided");
-  if (!engine.report.contains("races")) engine.report["races"] = nlohmann::json::array();
+  if (!engine.report.contains(kReportField)) engine.report[kReportField] = nlohmann::json::array();
 }
 
 void RaceRecorder::StartRace() {
@@ -209,7 +209,7 @@ void RaceRecorder::Record(Engine& engine, const char* result) {
                                                   : BoatFields();
   race["result"] = result;
   last_ = race;
-  engine.report["races"].push_back(std::move(race));
+  engine.report[kReportField].push_back(std::move(race));
 }
 
 }  // namespace game

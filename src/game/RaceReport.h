@@ -15,6 +15,9 @@ class UiManager;
 
 class RaceRecorder {
  public:
+  // The report's list of races, one entry as each ends.
+  static constexpr const char* kReportField = "races";
+
   // Call once per frame.
   void Observe(Engine& engine);
   // Call when the run ends: a race still running is reported as undecided.

@@ -13,6 +13,7 @@
 #include "bot/BoatStrategy.h"
 #include "bot/HumanPlay.h"
 #include "bot/PlayerSkill.h"
+#include "game/GameRegistry.h"
 #include "movement/WalkerController.h"
 #include "platform/app/App.h"
 #include "platform/physics/Collider.h"
@@ -433,7 +434,9 @@ TEST(PlayerSkillTest, SomeRocksAreSeenLateAndSomeSwimmersOverlooked) {
 }
 
 TEST(PlayerSkillTest, EachSkillTheCommandLineOffersExistsAndTheCasualIsTheWeakerPerson) {
-  for (const char* name : engine::BotSkills()) EXPECT_NE(PlayerSkill::Named(name), nullptr) << name;
+  const std::string help = engine::UsageText(game::Hooks());
+  for (const PlayerSkill& skill : PlayerSkill::All())
+    EXPECT_NE(help.find(std::string(skill.name)), std::string::npos) << skill.name << " is not offered in --help";
   EXPECT_EQ(PlayerSkill::Named("genius"), nullptr);
   EXPECT_TRUE(PlayerSkill::Expert().Exact());
   const PlayerSkill& regular = *PlayerSkill::Named("regular");

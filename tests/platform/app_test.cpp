@@ -8,9 +8,12 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
+#include "game/GameRegistry.h"
 #include "platform/app/DomKeys.h"
 #include "platform/app/UrlArguments.h"
+#include "platform/core/Program.h"
 #include "platform/input/Input.h"
 #include "platform/io/DataError.h"
 #include "support/EngineFixture.h"
@@ -41,6 +44,115 @@ TEST_F(AppTest, HelpAndVersionExitZero) {
   EXPECT_NE(v.out.find("boatrace "), std::string::npos);
 }
 
+// The game's flags come in through its hooks; the program's --help must read as it always has.
+TEST_F(AppTest, HelpListsTheEngineAndGameFlagsInTheirPlaces) {
+  const Result help = RunProgram("--help");
+  ASSERT_EQ(help.code, 0);
+  EXPECT_EQ(help.out, R"(usage: boatrace [options]
+  --headless              run with no window or GPU (fixed frame time)
+  --scene NAME|INDEX      scene to start (default: build index 0)
+  --data-dir DIR          where prefs.json and the event logs live
+                          (default: $XDG_DATA_HOME/boatrace)
+  --assets-dir DIR        game data folder (default: the installed assets)
+  --seed N                seed of the game's random numbers
+  --bot[=SKILL]           an autopilot plays through the pointer (headless: one race):
+                          expert (the default), regular or casual (plays like a person)
+  --input FILE            timed pointer/key events (JSON), or a recording to replay; a
+                          headless run ends after the last one (a recording: at its
+                          last frame) unless --bot or --max-seconds is given
+  --record FILE           write the run's input as a recording (an --input file)
+  --audio-out FILE        write the run's sound as a WAV file (22050 Hz mono)
+  --races N               with --bot: restart until N races are decided
+  --max-seconds T         stop after T seconds of game time
+  --realtime              pace a headless run to the clock
+  --report FILE|-         write a JSON summary of the run
+  --screenshot FILE       save the frame at --at SECONDS as PNG
+  --at SECONDS            game time of the screenshot
+  --exit-after-screenshot stop once the screenshot is saved
+  --size WxH              window size (default 540x960)
+  --log                   keep the game's log on
+  --check [LEVEL...]      check levels (numbers or level files; none: all) without
+                          playing: one line per finding, exit 1 when any
+  --help, --version
+)");
+}
+
+// A game's own row, read by the engine's parser: placed where the game says, its value kept in
+// the game's options, stray words after it its own, its clash rule asked before the engine's.
+TEST(GameFlagsTest, AGameRowIsParsedListedAndCheckedLikeTheEnginesOwn) {
+  struct Laps {
+    int laps = 0;
+    std::vector<std::string> tracks;
+  };
+  engine::GameHooks hooks;
+  hooks.programName = "boatrace";
+  auto laps = [](engine::AppOptions& o) -> Laps& {
+    if (!o.game.has_value()) o.game = Laps{};
+    return std::any_cast<Laps&>(o.game);
+  };
+  hooks.flags.push_back(
+      {"--laps", "--laps N", "laps to drive", "--seed", [laps](engine::FlagArgs& args, engine::AppOptions& o) {
+         long long n = 0;
+         std::string problem = engine::ReadWholeNumber(args, 1, 9, n);
+         laps(o).laps = static_cast<int>(n);
+         return problem;
+       }});
+  hooks.flags.push_back({"--tracks", "--tracks [T...]", "tracks to drive", "--nowhere",
+                         [](engine::FlagArgs&, engine::AppOptions&) { return std::string(); }, false,
+                         [laps](const std::string& word, engine::AppOptions& o) { laps(o).tracks.push_back(word); }});
+  hooks.flagsThatClash = [](const engine::AppOptions& o) {
+    const bool seven = o.game.has_value() && std::any_cast<const Laps&>(o.game).laps == 7;
+    return seven ? std::string("--laps 7 is unlucky") : std::string();
+  };
+  engine::SetProgramName(hooks.programName);
+
+  const std::string help = engine::UsageText(hooks);
+  const size_t seed = help.find("  --seed N"), lapsRow = help.find("  --laps N"), input = help.find("  --input FILE");
+  EXPECT_TRUE(seed < lapsRow && lapsRow < input) << "the row is not right after --seed:\n" << help;
+  EXPECT_GT(help.find("  --tracks [T...]"), help.find("  --help, --version")) << "a row after no row goes last";
+
+  struct Case {
+    std::vector<std::string> args;
+    int laps;
+    std::vector<std::string> tracks;
+    const char* refused;  // nullptr: taken
+  } cases[] = {
+      {{"--laps", "3", "--tracks", "a", "--log", "b"}, 3, {"a", "b"}, nullptr},
+      {{"--laps", "10"}, 0, {}, "boatrace: --laps needs a whole number from 1 to 9"},
+      {{"a", "--tracks"}, 0, {}, "unknown option \"a\""},
+      // The game's rule comes first, though the engine's (no end to a headless run) holds too.
+      {{"--headless", "--laps", "7"}, 0, {}, "boatrace: --laps 7 is unlucky"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"boatrace"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    int exitCode = -1;
+    testing::internal::CaptureStderr();
+    auto options = engine::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), hooks, exitCode);
+    const std::string told = testing::internal::GetCapturedStderr();
+    const std::string shown = testing::PrintToString(c.args);
+    if (c.refused) {
+      EXPECT_FALSE(options) << shown;
+      EXPECT_EQ(exitCode, 2) << shown;
+      EXPECT_NE(told.find(c.refused), std::string::npos) << shown << ": " << told;
+      continue;
+    }
+    ASSERT_TRUE(options) << shown << ": " << told;
+    EXPECT_EQ(laps(*options).laps, c.laps) << shown;
+    EXPECT_EQ(laps(*options).tracks, c.tracks) << shown;
+  }
+
+  // Another program's flags are not the engine's.
+  std::vector<std::string> words = {"boatrace", "--laps", "3"};
+  std::vector<char*> argv = {words[0].data(), words[1].data(), words[2].data()};
+  int exitCode = -1;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(engine::ParseCommandLine(3, argv.data(), engine::GameHooks{}, exitCode));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("unknown option \"--laps\""), std::string::npos);
+}
+
 // The README's "Command line" section is where a player learns the flags: a flag added to the
 // parser and not written up there fails here, named.
 TEST(CommandLineDocs, ReadmeNamesEveryFlag) {
@@ -53,13 +165,14 @@ TEST(CommandLineDocs, ReadmeNamesEveryFlag) {
   ASSERT_NE(start, std::string::npos) << "README.md has no \"Command line\" section";
   const size_t end = readme.find("\n## ", start + 1);
   const std::string section = readme.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  const std::vector<std::string> flags = engine::CommandLineFlagNames();
+  const engine::GameHooks hooks = game::Hooks();
+  const std::vector<std::string> flags = engine::CommandLineFlagNames(hooks);
   ASSERT_GE(flags.size(), 2u);
   for (const std::string& flag : flags) {
     // Whole flags only: "--at" is not written up by "--attach".
     const std::regex named("(^|[^-\\w])" + flag + "($|[^-\\w])");
     EXPECT_TRUE(std::regex_search(section, named)) << flag << " is missing from README.md's Command line section";
-    EXPECT_TRUE(std::regex_search(engine::UsageText(), named)) << flag << " is missing from --help";
+    EXPECT_TRUE(std::regex_search(engine::UsageText(hooks), named)) << flag << " is missing from --help";
   }
 }
 
@@ -213,7 +326,9 @@ class AppRunTest : public ::testing::Test {
     int starts = 0, doneAsked = 0, finishes = 0;
     int doneAt = 0;  // isDone says true on this call (0: never)
     // What the test adds to the hooks: at the start, once a frame (in isDone), at the end.
-    std::function<void()> onStart, onFrame, onFinish;
+    std::function<void()> onStart, onFinish;
+    std::function<void(engine::Engine&)> onFrame;
+    std::string reportRounds;
   };
 
   // A browser's frame callback runs after whoever started the run has returned: the arguments
@@ -231,8 +346,9 @@ class AppRunTest : public ::testing::Test {
       ++calls->starts;
       if (calls->onStart) calls->onStart();
     };
-    hooks.isDone = [calls = calls](engine::Engine&, const engine::AppOptions&) {
-      if (calls->onFrame) calls->onFrame();
+    hooks.reportRounds = calls->reportRounds;
+    hooks.isDone = [calls = calls](engine::Engine& engine, const engine::AppOptions&) {
+      if (calls->onFrame) calls->onFrame(engine);
       return ++calls->doneAsked == calls->doneAt;
     };
     hooks.onFinish = [calls = calls](engine::Engine& engine) {
@@ -288,6 +404,29 @@ TEST_F(AppRunTest, FramesPlayUntilTheRunIsDoneAndFinishWritesTheReportOnce) {
   }
 }
 
+// The game names its report's list of rounds; each entry it adds is stamped with the memory held
+// then, and no other list is touched.
+TEST_F(AppRunTest, EachRoundTheGameReportsIsStampedWithTheMemoryHeld) {
+  calls->reportRounds = "laps";
+  calls->onFrame = [this](engine::Engine& engine) {
+    if (calls->doneAsked == 3 || calls->doneAsked == 7) {
+      engine.report["laps"].push_back({{"lap", calls->doneAsked}});
+      engine.report["other"].push_back({{"lap", calls->doneAsked}});
+    }
+  };
+  engine::AppStart started = StartFromAFunctionThatReturns("--headless --max-seconds 1" + ReportArg());
+  ASSERT_TRUE(started.run);
+  PlayToTheEnd(*started.run);
+  ASSERT_EQ(started.run->Finish(), 0);
+  const nlohmann::json report = ReadReport();
+  ASSERT_EQ(report["laps"].size(), 2u) << report.dump();
+  for (const nlohmann::json& lap : report["laps"]) {
+    ASSERT_TRUE(lap.contains("rssKb") && lap["rssKb"].is_number_integer()) << report.dump();
+    EXPECT_GT(lap["rssKb"].get<long>(), 0);
+  }
+  for (const nlohmann::json& entry : report["other"]) EXPECT_FALSE(entry.contains("rssKb")) << report.dump();
+}
+
 // The run keeps its data folder to itself from its start to its Finish, not just while StartApp
 // runs: a second game on the folder meanwhile would save over its progress.
 TEST_F(AppRunTest, TheDataFolderIsHeldUntilTheRunIsFinished) {
@@ -320,7 +459,7 @@ TEST_F(AppRunTest, AThrowAtTheStartInAFrameOrAtTheEndStopsTheRunWithItsExitCode)
       {"start", [&](Calls& c) { c.onStart = refuse; }, 0, 2, "assets/scenes/Tiny.json at /objects: refused"},
       {"frame",
        [](Calls& c) {
-         c.onFrame = [&c] {
+         c.onFrame = [&c](engine::Engine&) {
            if (c.doneAsked == 10) throw std::runtime_error("frame eleven broke");
          };
        },
@@ -402,11 +541,12 @@ TEST(UrlArguments, TheParserReadsWhatTheQueryGives) {
     const char* query;
     const char* message;  // "": parsed
   } cases[] = {
-      {"?bot&races=3&seed=5&report", ""},
-      {"?races=0&bot", "--races needs a whole number from 1 to 1000000"},
-      {"?seed=&bot", "--seed needs a whole number from 0 to 18446744073709551615"},
+      {"?seed=5&max-seconds=2.5&report", ""},
+      {"?max-seconds=-1", "--max-seconds needs seconds from 0 to 10000000"},
+      {"?seed=&report", "--seed needs a whole number from 0 to 18446744073709551615"},
       {"?nosuchflag", "unknown option \"--nosuchflag\""},
   };
+  const engine::GameHooks hooks;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
     std::vector<std::string> args = {"boatrace"};
@@ -415,7 +555,7 @@ TEST(UrlArguments, TheParserReadsWhatTheQueryGives) {
     for (auto& a : args) argv.push_back(a.data());
     testing::internal::CaptureStderr();
     int exitCode = -1;
-    const auto options = engine::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), exitCode);
+    const auto options = engine::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), hooks, exitCode);
     const std::string said = testing::internal::GetCapturedStderr();
     if (*c.message) {
       EXPECT_FALSE(options);
@@ -424,9 +564,8 @@ TEST(UrlArguments, TheParserReadsWhatTheQueryGives) {
       continue;
     }
     ASSERT_TRUE(options) << said;
-    EXPECT_TRUE(options->bot);
-    EXPECT_EQ(options->races, 3);
     EXPECT_EQ(options->seed, 5u);
+    EXPECT_EQ(options->maxSeconds, 2.5);
     EXPECT_EQ(options->reportFile, "-");
   }
 }

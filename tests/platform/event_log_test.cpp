@@ -66,6 +66,7 @@ TEST_F(EventLogTest, ALogThatCannotBeWrittenIsSaidOnceAndNeverWaitedOn) {
       {plain / "analytics.jsonl", "cannot be opened (Not a directory)"},
   };
   for (const auto& c : cases) {
+    if (c.file.filename() == "pipe" && !testing_support::NamedPipesWork()) continue;
     SCOPED_TRACE(c.file);
     log.clear();
     EventLog events(c.file);

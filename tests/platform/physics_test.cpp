@@ -376,20 +376,14 @@ TEST_F(PhysicsTest, CodeChangesReachTheNextQuery) {
   };
   const Case cases[] = {
       {"static collider moved", [&] { return unitBox("Box", 0); },
-       [](GameObject* o) {
-         o->transform()->SetPosition({5, 0, 0});
-       },
-       5, Physics::kAllLayers, "Box"},
+       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Box"},
       {"parent moved",
        [&] {
          GameObject* parent = Make("Parent");
          unitBox("Box", 0)->transform()->SetParent(parent->transform());
          return parent;
        },
-       [](GameObject* o) {
-         o->transform()->SetPosition({5, 0, 0});
-       },
-       5, Physics::kAllLayers, "Box"},
+       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Box"},
       {"moved under another parent",
        [&] {
          Make("Holder")->transform()->SetPosition({5, 0, 0});
@@ -397,33 +391,24 @@ TEST_F(PhysicsTest, CodeChangesReachTheNextQuery) {
        },
        [this](GameObject* o) { o->transform()->SetParent(scene().Find("Holder")->transform(), false); }, 5,
        Physics::kAllLayers, "Box"},
-      {"layer changed", [&] { return unitBox("Box", 5); }, [&](GameObject* o) { o->SetLayer(ground); }, 5, 1u << ground,
-       "Box"},
+      {"layer changed", [&] { return unitBox("Box", 5); }, [&](GameObject* o) { o->SetLayer(ground); }, 5,
+       1u << ground, "Box"},
       {"shape resized", [&] { return unitBox("Box", 3); },
-       [](GameObject* o) {
-         o->GetComponent<BoxCollider>()->SetSize({4, 1, 1});
-       },
-       4.5f, Physics::kAllLayers, "Box"},
+       [](GameObject* o) { o->GetComponent<BoxCollider>()->SetSize({4, 1, 1}); }, 4.5f, Physics::kAllLayers, "Box"},
       {"kinematic body moved",
        [&] {
          GameObject* ball = Ball("Ball", {0, 0, 0}, 0.5f);
          Body(ball, false, true);
          return ball;
        },
-       [](GameObject* o) {
-         o->transform()->SetPosition({5, 0, 0});
-       },
-       5, Physics::kAllLayers, "Ball"},
+       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Ball"},
       {"simulated body placed",
        [&] {
          GameObject* ball = Ball("Ball", {0, 0, 0}, 0.5f);
          Body(ball, false);
          return ball;
        },
-       [](GameObject* o) {
-         o->transform()->SetPosition({5, 0, 0});
-       },
-       5, Physics::kAllLayers, "Ball"},
+       [](GameObject* o) { o->transform()->SetPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Ball"},
       {"part moved on its body",
        [&] {
          GameObject* boat = Make("Boat");
@@ -432,10 +417,7 @@ TEST_F(PhysicsTest, CodeChangesReachTheNextQuery) {
          hull->transform()->SetParent(boat->transform());
          return hull;
        },
-       [](GameObject* o) {
-         o->transform()->SetLocalPosition({5, 0, 0});
-       },
-       5, Physics::kAllLayers, "Hull"},
+       [](GameObject* o) { o->transform()->SetLocalPosition({5, 0, 0}); }, 5, Physics::kAllLayers, "Hull"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -529,11 +511,7 @@ TEST_F(PhysicsTest, QueriesFindLeavesOnTheirLayersInEitherTree) {
   const Case cases[] = {
       {"resting", [](GameObject*) {}, 5},
       {"relayered while resting", [](GameObject* o) { o->SetLayer(6); }, 6},
-      {"moved",
-       [](GameObject* o) {
-         o->transform()->SetPosition({5, 0, 0.25f});
-       },
-       5},
+      {"moved", [](GameObject* o) { o->transform()->SetPosition({5, 0, 0.25f}); }, 5},
       {"relayered after a move",
        [](GameObject* o) {
          o->transform()->SetPosition({5, 0, 0.25f});
@@ -774,9 +752,10 @@ TEST_F(PhysicsTest, SphereQueriesOverAMeshAgreeWithAFullSearch) {
       floor->indices.insert(floor->indices.end(), {a, c, b, b, c, d});
     }
   Make("Floor")->AddComponent<MeshCollider>()->SetMesh(floor);
-  btTriangleIndexVertexArray arrays(
-      static_cast<int>(floor->indices.size() / 3), reinterpret_cast<int*>(floor->indices.data()), 3 * sizeof(uint32_t),
-      static_cast<int>(floor->positions.size()), &floor->positions[0].x, sizeof(glm::vec3));
+  btTriangleIndexVertexArray arrays(static_cast<int>(floor->indices.size() / 3),
+                                    reinterpret_cast<int*>(floor->indices.data()), 3 * sizeof(uint32_t),
+                                    static_cast<int>(floor->positions.size()), &floor->positions[0].x,
+                                    sizeof(glm::vec3));
   btBvhTriangleMeshShape reference(&arrays, true, true);
 
   std::mt19937 rng(5);
@@ -785,9 +764,8 @@ TEST_F(PhysicsTest, SphereQueriesOverAMeshAgreeWithAFullSearch) {
   for (int k = 0; k < 400; ++k) {
     const glm::vec3 centre(across(rng), height(rng), across(rng));
     btSphereShape sphere(0.3f);
-    const bool expected =
-        ShapesOverlap(&sphere, btTransform(btQuaternion::getIdentity(), btVector3(centre.x, centre.y, centre.z)),
-                      &reference, btTransform::getIdentity());
+    const bool expected = ShapesOverlap(&sphere, btTransform(btQuaternion::getIdentity(), btVector3(centre.x, centre.y, centre.z)),
+                                        &reference, btTransform::getIdentity());
     Collider* found[2];
     ASSERT_EQ(Physics::OverlapSphere(centre, 0.3f, Physics::kAllLayers, found), expected ? 1 : 0) << "query " << k;
     touching += expected;
@@ -841,6 +819,31 @@ TEST_F(PhysicsTest, PairsComingAndGoingReuseBulletsMemory) {
   EXPECT_EQ(shuttle.log->Count("CollisionEnter") - entersBefore, 3 * Shuttle::kEntersPerPass);
   EXPECT_GT(after.served, before.served);                  // Bullet kept allocating...
   EXPECT_EQ(after.upstreamAllocs, before.upstreamAllocs);  // ...all of it reused
+}
+
+// A body switched off and on during play leaves and rejoins the world on the pool's blocks (its
+// entry, its place in the body map, its list of parts, Bullet's body and compound): once the world
+// has met it, no block comes from the heap, every block taken goes back, and it collides as before.
+TEST_F(PhysicsTest, ABodyReenabledDuringPlayReusesThePoolsBlocks) {
+  Shuttle shuttle;
+  shuttle.Build(scene());
+  PhysicsWorld& world = scene().Module<PhysicsWorld>();
+  auto offAndOn = [&] {
+    shuttle.boat->SetActive(false);
+    world.FixedStep(kStep);
+    shuttle.boat->SetActive(true);
+    shuttle.Pass(world);
+  };
+  offAndOn();
+  offAndOn();  // the first return grows a list or two of the world's for good
+  const int entersBefore = shuttle.log->Count("CollisionEnter");
+  const BulletPoolStats before = GetBulletPoolStats();
+  for (int i = 0; i < 3; ++i) offAndOn();
+  const BulletPoolStats after = GetBulletPoolStats();
+  EXPECT_EQ(shuttle.log->Count("CollisionEnter") - entersBefore, 3 * Shuttle::kEntersPerPass);
+  EXPECT_GT(after.served, before.served);
+  EXPECT_EQ(after.upstreamAllocs, before.upstreamAllocs);
+  EXPECT_EQ(after.cachedBlocks, before.cachedBlocks);  // every block taken went back
 }
 
 // Worlds close with live pairs while another is open, and a new one is built on the blocks they

@@ -194,6 +194,7 @@ TEST_F(PrefsTest, FilesThatAreNotRegularOrTooLargeAreMovedAsideUnread) {
        "is larger than the 64 KB allowed"},
   };
   for (const auto& c : cases) {
+    if (std::string(c.what) == "a named pipe" && !testing_support::NamedPipesWork()) continue;
     SCOPED_TRACE(c.what);
     fs::remove_all(dir.path());
     fs::create_directories(dir.path());

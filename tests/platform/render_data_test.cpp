@@ -193,7 +193,9 @@ TEST(RichTextTest, LinesBreakAtNewlinesAndToFitAWidth) {
   EXPECT_LT(wrapped.size.x, one.size.x);
 }
 
-// In a process of its own, where nothing has asked for the font yet.
+// In a process of its own, where nothing has asked for the font yet: left out where the test
+// framework cannot start one (the browser build's).
+#if GTEST_HAS_DEATH_TEST
 TEST(FontTest, PreloadedDefaultFontHasPrintableAsciiBaked) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -206,6 +208,7 @@ TEST(FontTest, PreloadedDefaultFontHasPrintableAsciiBaked) {
       },
       testing::ExitedWithCode(0), "");
 }
+#endif
 
 class ParticleTest : public EngineFixture {
  protected:

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "game/GameFlags.h"
 #include "game/GameRegistry.h"
 #include "platform/app/App.h"
 #include "platform/input/Input.h"
@@ -123,7 +124,7 @@ TEST_F(RunEndTest, ARaceIsToldOnceItsResultScreenIsUp) {
   const engine::GameHooks hooks = game::Hooks();
   engine::AppOptions options;
   options.headless = options.bot = true;
-  options.races = 1;
+  game::RunOptionsIn(options).races = 1;
   engine().input().SetScreenSize(540, 960);
   engine().LoadScene("Game");
   hooks.onStart(engine(), options);

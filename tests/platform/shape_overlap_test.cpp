@@ -210,8 +210,9 @@ btTransform Turned(const btVector3& from, const btVector3& to, const btVector3& 
 }
 
 // Each case is placed so its cores' distance is known exactly, many with edges or faces exactly
-// parallel (which random poses never give); the answer must flip within a hair of it, whichever
-// shape comes first, and the reference must find it too.
+// parallel (which random poses never give), or is a pose Bullet's GJK measures wrong (its distance
+// then from the reference); the answer must flip within a hair of it, whichever shape comes first,
+// and the reference must find it too.
 TEST(ShapeOverlapTest, AnswersFlipAtDistancesKnownByHand) {
   btBoxShape cube(btVector3(1, 1, 1));
   cube.setMargin(0.04f);
@@ -242,6 +243,17 @@ TEST(ShapeOverlapTest, AnswersFlipAtDistancesKnownByHand) {
       // The capsule's core crosses over the cube's edge, skew to it, g away from it at its middle
       // (the pair that under WebAssembly GJK measured 0.3423 apart, and missed its trigger entry).
       {"capsule skew over an edge", &cube, &lying, Turned({0, 0, 1}, skew, btVector3(h, h, 0) + diagonal * g), g},
+      // Poses in which GJK (box first) measures the capsule further off than it is: by 0.0052, and
+      // apart (0.3408) where the cores lie within the margins (0.34). A test that fell back to GJK's
+      // distance for such a pair would miss the overlap.
+      {"capsule GJK puts 0.0052 too far", &cube, &lying,
+       btTransform(btQuaternion(0.151726767f, -0.283791035f, 0.391655385f, 0.862002134f),
+                   btVector3(0.608979523f, -1.46453178f, -0.794293225f)),
+       0.3443472454},
+      {"capsule within the margins that GJK puts apart", &cube, &lying,
+       btTransform(btQuaternion(0.0818034485f, 0.333479822f, -0.511166155f, 0.787914097f),
+                   btVector3(0.66489315f, 1.47151637f, 0.776964366f)),
+       0.3398860613},
       {"capsule along an edge", &cube, &lying, at(h + 0.2f, h + 0.2f, 0.5f), 0.2 * std::sqrt(2.0)},
       {"capsule in line beyond a face's edge", &cube, &lying, at(0, h + 0.3f, h + 0.9f), 0.5},
       {"rod above a face", &cube, &rod, at(0.3f, h + 0.5f, 0.2f), 0.5},

@@ -99,19 +99,20 @@ long ResidentKb() {
   return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// The game appends one entry to report["races"] as each race ends. Stamping each new entry with
-// the memory held at that moment lets a long run of restarts show whether a scene reload leaks.
-void StampNewRaces(nlohmann::json& report, size_t& stamped) {
-  const auto races = report.find("races");
-  if (races == report.end() || !races->is_array()) return;
-  for (; stamped < races->size(); ++stamped) {
-    nlohmann::json& race = (*races)[stamped];
-    if (race.is_object()) race["rssKb"] = ResidentKb();
+// Stamps each entry the game has added to the report's list `field` since the last call
+// (`stamped` entries ago) with the memory held at this moment.
+void StampNewRounds(nlohmann::json& report, const std::string& field, size_t& stamped) {
+  if (field.empty()) return;
+  const auto rounds = report.find(field);
+  if (rounds == report.end() || !rounds->is_array()) return;
+  for (; stamped < rounds->size(); ++stamped) {
+    nlohmann::json& round = (*rounds)[stamped];
+    if (round.is_object()) round["rssKb"] = ResidentKb();
   }
 }
 
 // A headless run has no motor to drive. It keeps nothing either: the recording stand-in the
-// engine starts with would grow by every bump of every race for as long as the run lasts.
+// engine starts with would grow by every bump for as long as the run lasts.
 class SilentHaptics : public Haptics {
  public:
   void Play(Pattern) override {}
@@ -168,11 +169,6 @@ EngineConfig ConfigFor(const AppOptions& o, const char* argv0) {
   return config;
 }
 
-int CheckData(const EngineConfig& config, const AppOptions& o, const GameHooks& hooks) {
-  if (!hooks.checkData) return StopBeforeRun("--check: this program has nothing to check");
-  return hooks.checkData(config, o);
-}
-
 // Why an output asked for has nowhere to go, or "".
 std::string MissingOutputFolders(const AppOptions& o) {
   for (const auto& [flag, file] :
@@ -227,8 +223,8 @@ AppStart Stopped(int exitCode) { return {nullptr, exitCode}; }
 
 // Everything a run uses from its start to its end, kept together on the heap: a browser's frame
 // callback returns to the page between frames, so nothing may live on the stack of whoever
-// started the run. Declared in the order it is let go in reverse: the window first, the engine
-// (which saves as it goes) before the data folder's lock.
+// started the run. Its members go in the reverse of their order here: the window first, then the
+// recorder and the engine (which saves as it goes), the data folder's lock last.
 struct AppRun::State {
   State(AppOptions o, GameHooks h, EngineConfig c, DataLock lock)
       : options(std::move(o)), hooks(std::move(h)), config(std::move(c)), dataLock(std::move(lock)) {}
@@ -245,7 +241,7 @@ struct AppRun::State {
   std::unique_ptr<Engine> engine;
   std::unique_ptr<InputRecorder> recorder;
   std::unique_ptr<WindowedRun> window;
-  size_t racesStamped = 0;
+  size_t roundsStamped = 0;
   // Headless with neither an autopilot nor a time limit, a plain script is all there is to play.
   bool endsWithScript = false;
   std::chrono::steady_clock::time_point nextRealtimeFrame;
@@ -255,6 +251,8 @@ struct AppRun::State {
   bool Done();
   float FrameTime(float measured) const;
   bool HeadlessFrame();
+  bool SaveRecordingAndSound();
+  void CompleteReport();
 };
 
 // Makes the engine and starts the first scene (in its window unless headless); why the run
@@ -285,12 +283,12 @@ void AppRun::State::Start() {
 
 bool AppRun::State::Done() {
   if (StopSignal() != 0) return true;
-  if (!engine->dataFault().empty()) return true;  // a level or template was refused mid-run
+  if (!engine->dataFault().empty()) return true;  // a scene or template was refused mid-run
   if (input.replay && Time::frameCount() >= input.replay->frames) return true;
   if (endsWithScript && input.script->remaining() == 0) return true;
   if (options.maxSeconds && Time::time() + 0.5 / 60.0 >= *options.maxSeconds) return true;  // within half a frame
   const bool gameDone = hooks.isDone && hooks.isDone(*engine, options);
-  StampNewRaces(engine->report, racesStamped);
+  StampNewRounds(engine->report, hooks.reportRounds, roundsStamped);
   return gameDone;
 }
 
@@ -316,27 +314,14 @@ bool AppRun::State::HeadlessFrame() {
   return true;
 }
 
-// Closes the window, saves the recording, completes and writes the report; the run's exit code.
+// Closes the window, saves the recording and the sound, completes and writes the report; the
+// run's exit code.
 int AppRun::State::Finish() {
   int code = options.headless ? 0 : window ? window->Finish() : 1;
   window.reset();
   if (hooks.onFinish) hooks.onFinish(*engine);
-  if (recorder) {
-    if (const std::string problem = recorder->Save(options.recordFile); !problem.empty()) {
-      ReportStop("--record " + options.recordFile + " " + problem);
-      code = 1;
-    }
-    recorder.reset();
-  }
-  if (const std::string problem = engine->services().audio().Finish(); !problem.empty()) {
-    ReportStop("--audio-out " + options.audioOutFile + " " + problem);
-    code = 1;
-  }
-  StampNewRaces(engine->report, racesStamped);
-  engine->report["scene"] = engine->scene() ? engine->scene()->name() : "";
-  engine->report["frames"] = Time::frameCount();
-  engine->report["seconds"] = std::round(static_cast<double>(Time::time()) * 1000.0) / 1000.0;
-  if (engine->faultCount() > 0) engine->report["faults"] = engine->faultCount();
+  if (!SaveRecordingAndSound()) code = 1;
+  CompleteReport();
   if (!engine->dataFault().empty()) ReportStop(engine->dataFault());
   const bool reportWritten = WriteReport(options, engine->report);
   if (options.headless && options.bot && options.reportFile.empty() && engine->dataFault().empty() && hooks.summary)
@@ -344,6 +329,31 @@ int AppRun::State::Finish() {
   // A lost event was said when it was lost; it fails a run that would otherwise succeed.
   if (code == 0 && engine->services().eventsLost()) code = 1;
   return ExitCode(*engine, code, reportWritten);
+}
+
+// False when either could not be written (told on stderr).
+bool AppRun::State::SaveRecordingAndSound() {
+  bool saved = true;
+  if (recorder) {
+    if (const std::string problem = recorder->Save(options.recordFile); !problem.empty()) {
+      ReportStop("--record " + options.recordFile + " " + problem);
+      saved = false;
+    }
+    recorder.reset();
+  }
+  if (const std::string problem = engine->services().audio().Finish(); !problem.empty()) {
+    ReportStop("--audio-out " + options.audioOutFile + " " + problem);
+    saved = false;
+  }
+  return saved;
+}
+
+void AppRun::State::CompleteReport() {
+  StampNewRounds(engine->report, hooks.reportRounds, roundsStamped);
+  engine->report["scene"] = engine->scene() ? engine->scene()->name() : "";
+  engine->report["frames"] = Time::frameCount();
+  engine->report["seconds"] = std::round(static_cast<double>(Time::time()) * 1000.0) / 1000.0;
+  if (engine->faultCount() > 0) engine->report["faults"] = engine->faultCount();
 }
 
 AppRun::AppRun(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -384,7 +394,7 @@ void AppRun::Fail(const std::exception& e) {
 AppStart StartApp(int argc, char** argv, const GameHooks& hooks) {
   SetProgramName(hooks.programName);
   int exitCode = 0;
-  auto parsed = ParseCommandLine(argc, argv, exitCode);
+  auto parsed = ParseCommandLine(argc, argv, hooks, exitCode);
   if (!parsed) return Stopped(exitCode);
   const AppOptions& o = *parsed;
 
@@ -395,8 +405,9 @@ AppStart StartApp(int argc, char** argv, const GameHooks& hooks) {
   EngineConfig config = ConfigFor(o, argv[0]);
   if (!fs::exists(config.assetsDir / "project.json"))
     return Stopped(StopBeforeRun("no game data at " + config.assetsDir.string() + " (assets/project.json is missing)"));
-  if (o.check) return Stopped(CheckData(config, o, hooks));
-  // Refused before anything runs: a race whose progress cannot be kept, or whose report,
+  if (hooks.runInstead)
+    if (const std::optional<int> code = hooks.runInstead(config, o)) return Stopped(*code);
+  // Refused before anything runs: a run whose progress cannot be kept, or whose report,
   // recording or screenshot has nowhere to go, would otherwise be played to the end and then lost.
   if (std::string problem = UnusableDataDir(config.dataDir); !problem.empty())
     return Stopped(StopBeforeRun("data folder " + config.dataDir.string() + " " + problem));

@@ -1,5 +1,3 @@
-#include "platform/app/App.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -8,16 +6,12 @@
 #include <cstring>
 
 #include "BuildInfo.h"
+#include "platform/app/App.h"
 #include "platform/core/Log.h"
 #include "platform/core/Program.h"
 
 // The command line: one table of flags gives the parser, --help and the README's list.
 namespace engine {
-
-std::span<const char* const> BotSkills() {
-  static constexpr const char* kSkills[] = {"expert", "regular", "casual"};
-  return kSkills;
-}
 
 namespace {
 
@@ -53,41 +47,16 @@ std::string Seconds(double t) {
   return text;
 }
 
-// The arguments as a flag sees them. A flag's value is the next argument unless that is another
-// flag, so a forgotten value is reported as missing rather than eating the next option.
-class ArgCursor {
- public:
-  ArgCursor(int argc, char** argv) : argc_(argc), argv_(argv) {}
-  bool AtEnd() const { return next_ >= argc_; }
-  std::string Take() { return argv_[next_++]; }
-  bool NextIsValue() const { return !AtEnd() && !IsFlag(argv_[next_]); }
-  bool Value(std::string& out) {
-    if (!NextIsValue()) return false;
-    out = Take();
-    return true;
-  }
-  static bool IsFlag(const std::string& arg) { return arg.rfind("--", 0) == 0; }
-
-  std::string flag;                     // the flag being read, as its row names it
-  std::optional<std::string> attached;  // the text after "=" in --flag=VALUE
-
- private:
-  int argc_;
-  char** argv_;
-  int next_ = 1;
-};
-
 // What reading one flag came to: go on, refuse the command line, or stop with success
 // (--help and --version have said all there is to say).
 struct FlagOutcome {
-  enum Kind { kRead, kBad, kDone } kind = kRead;
-  std::string message;  // kBad: what is wrong, naming the flag
+  enum Kind { kRead, kBad, kHelp, kVersion } kind = kRead;
+  std::string message = "";  // kBad: what is wrong, naming the flag
 };
 FlagOutcome Read() { return {}; }
 FlagOutcome Bad(std::string message) { return {FlagOutcome::kBad, std::move(message)}; }
-FlagOutcome Done() { return {FlagOutcome::kDone, ""}; }
 
-using FlagReader = std::function<FlagOutcome(ArgCursor&, AppOptions&)>;
+using FlagReader = std::function<FlagOutcome(FlagArgs&, AppOptions&)>;
 
 // One row of the command line: how the flag is spelt, what it reads and sets, and its lines in
 // --help. The README's "Command line" section names every row (a test holds the two together).
@@ -98,10 +67,11 @@ struct Flag {
   FlagReader read;
   bool takesAttached = false;  // also spelt --name=VALUE
   const char* alias = nullptr;
+  std::function<void(const std::string&, AppOptions&)> takeStrayWord = nullptr;  // see GameFlag
 };
 
 FlagReader Switch(bool AppOptions::*field) {
-  return [field](ArgCursor&, AppOptions& o) {
+  return [field](FlagArgs&, AppOptions& o) {
     o.*field = true;
     return Read();
   };
@@ -109,19 +79,8 @@ FlagReader Switch(bool AppOptions::*field) {
 
 // A value that may be any text but empty; `what` completes "--flag needs …".
 FlagReader Text(std::string AppOptions::*field, std::string what) {
-  return [field, what](ArgCursor& args, AppOptions& o) {
+  return [field, what](FlagArgs& args, AppOptions& o) {
     if (!args.Value(o.*field) || (o.*field).empty()) return Bad(args.flag + " needs " + what);
-    return Read();
-  };
-}
-
-FlagReader WholeNumber(int AppOptions::*field, long long min, long long max) {
-  return [field, min, max](ArgCursor& args, AppOptions& o) {
-    std::string v;
-    long long n = 0;
-    if (!args.Value(v) || !ParseInt(v, min, max, n))
-      return Bad(args.flag + " needs a whole number from " + std::to_string(min) + " to " + std::to_string(max));
-    o.*field = static_cast<int>(n);
     return Read();
   };
 }
@@ -129,7 +88,7 @@ FlagReader WholeNumber(int AppOptions::*field, long long min, long long max) {
 // Game time up to 10^7 s (about four months): far beyond any run, short of float's last second.
 template <class Field>
 FlagReader GameSeconds(Field AppOptions::*field) {
-  return [field](ArgCursor& args, AppOptions& o) {
+  return [field](FlagArgs& args, AppOptions& o) {
     std::string v;
     double t = 0;
     if (!args.Value(v) || !ParseNumber(v, t) || t < 0 || t > 1e7)
@@ -139,21 +98,7 @@ FlagReader GameSeconds(Field AppOptions::*field) {
   };
 }
 
-FlagOutcome ReadBot(ArgCursor& args, AppOptions& o) {
-  if (args.attached) {
-    const std::string& skill = *args.attached;
-    if (std::find(BotSkills().begin(), BotSkills().end(), skill) == BotSkills().end()) {
-      std::string names;
-      for (const char* name : BotSkills()) names += std::string(names.empty() ? "" : ", ") + name;
-      return Bad("--bot= needs a skill: one of " + names);
-    }
-    o.botSkill = skill;
-  }
-  o.bot = true;
-  return Read();
-}
-
-FlagOutcome ReadSeed(ArgCursor& args, AppOptions& o) {
+FlagOutcome ReadSeed(FlagArgs& args, AppOptions& o) {
   std::string v;
   if (!args.Value(v) || !ParseUnsigned(v, o.seed))
     return Bad("--seed needs a whole number from 0 to 18446744073709551615");
@@ -161,7 +106,7 @@ FlagOutcome ReadSeed(ArgCursor& args, AppOptions& o) {
   return Read();
 }
 
-FlagOutcome ReadSize(ArgCursor& args, AppOptions& o) {
+FlagOutcome ReadSize(FlagArgs& args, AppOptions& o) {
   std::string v;
   long long w = 0, h = 0;
   if (!args.Value(v)) return Bad("--size needs WIDTHxHEIGHT");
@@ -172,24 +117,9 @@ FlagOutcome ReadSize(ArgCursor& args, AppOptions& o) {
   return Read();
 }
 
-FlagOutcome ReadCheck(ArgCursor& args, AppOptions& o) {
-  o.check = true;
-  while (args.NextIsValue()) o.checkItems.push_back(args.Take());
-  return Read();
-}
-
-FlagOutcome PrintHelp(ArgCursor&, AppOptions&) {
-  std::fputs(UsageText().c_str(), stdout);
-  return Done();
-}
-
-FlagOutcome PrintVersion(ArgCursor&, AppOptions&) {
-  std::printf("%s %s\n", Name(), BOATRACE_VERSION);
-  return Done();
-}
-
-// In the order --help lists them. A new flag is one row here (and its field in AppOptions).
-const std::vector<Flag>& Flags() {
+// The engine's rows, in the order --help lists them. A new flag is one row here (and its field
+// in AppOptions); the game's rows go in among them (GameFlag::after).
+const std::vector<Flag>& EngineFlags() {
   using O = AppOptions;
   static const std::vector<Flag> kFlags = {
       {"--headless", "--headless", "run with no window or GPU (fixed frame time)", Switch(&O::headless)},
@@ -202,10 +132,6 @@ const std::vector<Flag>& Flags() {
       {"--assets-dir", "--assets-dir DIR", "game data folder (default: the installed assets)",
        Text(&O::assetsDir, "a folder")},
       {"--seed", "--seed N", "seed of the game's random numbers", ReadSeed},
-      {"--bot", "--bot[=SKILL]",
-       "an autopilot plays through the pointer (headless: one race):\n"
-       "expert (the default), regular or casual (plays like a person)",
-       ReadBot, /*takesAttached=*/true},
       {"--input", "--input FILE",
        "timed pointer/key events (JSON), or a recording to replay; a\n"
        "headless run ends after the last one (a recording: at its\n"
@@ -215,7 +141,6 @@ const std::vector<Flag>& Flags() {
        Text(&O::recordFile, "a file")},
       {"--audio-out", "--audio-out FILE", "write the run's sound as a WAV file (22050 Hz mono)",
        Text(&O::audioOutFile, "a file")},
-      {"--races", "--races N", "with --bot: restart until N races are decided", WholeNumber(&O::races, 1, 1000000)},
       {"--max-seconds", "--max-seconds T", "stop after T seconds of game time", GameSeconds(&O::maxSeconds)},
       {"--realtime", "--realtime", "pace a headless run to the clock", Switch(&O::realtime)},
       {"--report", "--report FILE|-", "write a JSON summary of the run", Text(&O::reportFile, "a file or -")},
@@ -226,20 +151,37 @@ const std::vector<Flag>& Flags() {
        Switch(&O::exitAfterScreenshot)},
       {"--size", "--size WxH", "window size (default 540x960)", ReadSize},
       {"--log", "--log", "keep the game's log on", Switch(&O::log)},
-      {"--check", "--check [LEVEL...]",
-       "check levels (numbers or level files; none: all) without\n"
-       "playing: one line per finding, exit 1 when any",
-       ReadCheck},
-      {"--help", "--help, --version", "", PrintHelp, false, "-h"},
-      {"--version", nullptr, "", PrintVersion},
+      {"--help", "--help, --version", "", [](FlagArgs&, AppOptions&) { return FlagOutcome{FlagOutcome::kHelp}; }, false,
+       "-h"},
+      {"--version", nullptr, "", [](FlagArgs&, AppOptions&) { return FlagOutcome{FlagOutcome::kVersion}; }},
   };
   return kFlags;
 }
 
+Flag RowOf(const GameFlag& flag) {
+  auto read = [read = flag.read](FlagArgs& args, AppOptions& o) {
+    const std::string problem = read(args, o);
+    return problem.empty() ? Read() : Bad(problem);
+  };
+  return {flag.name, flag.usage, flag.help, read, flag.takesAttached, nullptr, flag.takeStrayWord};
+}
+
+// The engine's rows with the game's among them, each after the row it names (at the end when
+// that row is not there).
+std::vector<Flag> Flags(const GameHooks& hooks) {
+  std::vector<Flag> flags = EngineFlags();
+  for (const GameFlag& flag : hooks.flags) {
+    auto after = std::find_if(flags.begin(), flags.end(),
+                              [&](const Flag& row) { return flag.after && std::string_view(row.name) == flag.after; });
+    flags.insert(after == flags.end() ? after : after + 1, RowOf(flag));
+  }
+  return flags;
+}
+
 // The row `arg` names, with any "=VALUE" it carries left in `args.attached`; null when none does.
-const Flag* FindFlag(const std::string& arg, ArgCursor& args) {
+const Flag* FindFlag(const std::vector<Flag>& flags, const std::string& arg, FlagArgs& args) {
   args.attached.reset();
-  for (const Flag& flag : Flags()) {
+  for (const Flag& flag : flags) {
     const std::string name = flag.name;
     if (arg == name || (flag.alias && arg == flag.alias)) {
       args.flag = name;
@@ -254,9 +196,10 @@ const Flag* FindFlag(const std::string& arg, ArgCursor& args) {
   return nullptr;
 }
 
-// Flags each fine alone that make no sense together, or "".
-std::string FlagsThatClash(const AppOptions& o) {
-  if (o.races > 0 && !o.bot) return "--races needs --bot (someone has to press restart)";
+// Flags each fine alone that make no sense together, or "": the game's rules first.
+std::string FlagsThatClash(const AppOptions& o, const GameHooks& hooks) {
+  if (hooks.flagsThatClash)
+    if (std::string clash = hooks.flagsThatClash(o); !clash.empty()) return clash;
   if (o.exitAfterScreenshot && o.screenshotFile.empty()) return "--exit-after-screenshot needs --screenshot";
   if (!o.screenshotFile.empty() && o.headless) return "--screenshot needs a window (drop --headless)";
   if (!o.screenshotFile.empty() && o.maxSeconds && o.screenshotAt > *o.maxSeconds)
@@ -275,10 +218,17 @@ std::nullopt_t RefuseCommandLine(const std::string& message) {
 
 }  // namespace
 
-std::string UsageText() {
+std::string ReadWholeNumber(FlagArgs& args, long long min, long long max, long long& out) {
+  std::string v;
+  if (!args.Value(v) || !ParseInt(v, min, max, out))
+    return args.flag + " needs a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+  return "";
+}
+
+std::string UsageText(const GameHooks& hooks) {
   constexpr size_t kHelpColumn = 24;  // after the two-space indent
   std::string text = "usage: " + ProgramName() + " [options]\n";
-  for (const Flag& flag : Flags()) {
+  for (const Flag& flag : Flags(hooks)) {
     if (!flag.usage) continue;
     std::string line = std::string("  ") + flag.usage;
     std::string_view help = flag.help;
@@ -292,33 +242,38 @@ std::string UsageText() {
   return text;
 }
 
-std::vector<std::string> CommandLineFlagNames() {
+std::vector<std::string> CommandLineFlagNames(const GameHooks& hooks) {
   std::vector<std::string> names;
-  for (const Flag& flag : Flags()) names.push_back(flag.name);
+  for (const Flag& flag : Flags(hooks)) names.push_back(flag.name);
   return names;
 }
 
-std::optional<AppOptions> ParseCommandLine(int argc, char** argv, int& exitCode) {
+std::optional<AppOptions> ParseCommandLine(int argc, char** argv, const GameHooks& hooks, int& exitCode) {
+  const std::vector<Flag> flags = Flags(hooks);
   AppOptions o;
   exitCode = 2;
-  ArgCursor args(argc, argv);
+  FlagArgs args(argc, argv);
+  const Flag* takesStrayWords = nullptr;  // the last row read that does
   while (!args.AtEnd()) {
     const std::string arg = args.Take();
     FlagOutcome outcome;
-    if (const Flag* flag = FindFlag(arg, args))
+    if (const Flag* flag = FindFlag(flags, arg, args)) {
       outcome = flag->read(args, o);
-    else if (o.check && !ArgCursor::IsFlag(arg))
-      o.checkItems.push_back(arg);  // what to check may follow other options too
-    else
+      if (flag->takeStrayWord) takesStrayWords = flag;
+    } else if (takesStrayWords && !FlagArgs::IsFlag(arg)) {
+      takesStrayWords->takeStrayWord(arg, o);
+    } else {
       outcome = Bad("unknown option \"" + arg + "\"");
+    }
     if (outcome.kind == FlagOutcome::kBad) return RefuseCommandLine(outcome.message);
-    if (outcome.kind == FlagOutcome::kDone) {
+    if (outcome.kind == FlagOutcome::kHelp) std::fputs(UsageText(hooks).c_str(), stdout);
+    if (outcome.kind == FlagOutcome::kVersion) std::printf("%s %s\n", Name(), BOATRACE_VERSION);
+    if (outcome.kind == FlagOutcome::kHelp || outcome.kind == FlagOutcome::kVersion) {
       exitCode = 0;
       return std::nullopt;
     }
   }
-  if (const std::string clash = FlagsThatClash(o); !clash.empty()) return RefuseCommandLine(clash);
-  if (o.headless && o.bot && o.races == 0) o.races = 1;
+  if (const std::string clash = FlagsThatClash(o, hooks); !clash.empty()) return RefuseCommandLine(clash);
   exitCode = 0;
   return o;
 }

@@ -42,6 +42,17 @@ fs::path TempCandidate(const fs::path& target) {
   return target.parent_path() / name;
 }
 
+// rename() that fails with EEXIST instead of replacing what is under the new name; with ENOSYS
+// where the C library has no such call (the browser build's).
+int RenameNoReplace([[maybe_unused]] const fs::path& from, [[maybe_unused]] const fs::path& to) {
+#ifdef RENAME_NOREPLACE
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+#else
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
 }  // namespace
 
 int OpenRegularFile(const fs::path& file, int flags, std::string& problem) {
@@ -137,24 +148,11 @@ bool IsTempNameOf(const std::string& name, const fs::path& target) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
-// Renames without replacing a file of the new name, where the system can (Linux's renameat2);
-// elsewhere (the browser build's file system) it fails with ENOSYS, and the caller looks first.
-bool RenameNoReplace(const fs::path& from, const fs::path& to) {
-#ifdef RENAME_NOREPLACE
-  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
-#else
-  (void)from;
-  (void)to;
-  errno = ENOSYS;
-  return false;
-#endif
-}
-
 std::optional<fs::path> MoveAsideUnique(const fs::path& file, const std::string& suffix, std::string& problem) {
   for (int n = 1; n <= 1000; ++n) {
     fs::path aside = file;
     aside += suffix + (n == 1 ? std::string() : "-" + std::to_string(n));
-    if (RenameNoReplace(file, aside)) return aside;
+    if (RenameNoReplace(file, aside) == 0) return aside;
     if (errno == EEXIST) continue;
     if (errno != EINVAL && errno != ENOSYS) break;
     // A file system that cannot rename without replacing: look first (one game runs per folder).
