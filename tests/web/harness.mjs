@@ -33,7 +33,13 @@ const MIME = {
 export async function serve(root) {
   const requests = [];
   const server = http.createServer((req, res) => {
-    const pathname = decodeURIComponent(new URL(req.url, "http://localhost").pathname);
+    let pathname;
+    try {
+      pathname = decodeURIComponent(new URL(req.url, "http://localhost").pathname);
+    } catch {
+      res.writeHead(400, { "content-type": "text/plain" }).end("bad address");
+      return;
+    }
     requests.push(pathname);
     const file = path.join(root, pathname.endsWith("/") ? pathname + "index.html" : pathname);
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
