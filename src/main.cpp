@@ -7,11 +7,8 @@
 
 int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
-  // The page's address is the command line there.
-  (void)argc;
-  (void)argv;
-  return engine::RunInBrowser(game::Hooks());
-#else
-  return engine::RunApp(argc, argv, game::Hooks());
+  // In a page, the page's address is the command line; under Node the program is as on the desktop.
+  if (engine::InBrowserPage()) return engine::RunInBrowser(game::Hooks());
 #endif
+  return engine::RunApp(argc, argv, game::Hooks());
 }

@@ -89,7 +89,11 @@ void PlayFrame(void* arg) {
   emscripten_cancel_main_loop();
   if (browser->stateJson) browser->lastState = browser->stateJson();
   browser->stateJson = nullptr;  // the scene goes with the run
-  browser->run->Finish();
+  // A run that fails (a level refused mid-run, the report not written) says why on the page too:
+  // the player would otherwise see a game that stopped.
+  engine_web_hold_messages();
+  const int exitCode = browser->run->Finish();
+  engine_web_release_messages(exitCode != 0);
   if (browser->reportToConsole) PrintReport();
 }
 
@@ -129,6 +133,8 @@ int RunInBrowser(const GameHooks& hooks) {
   emscripten_set_main_loop_arg(PlayFrame, g_running, 0, 1);
   return 0;
 }
+
+bool InBrowserPage() { return engine_web_in_page() != 0; }
 
 }  // namespace engine
 

@@ -12,4 +12,7 @@ struct GameHooks;
 // reason has been shown on the page.
 int RunInBrowser(const GameHooks& hooks);
 
+// Whether the program runs in a page (else in Node, say, where it is the command-line program).
+bool InBrowserPage();
+
 }  // namespace engine

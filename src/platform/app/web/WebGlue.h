@@ -4,6 +4,8 @@
 #include <cstddef>
 
 extern "C" {
+// 1 in a browser page, 0 elsewhere (Node).
+int engine_web_in_page();
 // The canvas full-page, no touch gestures of the browser's own on it; the first tap, click or key
 // resumes sound and (a tap, on a phone) asks for full screen in portrait. Failures are silent.
 void engine_web_prepare_page();

@@ -1,5 +1,9 @@
 // The browser backend's page side: what Emscripten's HTML5 API does not cover (WebGlue.h).
 mergeInto(LibraryManager.library, {
+  engine_web_in_page: function () {
+    return typeof window == 'object' && typeof document == 'object' ? 1 : 0;
+  },
+
   // One write of the data folder to the database at a time; a change during a write queues one
   // more, which then takes every change made meanwhile.
   $EngineStore: {
