@@ -51,7 +51,10 @@ def icon_sources(assets):
     """Every file the icons depend on: the tool and the assets its palette is read from."""
     files = [make_icons.__file__, os.path.join(assets, "scenes", "Game.json")]
     materials = os.path.join(assets, "materials")
-    files += [os.path.join(materials, name) for name in sorted(os.listdir(materials))]
+    try:
+        files += [os.path.join(materials, name) for name in sorted(os.listdir(materials))]
+    except OSError as e:
+        fail(f"{materials}: {e.strerror}")
     return files
 
 
@@ -110,6 +113,11 @@ def stamp_worker(out_dir, files):
 def package(out_dir, assets):
     if not os.path.isdir(out_dir):
         fail(f"{out_dir}: not a folder")
+    # The last build's worker goes first: if this packaging fails, the page is not kept offline,
+    # rather than kept under the old build's version with the new build's files.
+    worker = os.path.join(out_dir, WORKER)
+    if os.path.exists(worker):
+        os.remove(worker)
     files = cached_files(out_dir)
     manifest_path = os.path.join(HERE, MANIFEST)
     for src in manifest_icons(manifest_path):

@@ -13,8 +13,9 @@ const PAGE = "index.html";
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    // Straight from the server: the HTTP cache may still hold the files of the build before.
-    await cache.addAll(FILES.map((file) => new Request(file, { cache: "reload" })));
+    // Each file checked with the server: the HTTP cache may hold a file of the build before. A file
+    // the page has just fetched and the server confirms unchanged is not downloaded a second time.
+    await cache.addAll(FILES.map((file) => new Request(file, { cache: "no-cache" })));
     await self.skipWaiting();
   })());
 });

@@ -33,7 +33,13 @@ const MIME = {
 export async function serve(root) {
   const requests = [];
   const server = http.createServer((req, res) => {
-    const pathname = decodeURIComponent(new URL(req.url, "http://localhost").pathname);
+    let pathname;
+    try {
+      pathname = decodeURIComponent(new URL(req.url, "http://localhost").pathname);
+    } catch {
+      res.writeHead(400, { "content-type": "text/plain" }).end("bad address");
+      return;
+    }
     requests.push(pathname);
     const file = path.join(root, pathname.endsWith("/") ? pathname + "index.html" : pathname);
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -153,11 +159,12 @@ export async function drag(page, from, to, { steps = 12, stepMs = 16 } = {}) {
 }
 
 // What a screenshot of the page shows: how many distinct colours it holds, counted on a coarse grid
-// (a blank or one-colour canvas has a handful, a drawn scene hundreds), and, given a colour, where
-// the pixels near it are (their centre in CSS pixels, and how many there are).
-export async function lookAt(page, { colour, tolerance = 18 } = {}) {
+// (a blank or one-colour canvas has a handful, a drawn scene hundreds); given a colour, where the
+// pixels near it are (their centre in CSS pixels, and how many there are); given a region in CSS
+// pixels ({ x, y, width, height }), its mean brightness from 0 to 255.
+export async function lookAt(page, { colour, tolerance = 18, region } = {}) {
   const png = await page.screenshot({ encoding: "base64" });
-  return page.evaluate(async (png, colour, tolerance, scale) => {
+  return page.evaluate(async (png, colour, tolerance, region, scale) => {
     const image = new Image();
     image.src = `data:image/png;base64,${png}`;
     await image.decode();
@@ -165,7 +172,7 @@ export async function lookAt(page, { colour, tolerance = 18 } = {}) {
     context.drawImage(image, 0, 0);
     const pixels = context.getImageData(0, 0, image.width, image.height).data;
     const colours = new Set();
-    let count = 0, sumX = 0, sumY = 0;
+    let count = 0, sumX = 0, sumY = 0, inRegion = 0, light = 0;
     for (let y = 0; y < image.height; y += 2) {
       for (let x = 0; x < image.width; x += 2) {
         const i = 4 * (y * image.width + x);
@@ -175,9 +182,28 @@ export async function lookAt(page, { colour, tolerance = 18 } = {}) {
           sumX += x;
           sumY += y;
         }
+        if (region && x >= region.x * scale && x < (region.x + region.width) * scale && y >= region.y * scale &&
+            y < (region.y + region.height) * scale) {
+          ++inRegion;
+          light += (pixels[i] + pixels[i + 1] + pixels[i + 2]) / 3;
+        }
       }
     }
-    const found = count ? { x: sumX / count / scale, y: sumY / count / scale, count } : null;
-    return { colours: colours.size, found };
-  }, png, colour, tolerance, PHONE.deviceScaleFactor);
+    return {
+      colours: colours.size,
+      found: count ? { x: sumX / count / scale, y: sumY / count / scale, count } : null,
+      brightness: inRegion ? light / inRegion : null,
+    };
+  }, png, colour, tolerance, region, PHONE.deviceScaleFactor);
+}
+
+// Fingers put down together and lifted together: a tap with as many fingers as points given.
+export async function tapWithFingers(page, points) {
+  const session = await page.createCDPSession();
+  await session.send("Input.dispatchTouchEvent", {
+    type: "touchStart",
+    touchPoints: points.map((p, id) => ({ x: p.x, y: p.y, id })),
+  });
+  await session.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await session.detach();
 }

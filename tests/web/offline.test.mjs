@@ -1,5 +1,6 @@
-// Installed and offline: the service worker keeps the whole build from the first visit, so the second
-// starts the game with the network cut, and a newly deployed build replaces the kept one.
+// Installed and offline: the browser finds the page installable, the service worker keeps the whole
+// build from the first visit, so the second starts the game with the network cut, and a newly
+// deployed build replaces the kept one.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -67,6 +68,20 @@ test("with the network cut after the first visit, the second visit starts the ga
   assert.deepEqual(server.requests.slice(served), [], "the offline visit reached the server");
   assert.deepEqual(second.errors, []);
   await second.page.close();
+});
+
+test("the browser finds the page installable: manifest, icons and worker", async () => {
+  const watched = await openPhone(browser);
+  await watched.page.goto(server.url);
+  await startsTheGame(watched);
+  await cachedBuild(watched.page);
+  const session = await watched.page.createCDPSession();
+  const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
+  assert.deepEqual(installabilityErrors, []);
+  const { errors } = await session.send("Page.getAppManifest");
+  assert.deepEqual(errors, [], "the manifest has faults");
+  assert.deepEqual(watched.errors, []);
+  await watched.page.close();
 });
 
 test("a newly deployed build replaces the kept one, whose cache is deleted", async () => {

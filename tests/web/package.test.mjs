@@ -10,8 +10,8 @@ import { ROOT, temporaryFolder } from "./harness.mjs";
 const PACKAGE = path.join(ROOT, "web", "package.py");
 const LINKED = { "index.html": "<!doctype html>page", "index.js": "// program", "index.wasm": "\0asm", "index.data": "assets" };
 
-function packageBuild(dir) {
-  const run = spawnSync("python3", [PACKAGE, dir], { encoding: "utf8" });
+function packageBuild(dir, assets) {
+  const run = spawnSync("python3", [PACKAGE, dir, ...(assets ? ["--assets", assets] : [])], { encoding: "utf8" });
   return { status: run.status, stderr: run.stderr };
 }
 
@@ -104,6 +104,45 @@ describe("web/package.py", () => {
       assert.equal(status, 1, missing);
       assert.ok(stderr.includes(path.join(dir, missing)), `${missing}: ${stderr}`);
       assert.ok(!fs.existsSync(path.join(dir, "sw.js")), `${missing}: a worker was written`);
+    }
+  });
+
+  test("the icons follow the game's colours: drawn again when one changes, and only then", () => {
+    const dir = standInBuild();
+    const assets = path.join(temporaryFolder("package-assets"), "assets");
+    fs.cpSync(path.join(ROOT, "assets"), assets, { recursive: true });
+    const icon = () => fs.readFileSync(path.join(dir, "icon-192.png"));
+    assert.equal(packageBuild(dir, assets).status, 0);
+    const drawnBefore = icon();
+    fs.writeFileSync(path.join(dir, "icon-192.png"), "not redrawn");
+    assert.equal(packageBuild(dir, assets).status, 0);
+    assert.equal(icon().toString(), "not redrawn", "the icons were drawn again with nothing changed");
+    const hull = path.join(assets, "materials", "HullPlayer.json");
+    fs.writeFileSync(hull, JSON.stringify({ ...JSON.parse(fs.readFileSync(hull, "utf8")), color: [0.9, 0.1, 0.1, 1] }));
+    assert.equal(packageBuild(dir, assets).status, 0);
+    assert.notEqual(icon().toString(), "not redrawn", "a new hull colour left the old icons");
+    assert.notDeepEqual(icon(), drawnBefore, "the icon does not show the hull's colour");
+  });
+
+  test("damaged colours are refused with the file and field named, and no worker is left", () => {
+    const cases = [ // file, its damaged content, what the message says after the file's path
+      ["materials/Vest.json", '{"color": "orange"}', ": color: expected a colour"],
+      ["materials/Skin.json", "{", ": Expecting property name"],
+      ["scenes/Game.json", '{"objects": []}', ": no field skyTop"],
+    ];
+    const assets = path.join(temporaryFolder("package-assets"), "assets");
+    for (const [file, content, says] of cases) {
+      fs.rmSync(assets, { recursive: true, force: true });
+      for (const folder of ["materials", "scenes"])
+        fs.cpSync(path.join(ROOT, "assets", folder), path.join(assets, folder), { recursive: true });
+      const dir = standInBuild();
+      assert.equal(packageBuild(dir).status, 0);
+      fs.writeFileSync(path.join(assets, file), content);
+      const { status, stderr } = packageBuild(dir, assets);
+      assert.equal(status, 1, file);
+      assert.ok(!fs.existsSync(path.join(dir, "sw.js")), `${file}: the last build's worker is left`);
+      assert.ok(stderr.includes(path.join(assets, file) + says), `${file}: ${stderr}`);
+      assert.doesNotMatch(stderr, /Traceback/, file);
     }
   });
 });

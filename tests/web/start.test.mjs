@@ -2,7 +2,10 @@
 // bad address option shown rather than played.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { drag, gameState, launchBrowser, lookAt, openPhone, PHONE, serve, BUILD, tap, temporaryFolder, waitFor, waitForState } from "./harness.mjs";
+import {
+  BUILD, drag, gameState, launchBrowser, lookAt, openPhone, PHONE, serve, tap, tapWithFingers, temporaryFolder, waitFor,
+  waitForState,
+} from "./harness.mjs";
 
 // The "Tap to play" button's fill (the start screen's only green of this shade).
 const BUTTON_GREEN = [46, 189, 82];
@@ -70,6 +73,34 @@ describe("the start screen", () => {
     assert.equal(state.countdown > 0, false, "a tap on the sky started the count-down");
     assert.deepEqual(watched.errors, []);
     await watched.page.close();
+  });
+});
+
+describe("the frame-time overlay", () => {
+  // The overlay's dark panel over the sky in the top-left corner, right of the coin counter.
+  const PANEL = { x: 130, y: 4, width: 90, height: 30 };
+  const threeFingers = [{ x: 120, y: 500 }, { x: 195, y: 520 }, { x: 270, y: 500 }];
+
+  async function panelBrightnessAfter(page, action) {
+    const { frames } = await gameState(page);
+    await action();
+    await waitForState(page, "a few frames more", (s) => s.frames >= frames + 10);
+    return (await lookAt(page, { region: PANEL })).brightness;
+  }
+
+  test("a three-finger tap opens it, another closes it, and neither starts the race", async () => {
+    const watched = await openStartScreen();
+    const { page } = watched;
+    const sky = (await lookAt(page, { region: PANEL })).brightness;
+    const opened = await panelBrightnessAfter(page, () => tapWithFingers(page, threeFingers));
+    assert.ok(opened < sky * 0.6, `the corner stayed bright (${sky.toFixed(0)} -> ${opened.toFixed(0)}): no overlay`);
+    const closed = await panelBrightnessAfter(page, () => tapWithFingers(page, threeFingers));
+    assert.ok(Math.abs(closed - sky) < 15, `the corner did not come back (${sky.toFixed(0)} -> ${closed.toFixed(0)})`);
+    const twoFingers = await panelBrightnessAfter(page, () => tapWithFingers(page, threeFingers.slice(0, 2)));
+    assert.ok(Math.abs(twoFingers - sky) < 15, "a two-finger tap opened the overlay");
+    assert.equal((await gameState(page)).screen, "start");
+    assert.deepEqual(watched.errors, []);
+    await page.close();
   });
 });
 
