@@ -1,6 +1,27 @@
 # Builds the engine's module libraries from the table in the top-level CMakeLists.txt and the
 # umbrella target boatrace_platform that links them all.
 
+# Keeps in `var` the sources of this build's platform: a file that includes SDL is the desktop's
+# alone, a file in a web/ folder the browser's alone. The browser's JS glue beside them
+# (*.lib.js, *.pre.js) is linked by the targets themselves.
+function(platform_sources var)
+  set(kept "")
+  foreach(file IN LISTS ${var})
+    if(file MATCHES "/web/[^/]+$")
+      set(web_only TRUE)
+    else()
+      set(web_only FALSE)
+    endif()
+    file(STRINGS ${file} sdl_includes REGEX "^[ \t]*#[ \t]*include[ \t]*<SDL")
+    if(EMSCRIPTEN AND NOT sdl_includes)
+      list(APPEND kept ${file})
+    elseif(NOT EMSCRIPTEN AND NOT web_only)
+      list(APPEND kept ${file})
+    endif()
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
 function(engine_modules table)
   set(check_args "")
   set(all_sources "")
@@ -19,9 +40,14 @@ function(engine_modules table)
     foreach(dir IN LISTS dirs)
       file(GLOB_RECURSE found CONFIGURE_DEPENDS
         ${CMAKE_SOURCE_DIR}/src/platform/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/${dir}/*.h)
+      # The browser backend's sources (Emscripten only) sit in web/ folders.
+      if(NOT EMSCRIPTEN)
+        list(FILTER found EXCLUDE REGEX "/web/")
+      endif()
       list(APPEND sources ${found})
     endforeach()
     list(APPEND all_sources ${sources})
+    platform_sources(sources)
 
     set(target boatrace_platform_${name})
     add_library(${target} STATIC ${sources})

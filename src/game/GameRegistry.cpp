@@ -7,6 +7,7 @@
 #include "effects/SoundManager.h"
 #include "game/GameFlags.h"
 #include "game/RaceReport.h"
+#include "game/Snapshot.h"
 #include "race/CourseShapes.h"
 
 namespace game {
@@ -54,6 +55,7 @@ engine::GameHooks Hooks() {
   hooks.onFinish = [recorder](engine::Engine& engine) { recorder->Finish(engine); };
   hooks.runInstead = CheckInsteadOfPlaying;
   hooks.summary = [recorder] { return recorder->Summary(); };
+  hooks.stateJson = [recorder] { return GameSnapshot(*recorder).dump(); };
   hooks.reportRounds = RaceRecorder::kReportField;
   return hooks;
 }

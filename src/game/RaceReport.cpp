@@ -126,6 +126,7 @@ void RaceRecorder::StartRace() {
   falls_ = 0;
   sunk_ = false;
   raceStart_ = Time::time();
+  raceEnd_ = raceStart_;
   const LevelManager* lm = LevelManager::Instance();
   level_ = lm ? lm->CurrentLevelIndex() : 0;
   template_ = lm ? lm->loadedTemplateNumber() : 0;
@@ -162,6 +163,8 @@ bool RaceRecorder::RunOver() const {
 
 float RaceRecorder::RaceSeconds(float until) const { return until - raceStart_; }
 
+float RaceRecorder::raceTime() const { return RaceSeconds(racing_ ? Time::time() : raceEnd_); }
+
 nlohmann::json RaceRecorder::BoatFields() const {
   const PlayerControl* player = PlayersBoat();
   return {{"level", level_},
@@ -192,6 +195,7 @@ nlohmann::json RaceRecorder::DragRideFields() const {
 
 void RaceRecorder::Record(Engine& engine, const char* result) {
   racing_ = false;
+  raceEnd_ = Time::time();
   if (std::string(result) != "undecided") ++decided_;
   nlohmann::json race = mode_ == Mode::Runner     ? RunnerFields()
                         : mode_ == Mode::DragRide ? DragRideFields()

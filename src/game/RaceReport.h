@@ -30,6 +30,8 @@ class RaceRecorder {
   // The gate runner and the drag ride have no result screen and no restart: their one run is over
   // once the runner has come to rest at the course's end, or the ride has arrived.
   bool RunOver() const;
+  // Seconds since the race started, or the last race's length once it is decided (0 before any).
+  float raceTime() const;
   // One line on how the run went: the last race's level, result, rank and time, and the count
   // of wins and losses when there were several.
   std::string Summary() const;
@@ -55,6 +57,7 @@ class RaceRecorder {
   bool racing_ = false;
   Mode mode_ = Mode::Boats;
   float raceStart_ = 0.0f;
+  float raceEnd_ = 0.0f;  // when the last race was decided
   int level_ = 0;
   int template_ = 0;
   int decided_ = 0;

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "game/GameRegistry.h"
+#include "platform/app/DomKeys.h"
+#include "platform/app/UrlArguments.h"
 #include "platform/core/DataError.h"
 #include "platform/core/Program.h"
+#include "platform/input/Input.h"
 #include "support/GameFixture.h"
 
 namespace {
@@ -480,6 +483,131 @@ TEST_F(AppRunTest, AThrowAtTheStartInAFrameOrAtTheEndStopsTheRunWithItsExitCode)
     EXPECT_NE(told.find(c.told), std::string::npos) << c.where << ": " << told;
     EXPECT_FALSE(std::filesystem::exists(data.path() / "report.json")) << c.where;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The page's query string is the browser's command line: each parameter one flag, read by the
+// same parser as the desktop's.
+TEST(UrlArguments, EachParameterIsOneFlag) {
+  using Args = std::vector<std::string>;
+  struct Case {
+    const char* query;
+    Args args;
+  } cases[] = {
+      {"", {}},
+      {"?", {}},
+      {"?bot&races=1&seed=5&report", {"--bot", "--races", "1", "--seed", "5", "--report", "-"}},
+      {"bot", {"--bot"}},  // without the "?"
+      {"?report=out.json", {"--report", "out.json"}},
+      {"?seed=", {"--seed"}},  // an empty value is none: the parser says the flag needs one
+      {"?&&max-seconds=2&", {"--max-seconds", "2"}},
+      {"?size=390x844&scene=Game%20Two", {"--size", "390x844", "--scene", "Game Two"}},
+      {"?scene=a+b%2Bc%3D", {"--scene", "a b+c="}},
+      {"?input=a=b", {"--input", "a=b"}},  // only the first "=" splits
+      {"?seed=-1", {"--seed", "-1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const engine::UrlArguments parsed = engine::ArgumentsFromQuery(c.query);
+    EXPECT_EQ(parsed.problem, "");
+    EXPECT_EQ(parsed.args, c.args);
+  }
+}
+
+TEST(UrlArguments, AnUnreadableQueryIsRefusedWhole) {
+  struct Case {
+    const char* query;
+    const char* problem;
+  } cases[] = {
+      {"?bot&seed=%2", "the page address has a broken %-escape in \"seed=%2\""},
+      {"?seed=%zz1", "the page address has a broken %-escape in \"seed=%zz1\""},
+      {"?b%g1t", "the page address has a broken %-escape in \"b%g1t\""},
+      {"?bot&=5", "the page address has a value without a name: \"=5\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const engine::UrlArguments parsed = engine::ArgumentsFromQuery(c.query);
+    EXPECT_EQ(parsed.problem, c.problem);
+    EXPECT_TRUE(parsed.args.empty());
+  }
+}
+
+// What the mapping gives is what the flags would say: a bad value gets the flag's own message.
+TEST(UrlArguments, TheParserReadsWhatTheQueryGives) {
+  struct Case {
+    const char* query;
+    const char* message;  // "": parsed
+  } cases[] = {
+      {"?seed=5&max-seconds=2.5&report", ""},
+      {"?max-seconds=-1", "--max-seconds needs seconds from 0 to 10000000"},
+      {"?seed=&report", "--seed needs a whole number from 0 to 18446744073709551615"},
+      {"?nosuchflag", "unknown option \"--nosuchflag\""},
+  };
+  const engine::GameHooks hooks;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    std::vector<std::string> args = {"boatrace"};
+    for (auto& a : engine::ArgumentsFromQuery(c.query).args) args.push_back(a);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStderr();
+    int exitCode = -1;
+    const auto options = engine::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), hooks, exitCode);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (*c.message) {
+      EXPECT_FALSE(options);
+      EXPECT_EQ(exitCode, 2);
+      EXPECT_NE(said.find(c.message), std::string::npos) << said;
+      continue;
+    }
+    ASSERT_TRUE(options) << said;
+    EXPECT_EQ(options->seed, 5u);
+    EXPECT_EQ(options->maxSeconds, 2.5);
+    EXPECT_EQ(options->reportFile, "-");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A browser's keys reach the game with the codes the desktop's keys have.
+TEST(DomKeys, KeysGetTheDesktopsCodes) {
+  struct Case {
+    const char* key;
+    const char* code;
+    int location;
+    int expected;
+  } cases[] = {
+      {"ArrowLeft", "ArrowLeft", 0, engine::Key::Left},
+      {"ArrowUp", "ArrowUp", 0, engine::Key::Up},
+      {"Escape", "Escape", 0, engine::Key::Escape},
+      {"Enter", "NumpadEnter", 3, engine::Key::Return},
+      {" ", "Space", 0, engine::Key::Space},
+      {"F1", "F1", 0, engine::Key::F1},
+      {"F12", "F12", 0, engine::Key::F12},
+      {"F13", "F13", 0, 0},
+      {"Fn", "Fn", 0, 0},
+      {"Shift", "ShiftLeft", 1, 304},
+      {"Shift", "ShiftRight", 2, 303},
+      {"Control", "ControlLeft", 1, 306},
+      {"Alt", "AltRight", 2, 307},
+      {"a", "KeyA", 0, 'a'},
+      {"A", "KeyA", 0, 'a'},  // with Shift or Caps Lock
+      {"!", "Digit1", 0, '1'},
+      {"q", "KeyA", 0, 'a'},  // another layout: the key's place counts, as SDL's codes do
+      {"-", "Minus", 0, '-'},
+      {"é", "Quote", 0, 0},
+      {"Unidentified", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.code);
+    EXPECT_EQ(engine::EngineKeyFromDom(c.key, c.code, c.location), c.expected);
+  }
+  EXPECT_EQ(engine::EngineKeyFromDom(nullptr, nullptr, 0), 0);
 }
 
 }  // namespace

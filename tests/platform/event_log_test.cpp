@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/core/Log.h"
+#include "platform/io/DataChanged.h"
 #include "platform/services/EventLog.h"
 #include "support/EngineFixture.h"
 
@@ -65,6 +66,7 @@ TEST_F(EventLogTest, ALogThatCannotBeWrittenIsSaidOnceAndNeverWaitedOn) {
       {plain / "analytics.jsonl", "cannot be opened (Not a directory)"},
   };
   for (const auto& c : cases) {
+    if (c.file.filename() == "pipe" && !testing_support::NamedPipesWork()) continue;
     SCOPED_TRACE(c.file);
     log.clear();
     EventLog events(c.file);
@@ -102,3 +104,20 @@ TEST_F(EventLogTest, ALineTheDiskTakesOnlyPartOfIsTakenBackAndSaidOnce) {
 }
 
 }  // namespace
+
+// Each event that reached the file is told (the browser writes its copy of the folder back then),
+// with the line already in it; one that could not be written is not.
+TEST_F(EventLogTest, EachWrittenEventIsToldWithItsLineInTheFile) {
+  const fs::path file = dir.path() / "analytics.jsonl";
+  std::vector<std::string> seen;
+  SetDataChangedHandler([&] { seen.push_back(Read(file)); });
+  {
+    EventLog events(file);
+    events.Append("{\"n\":1}");
+    events.Append("{\"n\":2}");
+    EventLog broken(dir.path() / "analytics.jsonl" / "inside");
+    broken.Append("{\"n\":3}");
+  }
+  SetDataChangedHandler(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"{\"n\":1}\n", "{\"n\":1}\n{\"n\":2}\n"}));
+}

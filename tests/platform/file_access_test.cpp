@@ -37,6 +37,7 @@ TEST(ReadRegularFileTest, OnlyRegularFilesWithinTheCapAreRead) {
       {"dangling", false, "cannot be read", true},
   };
   for (const auto& c : cases) {
+    if (c.name == "pipe" && !testing_support::NamedPipesWork()) continue;
     SCOPED_TRACE(c.name);
     const FileRead r = ReadRegularFile(dir.path() / c.name, 1024);
     EXPECT_EQ(r.text.has_value(), c.read);

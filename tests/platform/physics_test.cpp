@@ -862,9 +862,9 @@ TEST_F(PhysicsTest, ABodyReenabledDuringPlayReusesThePoolsBlocks) {
   shuttle.Build(scene());
   PhysicsWorld& world = scene().Module<PhysicsWorld>();
   auto offAndOn = [&] {
-    shuttle.boat->SetActive(false);
+    shuttle.cart->SetActive(false);
     world.FixedStep(kStep);
-    shuttle.boat->SetActive(true);
+    shuttle.cart->SetActive(true);
     shuttle.Pass(world);
   };
   offAndOn();

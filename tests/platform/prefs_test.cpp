@@ -9,6 +9,7 @@
 #include <functional>
 #include <regex>
 
+#include "platform/io/DataChanged.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -193,6 +194,7 @@ TEST_F(PrefsTest, FilesThatAreNotRegularOrTooLargeAreMovedAsideUnread) {
        "is larger than the 64 KB allowed"},
   };
   for (const auto& c : cases) {
+    if (std::string(c.what) == "a named pipe" && !testing_support::NamedPipesWork()) continue;
     SCOPED_TRACE(c.what);
     fs::remove_all(dir.path());
     fs::create_directories(dir.path());
@@ -312,3 +314,21 @@ TEST_F(PrefsTest, TempFilesOfAKilledSaveAreRemovedAtTheNextStart) {
 }
 
 }  // namespace
+
+// The browser writes the data folder back to its store when told a save is done: told before the
+// rename, it would store the old file; told for a save that failed, nothing is lost but time.
+TEST_F(PrefsTest, EachCompletedSaveIsToldOnceWithTheNewFileInPlace) {
+  std::vector<std::string> seen;
+  SetDataChangedHandler([&] { seen.push_back(Read(File())); });
+  {
+    PrefsStore store(dir.path());
+    store.SetInt("CurrentLevelIndex", 2);
+    store.SetInt("CurrentLevelIndex", 3);
+    store.DeleteKey("NoSuchKey");  // nothing to save
+    fs::remove(File());
+    fs::create_directories(File() / "inside");  // the next rename fails
+    store.SetInt("CurrentLevelIndex", 4);
+  }
+  SetDataChangedHandler(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"{\"CurrentLevelIndex\":2}\n", "{\"CurrentLevelIndex\":3}\n"}));
+}

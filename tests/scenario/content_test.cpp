@@ -11,6 +11,8 @@
 
 #include "boats/PlayerControl.h"
 #include "bot/Bot.h"
+#include "game/RaceReport.h"
+#include "game/Snapshot.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/core/DataError.h"
 #include "platform/io/ObjectPool.h"
@@ -21,6 +23,7 @@
 #include "race/GameManager.h"
 #include "race/LevelDetails.h"
 #include "support/GameFixture.h"
+#include "ui/UiManager.h"
 
 namespace {
 
@@ -170,5 +173,76 @@ TEST_P(BotOnEveryLevel, ReachesADecision) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, BotOnEveryLevel, testing::Range(1, 11),
                          [](const testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
+
+}  // namespace
+
+namespace {
+
+// The browser's tests steer by touch and read the game back from this snapshot: it has to follow
+// the game scene from the start screen through the count-down into a race the drag steers.
+TEST_F(ContentTest, TheSnapshotFollowsTheStartTheCountdownTheRaceAndTheDrag) {
+  engine::Prefs::SetInt("CurrentLevelIndex", 2);
+  engine().LoadScene("Game");
+  game::RaceRecorder recorder;
+  nlohmann::json s;
+  auto step = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      Step();
+      recorder.Observe(engine());
+    }
+    s = game::GameSnapshot(recorder);
+  };
+  step(5);
+  EXPECT_EQ(s["screen"], "start");
+  EXPECT_EQ(s["state"], "START");
+  EXPECT_EQ(s["playing"], false);
+  EXPECT_EQ(s["level"], 2);
+  EXPECT_EQ(s["countdown"], 0);
+  EXPECT_EQ(s["raceTime"], 0.0);
+  EXPECT_EQ(s["frames"], engine::Time::frameCount());
+
+  game::UiManager::Instance()->TapToPlay();
+  std::vector<int> counted;
+  for (int frame = 0; frame < 600 && !s["playing"].get<bool>(); ++frame) {
+    step(1);
+    const int shown = s["countdown"];
+    if (shown != 0) {
+      EXPECT_EQ(s["screen"], "countdown");
+    }
+    if (shown != 0 && (counted.empty() || counted.back() != shown)) counted.push_back(shown);
+  }
+  EXPECT_EQ(counted, (std::vector<int>{3, 2, 1}));
+  ASSERT_EQ(s["playing"], true) << s.dump();
+  EXPECT_EQ(s["screen"], "play");
+  EXPECT_EQ(s["countdown"], 0);
+  step(60);
+  EXPECT_NEAR(s["raceTime"].get<double>(), 1.0, 0.05);
+
+  // A finger dragged across the screen moves the boat the same way, as the screen shows it.
+  struct Drag {
+    float dx;
+    int sign;
+  } drags[] = {{+300.0f, +1}, {-300.0f, -1}};
+  for (const Drag& drag : drags) {
+    SCOPED_TRACE(drag.dx);
+    const double before = s["playerX"];
+    glm::vec2 at(270.0f, 700.0f);
+    engine::InputEvent e;
+    e.type = engine::InputEvent::Type::PointerDown;
+    e.position = at;
+    engine().input().Push(e);
+    e.type = engine::InputEvent::Type::PointerMove;
+    for (int i = 0; i < 20; ++i) {
+      at.x += drag.dx / 20.0f;
+      e.position = at;
+      engine().input().Push(e);
+      step(1);
+    }
+    e.type = engine::InputEvent::Type::PointerUp;
+    engine().input().Push(e);
+    step(20);
+    EXPECT_GT((s["playerX"].get<double>() - before) * drag.sign, 0.1) << s.dump();
+  }
+}
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/EngineFixture.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -31,6 +32,16 @@ fs::path TempDir::Write(const std::string& relative, const std::string& text) co
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
   return file;
+}
+
+bool NamedPipesWork() {
+  static const bool work = [] {
+    TempDir dir;
+    const fs::path pipe = dir.path() / "pipe";
+    struct stat st {};
+    return ::mkfifo(pipe.c_str(), 0644) == 0 && ::lstat(pipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+  }();
+  return work;
 }
 
 ProgramResult RunProgram(const std::string& args) {

@@ -39,6 +39,10 @@ struct ProgramResult {
 };
 ProgramResult RunProgram(const std::string& args);
 
+// Whether a named pipe made here is one. Node's file system, under which the browser build's tests
+// run, makes a plain file instead, so a case that needs a real pipe is left out there.
+bool NamedPipesWork();
+
 // The lines of a JSON-lines file (an event log) as read back; a line that is not JSON comes back
 // discarded, so a test sees it.
 std::vector<nlohmann::json> ReadJsonLines(const std::filesystem::path& file);

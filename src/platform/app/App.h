@@ -105,6 +105,8 @@ struct GameHooks {
   // After onFinish: one line on how the run went, told on stderr when an autopilot's headless
   // run writes no report.
   std::function<std::string()> summary;
+  // What the game is doing right now, as one JSON object (the browser's page shows it to tests).
+  std::function<std::string()> stateJson;
   // The report's list the game adds one entry to per round played. Each new entry gets the
   // memory held at that moment ("rssKb"), so a long run of rounds shows whether a scene reload
   // leaks.

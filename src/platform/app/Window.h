@@ -1,7 +1,10 @@
 #pragma once
-// The desktop window: SDL2 with an OpenGL 3.3 core context, turning SDL events into engine input.
-// Portrait by default, resizable, high-DPI aware; F11 toggles fullscreen, Esc (or closing it)
-// ends the run. Pointer positions are given in drawable pixels, the pixels the renderer draws.
+// The game's window, turning the platform's events into engine input. Pointer positions are given
+// in drawable pixels, the pixels the renderer draws. Two implementations:
+// - the desktop's (Window.cpp): SDL2 with an OpenGL 3.3 core context; portrait by default,
+//   resizable, high-DPI aware; F11 toggles fullscreen, Esc (or closing it) ends the run;
+// - the browser's (web/WebWindow.cpp): the page's canvas with a WebGL2 context, full page at the
+//   screen's pixel density; the page is never closed from inside.
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -36,6 +39,9 @@ class Window {
   // Top-left corner on the desktop, in window units (where real pointer events must aim).
   glm::ivec2 position() const;
   bool minimized() const { return minimized_; }
+  // True for the one pump after the window came back from hiding with its frames stopped (a
+  // browser's hidden page runs none): the time it was away is no game time.
+  bool resumed() const { return resumed_; }
   void ToggleFullscreen();
   bool fullscreen() const { return fullscreen_; }
 
@@ -54,6 +60,7 @@ class Window {
   std::shared_ptr<Gamepads> pads_;
   bool vsync_ = false;
   bool minimized_ = false;
+  bool resumed_ = false;
   bool fullscreen_ = false;
   int targetFps_ = 60;
   double lastPresent_ = 0.0;

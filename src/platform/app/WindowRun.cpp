@@ -77,6 +77,7 @@ bool WindowedRun::Frame() {
   const auto now = Clock::now();
   // Real frame time, held to a sane range so a stall does not fling the bodies.
   float dt = std::chrono::duration<float>(now - lastFrame_).count();
+  if (window_->resumed()) dt = 1.0f / 60.0f;  // no frames ran while it was away
   lastFrame_ = now;
   dt = frameTime_(std::clamp(dt, 1.0f / 240.0f, 0.1f));
   frameMs_ = dt * 1000.0;

@@ -11,6 +11,7 @@
 
 #include "platform/core/Current.h"
 #include "platform/core/Log.h"
+#include "platform/io/DataChanged.h"
 #include "platform/io/FileAccess.h"
 
 namespace engine {
@@ -170,6 +171,7 @@ void PrefsStore::Save() const {
     return;
   }
   SyncDirectory(file_.parent_path());
+  NotifyDataChanged();
 }
 
 // The new backup is made beside the old one and renamed over it, so a kill at any moment

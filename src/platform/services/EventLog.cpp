@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/core/Log.h"
+#include "platform/io/DataChanged.h"
 #include "platform/io/FileAccess.h"
 
 namespace engine {
@@ -41,6 +42,7 @@ void EventLog::Append(const std::string& line) {
   const off_t before = ::lseek(fd_, 0, SEEK_END);
   if (WriteAll(fd_, text)) {
     endCutLine_ = false;
+    NotifyDataChanged();
     return;
   }
   const int writeError = errno;
