@@ -53,6 +53,9 @@ add_link_options(-sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2)
 # googletest from its Debian source package, compiled with the flags above like the rest (it names its GTest:: targets).
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+foreach(lib gtest gtest_main gmock gmock_main)
+  target_compile_options(${lib} PRIVATE -O1)
+endforeach()
 
 # Node runs the unit tests and the headless program: the real file system (tests read assets/
 # and write temporary folders), and the exit code passed on.
