@@ -41,10 +41,13 @@ set(BULLET_LIBRARIES ${BOATRACE_BULLET_DIR}/lib/libBulletDynamics.a
 
 
 # The coroutines' awaiters hand control straight to the next coroutine: wasm tail calls. Wasm's
-# own exceptions make the smaller and faster build. Emscripten's libc++ has coroutines only under
-# <experimental/coroutine>, which compat/web/coroutine maps onto <coroutine>.
-add_compile_options(-mtail-call -fwasm-exceptions)
-add_link_options(-mtail-call -fwasm-exceptions -sALLOW_MEMORY_GROWTH=1)
+# own exceptions make the smaller and faster build. Wasm SIMD (every browser with tail calls has
+# it) makes a frame faster and plays the same races as the desktop; Bullet is built without it
+# (scripts/web): there it made races part from the desktop's after a few minutes of play.
+# Emscripten's libc++ has coroutines only under <experimental/coroutine>, which
+# compat/web/coroutine maps onto <coroutine>.
+add_compile_options(-mtail-call -fwasm-exceptions -msimd128)
+add_link_options(-mtail-call -fwasm-exceptions -msimd128 -sALLOW_MEMORY_GROWTH=1)
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
 include_directories(SYSTEM ${CMAKE_SOURCE_DIR}/src/platform/compat/web)
 # Every program draws (or may) through WebGL2, the GLES 3 the renderer is written for.

@@ -4,7 +4,7 @@
     python3 web/package.py OUTDIR
 
 OUTDIR holds the linked page (index.html, index.js, index.wasm and the preloaded index.data). This
-adds the web app manifest, the icons (drawn by tools/make_icons.py from the game's colours, redrawn
+adds the web app manifest, the icons (drawn by tools/draw_icons.py from the game's colours, redrawn
 only when the tool or the colours change) and the service worker, stamped with a version made from
 the content of every file it caches: a build that changes any of them gets a new version, so phones
 that played the old one swap it for the new one; a build that changes nothing keeps its version and
@@ -19,7 +19,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tools"))
-import make_icons  # noqa: E402  (found through the path above)
+import draw_icons  # noqa: E402  (found through the path above)
 
 PROGRAM_FILES = ("index.html", "index.js", "index.wasm")
 DATA_FILE = "index.data"  # absent when a build embeds its data in the program
@@ -49,7 +49,7 @@ def write_atomically(path, data):
 
 def icon_sources(assets):
     """Every file the icons depend on: the tool and the assets its palette is read from."""
-    files = [make_icons.__file__, os.path.join(assets, "scenes", "Game.json")]
+    files = [draw_icons.__file__, os.path.join(assets, "scenes", "Game.json")]
     materials = os.path.join(assets, "materials")
     try:
         files += [os.path.join(materials, name) for name in sorted(os.listdir(materials))]
@@ -66,16 +66,16 @@ def content_digest(paths):
 
 
 def icon_names():
-    return [name for name, _, _ in make_icons.ICONS]
+    return [name for name, _, _ in draw_icons.ICONS]
 
 
-def draw_icons(out_dir, assets):
+def update_icons(out_dir, assets):
     stamp_path = os.path.join(out_dir, ICON_STAMP)
     wanted = content_digest(icon_sources(assets))
     current = read_bytes(stamp_path).decode() if os.path.exists(stamp_path) else None
     if current == wanted and all(os.path.exists(os.path.join(out_dir, name)) for name in icon_names()):
         return
-    make_icons.write_icons(out_dir, assets)
+    draw_icons.write_icons(out_dir, assets)
     write_atomically(stamp_path, wanted.encode())
 
 
@@ -122,9 +122,9 @@ def package(out_dir, assets):
     manifest_path = os.path.join(HERE, MANIFEST)
     for src in manifest_icons(manifest_path):
         if src not in icon_names():
-            fail(f"{manifest_path}: icons: {src} is not one of the icons tools/make_icons.py draws")
+            fail(f"{manifest_path}: icons: {src} is not one of the icons tools/draw_icons.py draws")
     write_atomically(os.path.join(out_dir, MANIFEST), read_bytes(manifest_path))
-    draw_icons(out_dir, assets)
+    update_icons(out_dir, assets)
     return stamp_worker(out_dir, files)
 
 

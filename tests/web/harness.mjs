@@ -63,8 +63,16 @@ export async function serve(root) {
   };
 }
 
+// A folder of its own under the system's temporary folder, removed when the process ends (browser
+// profiles take some megabytes each).
+const temporaryFolders = [];
+process.on("exit", () => {
+  for (const folder of temporaryFolders) fs.rmSync(folder, { recursive: true, force: true });
+});
 export function temporaryFolder(name) {
-  return fs.mkdtempSync(path.join(os.tmpdir(), `boatrace-${name}-`));
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), `boatrace-${name}-`));
+  temporaryFolders.push(folder);
+  return folder;
 }
 
 // One headless Chromium; a test file keeps one for all its cases (start-up is the slow part). Pass a

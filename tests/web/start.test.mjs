@@ -1,5 +1,5 @@
-// The game in a phone's browser: the start screen, a real tap to start, steering by dragging, and a
-// bad address option shown rather than played.
+// The game in a phone's browser: the start screen, a real tap to start, the frame-time overlay,
+// steering by dragging, and a bad address option shown rather than played.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import {
@@ -36,7 +36,8 @@ async function tapToPlay(watched) {
 describe("the start screen", () => {
   test("draws a scene, not a blank canvas", async () => {
     const watched = await openStartScreen();
-    const state = await waitForState(watched.page, "the start screen", (s) => !s.playing);
+    const state = await waitForState(watched.page, "the start screen", (s) => s.screen === "start");
+    assert.equal(state.playing, false);
     assert.equal(state.countdown > 0, false, "the count-down runs before anyone tapped");
     const { colours, found } = await lookAt(watched.page, { colour: BUTTON_GREEN });
     assert.ok(colours >= 150, `only ${colours} colours on the start screen`);
@@ -68,7 +69,8 @@ describe("the start screen", () => {
     const before = await waitForState(watched.page, "a few frames", (s) => s.frames >= 10);
     await tap(watched.page, PHONE.width / 2, PHONE.height * 0.2);
     await waitForState(watched.page, "a second of frames after the tap", (s) => s.frames >= before.frames + 60);
-    const state = await waitForState(watched.page, "the state", () => true);
+    const state = await gameState(watched.page);
+    assert.equal(state.screen, "start");
     assert.equal(state.playing, false);
     assert.equal(state.countdown > 0, false, "a tap on the sky started the count-down");
     assert.deepEqual(watched.errors, []);
@@ -113,11 +115,11 @@ describe("steering", () => {
     const middle = { x: PHONE.width / 2, y: PHONE.height * 0.7 };
     const moves = [];
     for (const [name, dx] of [["right", 150], ["left", -150]]) {
-      const from = (await waitForState(page, "the state", () => true)).playerX;
+      const from = (await gameState(page)).playerX;
       await drag(page, middle, { x: middle.x + dx, y: middle.y }, { steps: 20 });
       // Held at the end of the drag for a moment: the boat turns towards the finger, not onto it.
       await new Promise((resolve) => setTimeout(resolve, 400));
-      const to = (await waitForState(page, "the state", () => true)).playerX;
+      const to = (await gameState(page)).playerX;
       await page.touchscreen.touchEnd();
       moves.push({ name, from, to });
     }

@@ -6,7 +6,7 @@ sky, each colour read from assets/ (the materials and the game scene's sky), so 
 art when a colour changes. Written as PNG without any imaging library: the machine that builds the
 game needs nothing beyond Python.
 
-    python3 tools/make_icons.py OUTDIR [--assets DIR]
+    python3 tools/draw_icons.py OUTDIR [--assets DIR]
 
 writes the files listed in ICONS into OUTDIR.
 """
@@ -41,7 +41,7 @@ CORNER_RADIUS = 0.18  # of the rounded icon
 
 
 def fail(message):
-    print(f"make_icons: {message}", file=sys.stderr)
+    print(f"draw_icons: {message}", file=sys.stderr)
     sys.exit(1)
 
 
