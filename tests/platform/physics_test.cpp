@@ -821,6 +821,31 @@ TEST_F(PhysicsTest, PairsComingAndGoingReuseBulletsMemory) {
   EXPECT_EQ(after.upstreamAllocs, before.upstreamAllocs);  // ...all of it reused
 }
 
+// A body switched off and on during play leaves and rejoins the world on the pool's blocks (its
+// entry, its place in the body map, its list of parts, Bullet's body and compound): once the world
+// has met it, no block comes from the heap, every block taken goes back, and it collides as before.
+TEST_F(PhysicsTest, ABodyReenabledDuringPlayReusesThePoolsBlocks) {
+  Shuttle shuttle;
+  shuttle.Build(scene());
+  PhysicsWorld& world = scene().Module<PhysicsWorld>();
+  auto offAndOn = [&] {
+    shuttle.boat->SetActive(false);
+    world.FixedStep(kStep);
+    shuttle.boat->SetActive(true);
+    shuttle.Pass(world);
+  };
+  offAndOn();
+  offAndOn();  // the first return grows a list or two of the world's for good
+  const int entersBefore = shuttle.log->Count("CollisionEnter");
+  const BulletPoolStats before = GetBulletPoolStats();
+  for (int i = 0; i < 3; ++i) offAndOn();
+  const BulletPoolStats after = GetBulletPoolStats();
+  EXPECT_EQ(shuttle.log->Count("CollisionEnter") - entersBefore, 3 * Shuttle::kEntersPerPass);
+  EXPECT_GT(after.served, before.served);
+  EXPECT_EQ(after.upstreamAllocs, before.upstreamAllocs);
+  EXPECT_EQ(after.cachedBlocks, before.cachedBlocks);  // every block taken went back
+}
+
 // Worlds close with live pairs while another is open, and a new one is built on the blocks they
 // left; when the last closes, every block the pool took from the heap has gone back.
 TEST_F(PhysicsTest, BulletPoolOutlivesWorldsAndEmptiesWithTheLast) {

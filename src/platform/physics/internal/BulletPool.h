@@ -27,7 +27,7 @@ using BulletUpstreamFree = void (*)(void*);
 void SetBulletPoolUpstream(BulletUpstreamAlloc alloc, BulletUpstreamFree free);
 
 struct BulletPoolStats {
-  uint64_t served = 0;          // Bullet's requests
+  uint64_t served = 0;          // requests (Bullet's and the world's own)
   uint64_t upstreamAllocs = 0;  // heap requests: slabs, and blocks too large for a class
   uint64_t upstreamFrees = 0;
   size_t cachedBlocks = 0;  // on the free lists now
