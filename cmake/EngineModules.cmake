@@ -40,10 +40,6 @@ function(engine_modules table)
     foreach(dir IN LISTS dirs)
       file(GLOB_RECURSE found CONFIGURE_DEPENDS
         ${CMAKE_SOURCE_DIR}/src/platform/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/${dir}/*.h)
-      # The browser backend's sources (Emscripten only) sit in web/ folders.
-      if(NOT EMSCRIPTEN)
-        list(FILTER found EXCLUDE REGEX "/web/")
-      endif()
       list(APPEND sources ${found})
     endforeach()
     list(APPEND all_sources ${sources})
