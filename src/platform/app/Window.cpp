@@ -221,30 +221,16 @@ namespace {
 // game sees, or nothing when it should see none.
 using Translated = std::optional<InputEvent>;
 
-InputEvent PointerEvent(InputEvent::Type type, glm::vec2 position) {
-  InputEvent out;
-  out.type = type;
-  out.position = position;
-  return out;
-}
-
-InputEvent KeyEvent(InputEvent::Type type, int key) {
-  InputEvent out;
-  out.type = type;
-  out.key = key;
-  return out;
-}
-
 // The left button only; clicks SDL makes up from touches come through FromFinger instead.
 // `scale` turns window units into drawable pixels (high-DPI screens).
 Translated FromMouse(const SDL_Event& e, glm::vec2 scale) {
   if (e.type == SDL_MOUSEMOTION) {
     if (e.motion.which == SDL_TOUCH_MOUSEID) return std::nullopt;
-    return PointerEvent(InputEvent::Type::PointerMove, glm::vec2(e.motion.x, e.motion.y) * scale);
+    return InputEvent::Pointer(InputEvent::Type::PointerMove, glm::vec2(e.motion.x, e.motion.y) * scale);
   }
   if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) return std::nullopt;
   const auto type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
-  return PointerEvent(type, glm::vec2(e.button.x, e.button.y) * scale);
+  return InputEvent::Pointer(type, glm::vec2(e.button.x, e.button.y) * scale);
 }
 
 // Only the first finger on the screen steers; later ones are ignored until it lifts.
@@ -259,14 +245,14 @@ Translated FromFinger(const SDL_TouchFingerEvent& f, FirstFinger& first, glm::iv
   const auto type = f.type == SDL_FINGERDOWN ? InputEvent::Type::PointerDown
                     : f.type == SDL_FINGERUP ? InputEvent::Type::PointerUp
                                              : InputEvent::Type::PointerMove;
-  return PointerEvent(type, glm::vec2(f.x, f.y) * glm::vec2(drawable));
+  return InputEvent::Pointer(type, glm::vec2(f.x, f.y) * glm::vec2(drawable));
 }
 
 // Keys the engine knows, without the repeats a held key sends.
 Translated FromKey(const SDL_KeyboardEvent& k) {
   const int key = EngineKeyFromSdl(k.keysym.sym);
   if (key == 0 || k.repeat) return std::nullopt;
-  return KeyEvent(k.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, key);
+  return InputEvent::Key(k.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, key);
 }
 
 // The left stick, as the keyboard's axes.
@@ -288,7 +274,8 @@ Translated FromStick(const SDL_ControllerAxisEvent& a) {
 // The south button jumps, like the space bar.
 Translated FromPadButton(const SDL_ControllerButtonEvent& b) {
   if (b.button != SDL_CONTROLLER_BUTTON_A) return std::nullopt;
-  return KeyEvent(b.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, Key::Space);
+  return InputEvent::Key(b.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp,
+                         Key::Space);
 }
 
 // Opens controllers as they are plugged in and closes them as they go.

@@ -35,6 +35,20 @@ struct InputEvent {
   int key = 0;
   std::string axis;  // for Axis events (gamepad): name and value
   float value = 0.0f;
+
+  // The two kinds every window backend makes.
+  static InputEvent Pointer(Type type, glm::vec2 at) {
+    InputEvent e;
+    e.type = type;
+    e.position = at;
+    return e;
+  }
+  static InputEvent Key(Type type, int key) {
+    InputEvent e;
+    e.type = type;
+    e.key = key;
+    return e;
+  }
 };
 
 // Something that produces input events for a frame (the window, a script, the bot).

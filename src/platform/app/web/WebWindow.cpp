@@ -35,20 +35,6 @@ class VibrationHaptics : public Haptics {
   void PlayPattern(const Request& request) override { Play(request.pattern); }
 };
 
-InputEvent PointerEvent(InputEvent::Type type, glm::vec2 position) {
-  InputEvent out;
-  out.type = type;
-  out.position = position;
-  return out;
-}
-
-InputEvent KeyEvent(InputEvent::Type type, int key) {
-  InputEvent out;
-  out.type = type;
-  out.key = key;
-  return out;
-}
-
 }  // namespace
 
 // What the page's events come to between two frames, and the state they need.
@@ -96,11 +82,11 @@ void PageEvents::OnTouch(int type, const EmscriptenTouchEvent& e) {
       if (fingerDown) continue;
       fingerDown = true;
       fingerId = t.identifier;
-      events.push_back(PointerEvent(InputEvent::Type::PointerDown, at));
+      events.push_back(InputEvent::Pointer(InputEvent::Type::PointerDown, at));
     } else if (fingerDown && t.identifier == fingerId) {
       const bool lifted = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
       if (lifted) fingerDown = false;
-      events.push_back(PointerEvent(lifted ? InputEvent::Type::PointerUp : InputEvent::Type::PointerMove, at));
+      events.push_back(InputEvent::Pointer(lifted ? InputEvent::Type::PointerUp : InputEvent::Type::PointerMove, at));
     }
   }
 }
@@ -110,14 +96,15 @@ void PageEvents::OnMouse(int type, const EmscriptenMouseEvent& e) {
   const glm::vec2 at = ToDrawable(e.targetX, e.targetY);
   if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
     lastMouse = at;
-    events.push_back(PointerEvent(InputEvent::Type::PointerMove, at));
+    events.push_back(InputEvent::Pointer(InputEvent::Type::PointerMove, at));
   } else if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && e.button == 0 && !mouseDown) {
     mouseDown = true;
-    events.push_back(PointerEvent(InputEvent::Type::PointerDown, at));
+    events.push_back(InputEvent::Pointer(InputEvent::Type::PointerDown, at));
   } else if ((type == EMSCRIPTEN_EVENT_MOUSEUP && e.button == 0) || type == EMSCRIPTEN_EVENT_MOUSELEAVE) {
     if (!mouseDown) return;
     mouseDown = false;
-    events.push_back(PointerEvent(InputEvent::Type::PointerUp, type == EMSCRIPTEN_EVENT_MOUSELEAVE ? lastMouse : at));
+    events.push_back(
+        InputEvent::Pointer(InputEvent::Type::PointerUp, type == EMSCRIPTEN_EVENT_MOUSELEAVE ? lastMouse : at));
   }
 }
 
@@ -128,7 +115,7 @@ bool PageEvents::OnKey(int type, const EmscriptenKeyboardEvent& e) {
   if (key == 0) return false;
   if (!e.repeat)
     events.push_back(
-        KeyEvent(type == EMSCRIPTEN_EVENT_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, key));
+        InputEvent::Key(type == EMSCRIPTEN_EVENT_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, key));
   return key == Key::Space || key == Key::F1 || (key >= Key::Up && key <= Key::Left);
 }
 
